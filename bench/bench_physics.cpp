@@ -1,0 +1,40 @@
+// One physics frame as the game loops do it, next to the bare solver step on the
+// same tower, at a normal (20 pieces) and a very tall (60 pieces) tower.
+#include <benchmark/benchmark.h>
+#include <chipmunk/chipmunk.h>
+
+#include "core/physics_engine.h"
+#include "support/scenes.h"
+
+namespace {
+
+void BM_FullFrame(benchmark::State& state) {
+  wt::TowerPhysicsEngine engine;
+  engine.on_jelly_impact = [](double, bool) {};
+  wt::test::build_settled_tower(engine, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    engine.step(1.0 / 60.0);
+    auto impacts = engine.get_and_clear_recent_impacts();
+    const double top = engine.get_top_y();
+    const double height = engine.get_height_in_blocks();
+    const double wobble = engine.get_wobble_factor();
+    auto fallen = engine.check_fallen_blocks();
+    benchmark::DoNotOptimize(impacts);
+    benchmark::DoNotOptimize(top + height + wobble);
+    benchmark::DoNotOptimize(fallen);
+  }
+  state.counters["pieces"] = static_cast<double>(engine.placed_blocks().size());
+}
+
+void BM_BareStep(benchmark::State& state) {
+  wt::TowerPhysicsEngine engine;
+  engine.on_jelly_impact = [](double, bool) {};
+  wt::test::build_settled_tower(engine, static_cast<int>(state.range(0)));
+  for (auto _ : state) cpSpaceStep(engine.space(), 1.0 / 60.0);
+  state.counters["pieces"] = static_cast<double>(engine.placed_blocks().size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullFrame)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStep)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,191 @@
+#include "core/config.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#ifndef WT_DEFAULT_DB_HOST
+#define WT_DEFAULT_DB_HOST ""
+#endif
+#ifndef WT_DEFAULT_DB_USER
+#define WT_DEFAULT_DB_USER ""
+#endif
+#ifndef WT_DEFAULT_DB_NAME
+#define WT_DEFAULT_DB_NAME ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace wt {
+
+Rgb pastel_color(char letter) {
+  for (const auto& e : PASTEL_COLORS) {
+    if (e.letter == letter) return e.color;
+  }
+  return ACCENT_COLOR;
+}
+
+std::optional<std::string> process_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+namespace {
+
+// Creates, writes and deletes a probe file; true when all of it worked.
+bool folder_is_writable(const fs::path& dir) {
+  const fs::path probe = dir / ".write_test";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << '1';
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(probe, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  return fs::remove(probe, ec) && !ec;
+}
+
+fs::path home_folder(const EnvLookup& env) {
+  auto home = env("HOME");
+  if (home && !home->empty()) return fs::path(*home);
+  return fs::path("/");
+}
+
+fs::path per_user_folder(const EnvLookup& env) {
+#ifdef _WIN32
+  auto appdata = env("APPDATA");
+  fs::path root = (appdata && !appdata->empty()) ? fs::path(*appdata) : home_folder(env);
+  return root / "WimzelTowers";
+#else
+  return home_folder(env) / ".local" / "share" / "wimzel-towers";
+#endif
+}
+
+std::string executable_folder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return fs::current_path(ec).string();
+  return exe.parent_path().string();
+}
+
+// Parses a decimal port 1..65535; the whole text must be the number.
+std::optional<int> parse_port(const std::string& text) {
+  int value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last || value < 1 || value > 65535) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Folders compute_folders(const std::string& base_dir, const std::string& resource_assets,
+                        const EnvLookup& env) {
+  Folders f;
+  f.base_dir = base_dir;
+
+  std::vector<fs::path> candidates;
+  if (!resource_assets.empty()) candidates.emplace_back(resource_assets);
+  candidates.push_back(fs::path(base_dir) / "assets");
+  candidates.push_back(fs::path(base_dir) / "_internal" / "assets");
+  f.assets_dir = candidates.front().string();
+  for (const auto& c : candidates) {
+    std::error_code ec;
+    if (fs::is_directory(c, ec)) {
+      f.assets_dir = c.string();
+      break;
+    }
+  }
+
+  if (folder_is_writable(base_dir)) {
+    f.data_dir = base_dir;
+  } else {
+    const fs::path user = per_user_folder(env);
+    std::error_code ec;
+    fs::create_directories(user, ec);
+    f.data_dir = (!ec && fs::is_directory(user, ec)) ? user.string() : base_dir;
+  }
+  return f;
+}
+
+const Folders& folders() {
+  static const Folders f = [] {
+    const std::string base = executable_folder();
+    // An installed game keeps its resources in <prefix>/share/wimzel-towers.
+    const fs::path resource = fs::path(base).parent_path() / "share" / "wimzel-towers" / "assets";
+    return compute_folders(base, resource.string());
+  }();
+  return f;
+}
+
+const std::string& BASE_DIR() { return folders().base_dir; }
+const std::string& ASSETS_DIR() { return folders().assets_dir; }
+const std::string& DATA_DIR() { return folders().data_dir; }
+
+std::string data_file(const std::string& name) {
+  const fs::path in_data = fs::path(DATA_DIR()) / name;
+  std::error_code ec;
+  if (fs::exists(in_data, ec)) return in_data.string();
+  const fs::path in_base = fs::path(BASE_DIR()) / name;
+  if (fs::exists(in_base, ec)) return in_base.string();
+  return in_data.string();
+}
+
+EnvParseResult parse_env_settings(const EnvLookup& env) {
+  EnvParseResult r;
+  EnvSettings& s = r.settings;
+  s.db_host = env("DB_HOST").value_or(WT_DEFAULT_DB_HOST);
+  s.db_user = env("DB_USER").value_or(WT_DEFAULT_DB_USER);
+  s.db_name = env("DB_NAME").value_or(WT_DEFAULT_DB_NAME);
+  s.db_password = env("DB_PASSWORD").value_or("");
+  s.default_host_ip = env("DEFAULT_HOST_IP").value_or("localhost");
+
+  struct PortVar {
+    const char* name;
+    int* target;
+  };
+  for (PortVar v : {PortVar{"DB_PORT", &s.db_port}, PortVar{"DEFAULT_NETWORK_PORT", &s.default_network_port}}) {
+    auto text = env(v.name);
+    if (!text) continue;
+    if (auto port = parse_port(*text)) {
+      *v.target = *port;
+    } else if (r.error.empty()) {
+      r.error = std::string("Ungültiger Wert für ") + v.name + ": \"" + *text +
+                "\" (erwartet wird eine ganze Zahl von 1 bis 65535)";
+    }
+  }
+  return r;
+}
+
+namespace {
+const EnvParseResult& env_result() {
+  static const EnvParseResult r = parse_env_settings();
+  return r;
+}
+}  // namespace
+
+const EnvSettings& env_settings() { return env_result().settings; }
+
+void load_env_settings_or_exit() {
+  const auto& r = env_result();
+  if (!r.error.empty()) {
+    std::fprintf(stderr, "%s\n", r.error.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+  }
+}
+
+}  // namespace wt

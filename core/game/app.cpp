@@ -1,0 +1,7 @@
+#include "core/game/app.h"
+
+namespace wt {
+
+int run_application() { return 0; }
+
+}  // namespace wt

@@ -1,0 +1,18 @@
+// Small JSON settings files: read with a neutral result on any problem, written
+// whole (to a temporary file, then renamed) so a crash never leaves half a file.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace wt {
+
+// The parsed top-level object of the file; nullopt when the file is missing,
+// unreadable, larger than max_bytes, not JSON or not an object.
+std::optional<nlohmann::json> read_json_object(const std::string& path, std::size_t max_bytes = 1 << 20);
+
+// Writes the value as pretty ASCII JSON (non-ASCII as \u escapes); false on failure.
+bool write_json_file(const std::string& path, const nlohmann::json& value);
+
+}  // namespace wt

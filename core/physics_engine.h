@@ -1,0 +1,119 @@
+// The physics world of one tower: a Chipmunk space with a static baseplate onto
+// which whole pieces are dropped, plus the "jelly" squash state of every piece.
+// World pixels throughout, y downward; times in milliseconds of the game clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/config.h"
+#include "core/tetris_shapes.h"
+
+struct cpBody;
+struct cpShape;
+struct cpSpace;
+
+namespace wt {
+
+// What a Chipmunk body points back to: a dropped piece or the baseplate.
+struct BodyRecord {
+  bool is_baseplate = false;
+  bool has_landed = false;
+  Rgb color{};
+  double squish_x = 1.0;   // horizontal scale of the drawn cubes
+  double squish_y = 1.0;   // vertical scale of the drawn cubes
+  double squish_vx = 0.0;  // per second
+  double squish_vy = 0.0;  // per second
+};
+
+// One dropped piece. Owns its body and shapes: destroying the record takes them
+// out of their space (if still in one) and frees them. The address is stable for
+// the record's whole life, since the body's user data points at it.
+struct PlacedBlock : BodyRecord {
+  cpBody* body = nullptr;
+  std::array<cpShape*, 4> shapes{};
+  char shape_name = 'I';
+  int rotation_idx = 0;
+  std::array<Vec2, 4> cube_centers{};
+  std::array<Quad, 4> relative_polys{};
+  std::uint64_t spawn_time = 0;  // ms
+
+  PlacedBlock() = default;
+  PlacedBlock(const PlacedBlock&) = delete;
+  PlacedBlock& operator=(const PlacedBlock&) = delete;
+  ~PlacedBlock();
+
+  Vec2 position() const;  // body origin = centre of gravity
+  double angle() const;   // radians
+  Vec2 velocity() const;
+  double angular_velocity() const;
+  // Corners of cube i in world coordinates.
+  Quad world_corners(std::size_t i) const;
+};
+
+using PlacedBlockPtr = std::unique_ptr<PlacedBlock>;
+
+struct Impact {
+  double x = 0.0, y = 0.0;
+  Rgb color{};
+  double impulse = 0.0;
+};
+
+// Called from inside step() for each reacting contact: (impulse, is_first_landing).
+using JellyImpactHook = std::function<void(double, bool)>;
+
+// Hook new engines start with; the audio layer sets it to its jelly sound.
+void set_default_jelly_impact_hook(JellyImpactHook hook);
+
+inline constexpr double IMPACT_IMPULSE_THRESHOLD = 70.0;
+inline constexpr std::uint64_t FALL_GRACE_MS = 650;
+inline constexpr double FALL_LIMIT_BELOW_GROUND = 40.0;
+inline constexpr double MEASURE_LIMIT_BELOW_GROUND = 150.0;
+
+class TowerPhysicsEngine {
+ public:
+  TowerPhysicsEngine();
+  ~TowerPhysicsEngine();
+  TowerPhysicsEngine(const TowerPhysicsEngine&) = delete;
+  TowerPhysicsEngine& operator=(const TowerPhysicsEngine&) = delete;
+
+  void reset();
+  PlacedBlock& drop_piece(char shape_name, double x_offset, int rotation_idx);
+  // One frame: the space, then the squash springs.
+  void step(double dt);
+  void step_world(double dt);   // the rigid bodies and collision reactions only
+  void relax_squash(double dt); // the squash springs only
+  std::vector<Impact> get_and_clear_recent_impacts();
+  double get_top_y() const;
+  double get_height_in_blocks() const;
+  double get_wobble_factor() const;
+  // Removes and hands over the pieces that fell off the platform, oldest first.
+  std::vector<PlacedBlockPtr> check_fallen_blocks();
+  // Takes a piece out of the world; returns it (empty when it was not there).
+  PlacedBlockPtr remove_block(const PlacedBlock& record);
+
+  const std::vector<PlacedBlockPtr>& placed_blocks() const { return placed_blocks_; }
+  double ground_level_y() const { return ground_level_y_; }
+  cpSpace* space() const { return space_; }
+
+  JellyImpactHook on_jelly_impact;
+
+ private:
+  struct Callbacks;
+  void free_world();
+  void handle_post_solve(void* arbiter);
+  PlacedBlockPtr detach(std::vector<PlacedBlockPtr>::iterator it);
+
+  cpSpace* space_ = nullptr;
+  cpBody* baseplate_body_ = nullptr;
+  cpShape* baseplate_shape_ = nullptr;
+  BodyRecord baseplate_record_;
+  std::vector<PlacedBlockPtr> placed_blocks_;
+  double ground_level_y_ = BASEPLATE_Y - BASEPLATE_HEIGHT / 2.0;
+  std::vector<Impact> recent_impacts_;
+};
+
+}  // namespace wt

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and starts it.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+tools/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWT_BUILD_TESTS=OFF -DWT_BUILD_BENCH=OFF >/dev/null
+cmake --build build --target wimzel-towers -j"$(nproc)"
+exec ./build/wimzel-towers

@@ -1,0 +1,21 @@
+// A fresh folder under the system's temporary folder, removed with its contents.
+#pragma once
+
+#include <string>
+
+namespace wt::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace wt::test

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/config.h"
+#include "support/temp_dir.h"
+
+using namespace wt;
+namespace fs = std::filesystem;
+
+namespace {
+EnvLookup fake_env(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+}  // namespace
+
+TEST(Folders, WritableBaseIsTheDataFolderAndLeavesNoProbe) {
+  test::TempDir base;
+  fs::create_directories(base.file("_internal/assets"));
+  const Folders f = compute_folders(base.path(), "", fake_env({{"HOME", base.file("home")}}));
+  EXPECT_EQ(f.data_dir, base.path());
+  EXPECT_EQ(f.assets_dir, base.file("_internal/assets"));
+  EXPECT_FALSE(fs::exists(base.file(".write_test")));
+  EXPECT_FALSE(fs::exists(base.file("home")));
+}
+
+TEST(Folders, ReadOnlyBaseFallsBackToThePerUserFolder) {
+  if (::geteuid() == 0) {
+    // root writes everywhere; use a path that cannot be a folder instead.
+    test::TempDir home;
+    const std::string base = home.file("not-a-folder");
+    { std::ofstream(base) << "x"; }
+    const Folders f = compute_folders(base, "", fake_env({{"HOME", home.path()}}));
+    EXPECT_EQ(f.data_dir, home.file(".local/share/wimzel-towers"));
+    EXPECT_TRUE(fs::is_directory(f.data_dir));
+    return;
+  }
+  test::TempDir base, home;
+  ::chmod(base.path().c_str(), 0555);
+  const Folders f = compute_folders(base.path(), "", fake_env({{"HOME", home.path()}}));
+  EXPECT_EQ(f.data_dir, home.file(".local/share/wimzel-towers"));
+  EXPECT_TRUE(fs::is_directory(f.data_dir));
+}
+
+TEST(Folders, AssetCandidatesInOrder) {
+  test::TempDir base;
+  // Nothing exists: the first candidate is used anyway.
+  EXPECT_EQ(compute_folders(base.path(), base.file("res/assets")).assets_dir, base.file("res/assets"));
+  fs::create_directories(base.file("assets"));
+  EXPECT_EQ(compute_folders(base.path(), base.file("res/assets")).assets_dir, base.file("assets"));
+  fs::create_directories(base.file("res/assets"));
+  EXPECT_EQ(compute_folders(base.path(), base.file("res/assets")).assets_dir, base.file("res/assets"));
+}
+
+TEST(EnvSettings, DefaultsAndOverrides) {
+  const auto defaults = parse_env_settings(fake_env({}));
+  EXPECT_TRUE(defaults.error.empty());
+  EXPECT_EQ(defaults.settings.db_port, 3306);
+  EXPECT_EQ(defaults.settings.default_network_port, 5555);
+  EXPECT_EQ(defaults.settings.default_host_ip, "localhost");
+  EXPECT_EQ(defaults.settings.db_password, "");
+
+  const auto set = parse_env_settings(fake_env({{"DB_HOST", "db.example"},
+                                                {"DB_PORT", "3307"},
+                                                {"DB_USER", ""},
+                                                {"DB_NAME", "wt"},
+                                                {"DB_PASSWORD", "geheim"},
+                                                {"DEFAULT_NETWORK_PORT", "6000"},
+                                                {"DEFAULT_HOST_IP", "10.0.0.2"}}));
+  EXPECT_TRUE(set.error.empty());
+  EXPECT_EQ(set.settings.db_host, "db.example");
+  EXPECT_EQ(set.settings.db_port, 3307);
+  EXPECT_EQ(set.settings.db_user, "");  // set but empty still wins
+  EXPECT_EQ(set.settings.db_name, "wt");
+  EXPECT_EQ(set.settings.db_password, "geheim");
+  EXPECT_EQ(set.settings.default_network_port, 6000);
+  EXPECT_EQ(set.settings.default_host_ip, "10.0.0.2");
+}
+
+TEST(EnvSettings, BadPortsAreNamedInOneLine) {
+  for (const char* bad : {"abc", "", "0", "65536", "80x", "-1", " 80"}) {
+    SCOPED_TRACE(bad);
+    const auto r = parse_env_settings(fake_env({{"DEFAULT_NETWORK_PORT", bad}}));
+    EXPECT_EQ(r.error, std::string("Ungültiger Wert für DEFAULT_NETWORK_PORT: \"") + bad +
+                           "\" (erwartet wird eine ganze Zahl von 1 bis 65535)");
+  }
+  EXPECT_NE(parse_env_settings(fake_env({{"DB_PORT", "x"}})).error.find("DB_PORT"), std::string::npos);
+}
