@@ -145,6 +145,10 @@ endfunction()
 
 # The icon in every size, from the cube sprite present now (a drawn cube without it).
 function(wt_install_icons)
+  if(NOT EXISTS "${WT_ICON_TOOL}")
+    message(FATAL_ERROR "Das Icon-Werkzeug fehlt (${WT_ICON_TOOL}); vor dem Installieren alles bauen: "
+                        "cmake --build ${WT_BINARY_DIR}")
+  endif()
   execute_process(
     COMMAND "${WT_ICON_TOOL}" "${WT_SOURCE_DIR}/assets/standard_cube.png" "${WT_TMP}/icons" ${WT_ICON_SIZES}
     RESULT_VARIABLE status)
@@ -178,9 +182,10 @@ function(wt_install_uninstaller)
     list(JOIN outside "\n  " outside)
     message(WARNING "Außerhalb des Installationsordners, vom Deinstallieren ausgenommen:\n  ${outside}")
   endif()
-  # Files of an earlier installation that this one no longer writes, still there.
+  # Files of an earlier installation that are still there, whether or not this
+  # one wrote them again.
   foreach(rel IN LISTS WT_OLD_FILES)
-    if(NOT rel IN_LIST files AND EXISTS "${WT_DEST}/${rel}")
+    if(EXISTS "${WT_DEST}/${rel}")
       list(APPEND files "${rel}")
     endif()
   endforeach()
