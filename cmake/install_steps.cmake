@@ -219,6 +219,7 @@ function(wt_install_uninstaller)
     list(APPEND lines "d ${rel}")
   endforeach()
   list(JOIN lines "\n" WT_MANIFEST)
+  set(WT_SELF "${self}")
   configure_file("${WT_SOURCE_DIR}/packaging/uninstall.sh.in" "${WT_TMP}/uninstall.sh" @ONLY)
   file(INSTALL "${WT_TMP}/uninstall.sh" DESTINATION "${CMAKE_INSTALL_PREFIX}/${WT_SCRIPT_DIR}"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -105,3 +105,30 @@ TEST(Install, InstalledGameFindsItsAssetsAndKeepsDataPerUser) {
   EXPECT_TRUE(fs::is_directory(home + "/.local/share/wimzel-towers"));
   EXPECT_FALSE(fs::exists(bin / ".write_test"));
 }
+
+// The icon tool makes every size from the sprite it is given, and from a drawn cube
+// when the sprite cannot be read; a bad size is refused before anything is written.
+TEST(AppIcon, BuiltFromTheSpriteOrADrawnCube) {
+  TempDir tmp;
+  const std::string tool = build_dir() + "/tools/make_app_icon";
+  const auto drawn = run_with_env({}, {tool, tmp.file("missing.png"), tmp.file("drawn"), "16", "64", "256"},
+                                  std::chrono::seconds(30));
+  ASSERT_TRUE(drawn.ok()) << drawn.output;
+  EXPECT_NE(drawn.output.find("gezeichneter Würfel"), std::string::npos) << drawn.output;
+
+  // Any square PNG with alpha serves as a sprite; the drawn icon is one.
+  const std::string sprite = tmp.file("drawn/256x256/apps/wimzel-towers.png");
+  const auto from_sprite = run_with_env({}, {tool, sprite, tmp.file("sprite"), "16", "64"}, std::chrono::seconds(30));
+  ASSERT_TRUE(from_sprite.ok()) << from_sprite.output;
+  EXPECT_EQ(from_sprite.output.find("gezeichneter Würfel"), std::string::npos) << from_sprite.output;
+  for (const char* dim : {"16x16", "64x64"}) {
+    const std::string made = tmp.file(std::string("sprite/") + dim + "/apps/wimzel-towers.png");
+    const int size = std::stoi(dim);
+    EXPECT_EQ(png_size(made), std::make_pair(size, size)) << dim;
+    EXPECT_NE(read_file(made), read_file(tmp.file(std::string("drawn/") + dim + "/apps/wimzel-towers.png"))) << dim;
+  }
+
+  const auto bad = run_with_env({}, {tool, sprite, tmp.file("bad"), "64", "0"}, std::chrono::seconds(30));
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("bad")));
+}

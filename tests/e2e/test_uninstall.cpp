@@ -34,7 +34,7 @@ std::set<std::string> with(std::set<std::string> paths, std::initializer_list<st
 }  // namespace
 
 // Into a prefix that already holds other programs' files: the script asks and keeps
-// everything unless told yes; started as the game starts it ("bash uninstall.sh -y",
+// everything unless told yes, and a copy of it elsewhere refuses; started as the game starts it ("bash uninstall.sh -y",
 // not waited for, no terminal) it removes exactly what the installation wrote, keeps
 // the player's data and says so on the desktop.
 TEST_F(Uninstall, RemovesExactlyWhatWasInstalledAndKeepsThePlayersData) {
@@ -56,6 +56,11 @@ TEST_F(Uninstall, RemovesExactlyWhatWasInstalledAndKeepsThePlayersData) {
     EXPECT_NE(r.exit_code, 0) << r.output;
     EXPECT_EQ(tree(prefix), full) << "answer " << answer;
   }
+
+  // A copy elsewhere cannot tell where the installation is and removes nothing.
+  fs::copy_file(script, tmp.file("copy.sh"));
+  EXPECT_NE(run_script(tmp.file("copy.sh"), {"-y"}).exit_code, 0);
+  EXPECT_EQ(tree(prefix), full);
 
   ProcessOptions detached;
   detached.wait = false;
