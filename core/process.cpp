@@ -114,8 +114,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (!in.open() || !out.open()) return result;
 
   FileActions actions;
-  posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
+  if (options.wait) {
+    posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
+  } else {
+    // A detached helper outlives our pipes; writing into a pipe nobody reads would
+    // end it with SIGPIPE at its first line of output.
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   SpawnAttr attr;
   // Own process group, so a time-out kills the tool and anything it started;

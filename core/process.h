@@ -21,7 +21,7 @@ struct ProcessOptions {
   std::string input;  // written to standard input, which is then closed
   std::chrono::milliseconds timeout{500};
   std::size_t max_output = 1 << 20;
-  bool wait = true;  // false: start it and leave it running (no output captured)
+  bool wait = true;  // false: start it and leave it running (input and output are /dev/null)
 };
 
 // argv[0] is looked up on PATH.
