@@ -23,7 +23,8 @@ BattleSettings usable(BattleSettings s) {
 
 // v with `decimals` digits after the point, as the wire carries it.
 double round_to(double v, int decimals) {
-  const double p = std::pow(10.0, decimals);
+  static constexpr double POWERS[] = {1.0, 10.0, 100.0, 1000.0};
+  const double p = POWERS[decimals];
   return std::round(v * p) / p;
 }
 

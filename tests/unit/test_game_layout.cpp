@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {168, 134, 142, 32}, {149, 40}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BannerGeometry, SmallWindowCardScaleAndBorder) {
+TEST(BannerCard, SmallWindowCardScaleAndBorder) {
   const BannerLayout l = solo_banner_layout(600, 450, 1.0);
   EXPECT_NEAR(l.card_scale, 560.0 / 600.0, 1e-12);
   EXPECT_EQ(l.border, 1);
