@@ -21,10 +21,10 @@ std::optional<nlohmann::json> read_json_object(const std::string& path, std::siz
   return value;
 }
 
-bool write_json_file(const std::string& path, const nlohmann::ordered_json& value) {
+bool write_json_file(const std::string& path, const nlohmann::json& value) {
   std::string text;
   try {
-    text = value.dump(2, ' ', /*ensure_ascii=*/true, nlohmann::ordered_json::error_handler_t::replace);
+    text = value.dump(4, ' ', /*ensure_ascii=*/true, nlohmann::json::error_handler_t::replace);
   } catch (...) {
     return false;
   }

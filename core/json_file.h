@@ -12,9 +12,7 @@ namespace wt {
 // unreadable, larger than max_bytes, not JSON or not an object.
 std::optional<nlohmann::json> read_json_object(const std::string& path, std::size_t max_bytes = 1 << 20);
 
-// Writes the value as ASCII JSON indented by two spaces (non-ASCII as \u escapes),
-// members in the value's own order (an ordered_json keeps insertion order);
-// false on failure.
-bool write_json_file(const std::string& path, const nlohmann::ordered_json& value);
+// Writes the value as pretty ASCII JSON (non-ASCII as \u escapes); false on failure.
+bool write_json_file(const std::string& path, const nlohmann::json& value);
 
 }  // namespace wt
