@@ -182,8 +182,8 @@ const EnvSettings& env_settings() { return env_result().settings; }
 void load_env_settings_or_exit() {
   const auto& r = env_result();
   if (!r.error.empty()) {
-    std::fprintf(stderr, "%s\n", r.error.c_str());
-    std::fflush(stderr);
+    std::printf("%s\n", r.error.c_str());
+    std::fflush(stdout);
     std::_Exit(2);
   }
 }
