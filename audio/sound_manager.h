@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include <SDL2/SDL_mixer.h>
+#include <SDL_mixer.h>
 
 namespace wt {
 

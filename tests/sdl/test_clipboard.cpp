@@ -1,7 +1,7 @@
 // The clipboard bridge with fake command-line tools: PATH holds only a folder of
 // small shell scripts that log their arguments, store what they are given, print
 // an answer, fail, or hang.
-#include <SDL2/SDL.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 

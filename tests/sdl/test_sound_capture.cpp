@@ -1,8 +1,8 @@
 // The game's mix as heard: SDL's disk audio driver writes everything the mixer
 // plays to a file (signed 16-bit little-endian stereo at 44.1 kHz, in real time),
 // and the effects played must be found in it.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>

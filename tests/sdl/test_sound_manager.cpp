@@ -1,4 +1,4 @@
-#include <SDL2/SDL_mixer.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
