@@ -326,7 +326,7 @@ TEST_F(SoundManagerTest, VolumeZeroKeepsTheTrackRunning) {
 }
 
 TEST_F(SoundManagerTest, TheProcessInstanceHearsPhysicsImpacts) {
-  (void)*sound_mgr;
+  (void)sound_mgr();
   EXPECT_TRUE(TowerPhysicsEngine().on_jelly_impact);
 }
 
