@@ -2,10 +2,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "core/clock.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/widgets.h"
 
@@ -276,20 +275,16 @@ class PasteTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
-    setenv("PATH", empty_bin_.path().c_str(), 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   }
   void TearDown() override {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    setenv("PATH", saved_path_.c_str(), 1);
     WidgetTest::TearDown();
   }
 
  private:
   test::TempDir empty_bin_;
-  std::string saved_path_;
+  test::ScopedEnv path_{"PATH", empty_bin_.path()};
 };
 
 TEST_F(PasteTest, PasteFollowsTheFieldRules) {
