@@ -1,5 +1,6 @@
 #include "net/protocol.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -49,10 +50,16 @@ void append_hex4(std::string& out, unsigned value) {
   for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
 }
 
+bool is_plain_ascii(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
+
 void append_string(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
+    const std::size_t run_start = i;
+    while (i < s.size() && is_plain_ascii(static_cast<unsigned char>(s[i]))) ++i;
+    out.append(s, run_start, i - run_start);
+    if (i == s.size()) break;
     char32_t cp = 0;
     const std::size_t length = decode_utf8(s, i, cp);
     if (length == 0) {  // invalid byte: dropped, as readers would drop it
@@ -69,9 +76,7 @@ void append_string(std::string& out, std::string_view s) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (cp >= 0x20 && cp < 0x7F) {
-          out += static_cast<char>(cp);
-        } else if (cp > 0xFFFF) {
+        if (cp > 0xFFFF) {
           const char32_t v = cp - 0x10000;
           append_hex4(out, 0xD800 + static_cast<unsigned>(v >> 10));
           append_hex4(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
@@ -91,49 +96,53 @@ void append_float(std::string& out, double value) {
     out += "null";
     return;
   }
-  char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const std::size_t e_pos = sci.find('e');
-  std::string_view mantissa = sci.substr(0, e_pos);
+  char sci[32];  // "-d.ddddddddddddddddde-308"
+  const char* sci_end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const char* e = std::find(static_cast<const char*>(sci), sci_end, 'e');
   int exponent = 0;
-  std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  if (!mantissa.empty() && mantissa.front() == '-') {
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), sci_end, exponent);
+  const char* mantissa = sci;
+  if (*mantissa == '-') {
     out += '-';
-    mantissa.remove_prefix(1);
+    ++mantissa;
   }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits += c;
+  char digits[20];  // the significant digits without the point
+  std::size_t count = 0;
+  for (const char* c = mantissa; c != e; ++c) {
+    if (*c != '.') digits[count++] = *c;
   }
+  const std::string_view d(digits, count);
   if (exponent >= -4 && exponent < 16) {
     if (exponent < 0) {
       out += "0.";
       out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
+      out += d;
+    } else if (const auto whole = static_cast<std::size_t>(exponent) + 1; count <= whole) {
+      out += d;
+      out.append(whole - count, '0');
+      out += ".0";
     } else {
-      const auto whole = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= whole) {
-        out += digits;
-        out.append(whole - digits.size(), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, whole);
-        out += '.';
-        out.append(digits, whole);
-      }
+      out += d.substr(0, whole);
+      out += '.';
+      out += d.substr(whole);
     }
     return;
   }
-  out += digits[0];
-  if (digits.size() > 1) {
+  out += d[0];
+  if (count > 1) {
     out += '.';
-    out.append(digits, 1);
+    out += d.substr(1);
   }
   out += exponent < 0 ? "e-" : "e+";
   const int magnitude = std::abs(exponent);
   if (magnitude < 10) out += '0';
   out += std::to_string(magnitude);
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  char buffer[24];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 void append_value(std::string& out, const Message& value) {
@@ -164,8 +173,8 @@ void append_value(std::string& out, const Message& value) {
     }
     case Message::value_t::string: append_string(out, value.get_ref<const std::string&>()); break;
     case Message::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Message::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
-    case Message::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
+    case Message::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); break;
+    case Message::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); break;
     case Message::value_t::number_float: append_float(out, value.get<double>()); break;
     default: out += "null"; break;
   }
@@ -192,6 +201,20 @@ int nesting_depth(std::string_view text) {
   return deepest;
 }
 
+bool is_valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t length = decode_utf8(s, i, cp);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 bool is_blank(std::string_view line) {
@@ -205,7 +228,7 @@ bool is_blank(std::string_view line) {
 
 std::string to_wire_json(const Message& value) {
   std::string out;
-  out.reserve(256);
+  out.reserve(4096);  // a 60-piece snapshot is about 2.6 KB
   append_value(out, value);
   return out;
 }
@@ -234,9 +257,13 @@ std::string drop_invalid_utf8(std::string_view bytes) {
 }
 
 std::optional<Message> parse_message(std::string_view text) {
-  const std::string clean = drop_invalid_utf8(text);
-  if (nesting_depth(clean) > MAX_NESTING) return std::nullopt;
-  Message parsed = Message::parse(clean, nullptr, /*allow_exceptions=*/false);
+  std::string cleaned;
+  if (!is_valid_utf8(text)) {
+    cleaned = drop_invalid_utf8(text);
+    text = cleaned;
+  }
+  if (nesting_depth(text) > MAX_NESTING) return std::nullopt;
+  Message parsed = Message::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
   return parsed;
 }
