@@ -96,47 +96,47 @@ void append_float(std::string& out, double value) {
     out += "null";
     return;
   }
-  char sci[32];  // "-d.ddddddddddddddddde-308"
+  char sci[32];  // "-d.dddddddddddddddde-308"
   const char* sci_end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
   const char* e = std::find(static_cast<const char*>(sci), sci_end, 'e');
   int exponent = 0;
   std::from_chars(e + (e[1] == '+' ? 2 : 1), sci_end, exponent);
-  const char* mantissa = sci;
-  if (*mantissa == '-') {
-    out += '-';
-    ++mantissa;
+
+  char text[48];
+  char* p = text;
+  const char* m = sci;
+  if (*m == '-') *p++ = *m++;
+  char digits[20] = {};  // the significant digits without the point
+  int count = 0;
+  for (; m != e; ++m) {
+    if (*m != '.') digits[count++] = *m;
   }
-  char digits[20];  // the significant digits without the point
-  std::size_t count = 0;
-  for (const char* c = mantissa; c != e; ++c) {
-    if (*c != '.') digits[count++] = *c;
-  }
-  const std::string_view d(digits, count);
   if (exponent >= -4 && exponent < 16) {
-    if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += d;
-    } else if (const auto whole = static_cast<std::size_t>(exponent) + 1; count <= whole) {
-      out += d;
-      out.append(whole - count, '0');
-      out += ".0";
+    const int whole = exponent + 1;  // digits before the point
+    if (whole <= 0) {
+      *p++ = '0';
+      *p++ = '.';
+      for (int i = whole; i < 0; ++i) *p++ = '0';
+      for (int i = 0; i < count; ++i) *p++ = digits[i];
     } else {
-      out += d.substr(0, whole);
-      out += '.';
-      out += d.substr(whole);
+      for (int i = 0; i < whole; ++i) *p++ = i < count ? digits[i] : '0';
+      *p++ = '.';
+      if (count <= whole) *p++ = '0';
+      for (int i = whole; i < count; ++i) *p++ = digits[i];
     }
-    return;
+  } else {
+    *p++ = digits[0];
+    if (count > 1) {
+      *p++ = '.';
+      for (int i = 1; i < count; ++i) *p++ = digits[i];
+    }
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) *p++ = '0';
+    p = std::to_chars(p, text + sizeof text, magnitude).ptr;
   }
-  out += d[0];
-  if (count > 1) {
-    out += '.';
-    out += d.substr(1);
-  }
-  out += exponent < 0 ? "e-" : "e+";
-  const int magnitude = std::abs(exponent);
-  if (magnitude < 10) out += '0';
-  out += std::to_string(magnitude);
+  out.append(text, p);
 }
 
 template <typename Integer>

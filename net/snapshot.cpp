@@ -141,10 +141,19 @@ Message make_state_update(const TowerSnapshot& snapshot) {
   m["won"] = snapshot.won;
   m["hold_timer"] = rounded(snapshot.hold_timer, 2);
   Message cubes = Message::array();
+  auto& entries = cubes.get_ref<Message::array_t&>();
+  entries.reserve(snapshot.cubes.size());
   for (const PieceSnapshot& piece : snapshot.cubes) {
-    cubes.push_back(Message::array({rounded(piece.x, 1), rounded(piece.y, 1), rounded(piece.angle, 3),
-                                    std::string(1, piece.letter), piece.rotation, rounded(piece.squish_x, 2),
-                                    rounded(piece.squish_y, 2)}));
+    Message::array_t entry;
+    entry.reserve(7);
+    entry.emplace_back(rounded(piece.x, 1));
+    entry.emplace_back(rounded(piece.y, 1));
+    entry.emplace_back(rounded(piece.angle, 3));
+    entry.emplace_back(std::string(1, piece.letter));
+    entry.emplace_back(piece.rotation);
+    entry.emplace_back(rounded(piece.squish_x, 2));
+    entry.emplace_back(rounded(piece.squish_y, 2));
+    entries.emplace_back(std::move(entry));
   }
   m["cubes"] = std::move(cubes);
   return m;

@@ -299,7 +299,12 @@ ReceiveResult Socket::receive(char* buffer, std::size_t size) {
 bool Socket::send_to(std::string_view data, const Endpoint& to) {
   sockaddr_in target{};
   if (!to_sockaddr(to.host, to.port, target)) return false;
-  const auto sent = ::sendto(static_cast<NativeHandle>(handle_), data.data(), static_cast<int>(data.size()), SEND_FLAGS,
+#ifdef _WIN32
+  constexpr int flags = 0;
+#else
+  constexpr int flags = SEND_FLAGS | MSG_DONTWAIT;  // a datagram that cannot go out at once is dropped
+#endif
+  const auto sent = ::sendto(static_cast<NativeHandle>(handle_), data.data(), static_cast<int>(data.size()), flags,
                              reinterpret_cast<const sockaddr*>(&target), sizeof target);
   return sent >= 0 && static_cast<std::size_t>(sent) == data.size();
 }

@@ -70,6 +70,7 @@ class Socket {
   // True when data (or a connection, or the end) is waiting; false after the time-out.
   bool wait_readable(std::chrono::milliseconds timeout) const;
 
+  // One datagram, never waiting: when it cannot go out at once it is dropped.
   bool send_to(std::string_view data, const Endpoint& to);
   ReceiveResult receive_from(char* buffer, std::size_t size, Endpoint* from);
 

@@ -272,6 +272,22 @@ TEST(ServerPorts, AllTwentyHeldFailsAndRegistersNothing) {
   server.stop();  // harmless on a server that never ran
 }
 
+TEST(ServerPorts, ASecondServerNeverSharesThePortOfTheFirst) {
+  ServerSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = 23440;  // below the ephemeral range, away from the game's ports
+  settings.discovery_port = 0;
+  WimzelServer first(settings), second(settings);
+  ASSERT_TRUE(first.start().ok);
+  ASSERT_TRUE(second.start().ok);
+  EXPECT_NE(first.port(), second.port());
+  // Each lobby gets its own players.
+  auto to_first = RawPeer::connect(first.port());
+  auto to_second = RawPeer::connect(second.port());
+  EXPECT_EQ((*to_first->next_of_type(msg::WELCOME))["player_id"], 0);
+  EXPECT_EQ((*to_second->next_of_type(msg::WELCOME))["player_id"], 0);
+}
+
 TEST_F(ServerTest, StopUnregistersClosesBothAndEndsDiscovery) {
   const DiscoveryOptions discovery{server->discovery_port(), DISCOVERY_WAIT};
   ASSERT_TRUE(discover_room(server->room_code(), discovery));
