@@ -238,6 +238,7 @@ TEST(ServerPorts, SearchSkipsAHeldPort) {
   holder.listen(1);
   FakeRegistry registry;
   ServerSettings settings;
+  settings.host = "127.0.0.1";
   settings.port = 5555;
   settings.discovery_port = 0;
   WimzelServer server(settings, registry.registry());
@@ -262,6 +263,7 @@ TEST(ServerPorts, AllTwentyHeldFailsAndRegistersNothing) {
   }
   FakeRegistry registry;
   ServerSettings settings;
+  settings.host = "127.0.0.1";
   settings.port = first;
   WimzelServer server(settings, registry.registry());
   const StartResult result = server.start();
