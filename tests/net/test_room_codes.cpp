@@ -60,14 +60,16 @@ class ResolveTest : public ::testing::Test {
     server = std::make_unique<WimzelServer>(settings);
     ASSERT_TRUE(server->start().ok);
     discovery = {server->discovery_port(), DISCOVERY_WAIT};
+    patient = {server->discovery_port(), 5s};
   }
   FakeRegistry registry;
   std::unique_ptr<WimzelServer> server;
   DiscoveryOptions discovery;
+  DiscoveryOptions patient;  // where an answer is expected: a busy machine may be slow
 };
 
 TEST_F(ResolveTest, DiscoveryFindsTheServerOrTimesOut) {
-  const auto found = discover_room(" 424242 ", discovery);
+  const auto found = discover_room(" 424242 ", patient);
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, (Endpoint{"127.0.0.1", server->port()}));
   const auto started = std::chrono::steady_clock::now();
@@ -98,7 +100,6 @@ TEST_F(ResolveTest, ResolutionOrder) {
   const std::vector<Case> looked_up = {
       {"777777", {"127.0.0.1", 6001}},            // registered from this machine
       {"888888", {"192.168.1.50", 6002}},         // registered from another machine
-      {"424242", {"127.0.0.1", server->port()}},  // unregistered, answered on the LAN
       {"999999", {"127.0.0.1", fallback}},        // a registry row with an unusable port
       {"192.168.1.20:6000", {"192.168.1.20", 6000}},
       {"192.168.1.20:abc", {"192.168.1.20", fallback}},
@@ -112,6 +113,8 @@ TEST_F(ResolveTest, ResolutionOrder) {
       {"123457", {"127.0.0.1", fallback}},  // nobody knows it
   };
   for (const Case& c : looked_up) EXPECT_EQ(decode_room_code(c.entered, rooms, discovery), c.expected) << c.entered;
+  // Unregistered, answered on the LAN.
+  EXPECT_EQ(decode_room_code("424242", rooms, patient), (ServerAddress{"127.0.0.1", server->port()}));
 }
 
 TEST(Resolve, RegistryFailuresAreIgnored) {

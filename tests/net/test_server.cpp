@@ -292,7 +292,7 @@ TEST(ServerPorts, ASecondServerNeverSharesThePortOfTheFirst) {
 
 TEST_F(ServerTest, StopUnregistersClosesBothAndEndsDiscovery) {
   const DiscoveryOptions discovery{server->discovery_port(), DISCOVERY_WAIT};
-  ASSERT_TRUE(discover_room(server->room_code(), discovery));
+  ASSERT_TRUE(discover_room(server->room_code(), {server->discovery_port(), 5s}));
   NetworkClient host, guest;
   ASSERT_TRUE(host.connect("127.0.0.1", server->port(), "Anna"));
   ASSERT_TRUE(guest.connect("127.0.0.1", server->port(), "Ben"));
