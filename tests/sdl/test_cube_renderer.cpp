@@ -32,11 +32,7 @@ SDL_Rect footprint(Canvas& c, Color background) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-class CubeTest : public ::testing::Test {
- protected:
-  test::TestWindow win{200, 120};
-  void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
-};
+using CubeTest = test::WindowTest<200, 120>;
 
 }  // namespace
 
