@@ -287,6 +287,16 @@ void Canvas::draw_image_centered(SDL_Texture* image, int cx, int cy, std::uint8_
   draw_image(image, ImageDraw{{cx - floor_half(w), cy - floor_half(h), w, h}, alpha, 0.0});
 }
 
+void Canvas::draw_textured(SDL_Texture* image, std::span<const SDL_Vertex> vertices,
+                           std::span<const int> indices) {
+  if (renderer_ == nullptr || image == nullptr || vertices.empty() || indices.size() < 3) return;
+  for (const SDL_Vertex& v : vertices) {
+    if (!finite(v.position.x) || !finite(v.position.y)) return;
+  }
+  SDL_RenderGeometry(renderer_, image, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                     static_cast<int>(indices.size() - indices.size() % 3));
+}
+
 SDL_Texture* Canvas::find_image(const std::string& key) const {
   auto it = kept_images_.find(key);
   return it != kept_images_.end() ? it->second.get() : nullptr;
