@@ -100,7 +100,7 @@ void Canvas::fill_rounded_rect(const SDL_Rect& rect, int radius, Color c) {
   const SDL_Rect r = clamp_rect(rect);
   const int rad = std::clamp(radius, 0, std::min(r.w, r.h) / 2);
   if (rad <= 0) return fill_rect(r, c);
-  // The middle band as one rectangle, the two end bands as rounded triangles.
+  // A rounded rectangle is convex: its outline fans out from one corner point.
   const auto path = geometry::rounded_rect_path(r.x, r.y, r.w, r.h, rad,
                                                 geometry::segments_for_radius(rad));
   point_scratch_.clear();
