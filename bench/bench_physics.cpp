@@ -36,5 +36,7 @@ void BM_BareStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FullFrame)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareStep)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond);
+// A fixed number of frames from a freshly built (deterministic) tower, so both
+// benchmarks step exactly the same sequence of world states.
+BENCHMARK(BM_FullFrame)->Arg(20)->Arg(60)->Iterations(1200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStep)->Arg(20)->Arg(60)->Iterations(1200)->Repetitions(5)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "core/process.h"
+#include "support/temp_dir.h"
 
 using namespace wt;
 using namespace std::chrono_literals;
@@ -32,4 +36,20 @@ TEST(Process, WritingToAToolThatAlreadyExitedIsHarmless) {
   const auto r = run_process({"true"}, o);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// A helper started without waiting (the uninstall script, notify-send) must survive
+// printing after the game has let go of it, and must see end of input at once.
+TEST(Process, DetachedToolKeepsRunningAfterWritingOutput) {
+  test::TempDir dir;
+  const std::string done = dir.file("done");
+  ProcessOptions o;
+  o.wait = false;
+  const auto r = run_process({"sh", "-c", "read -r x; for i in 1 2 3; do echo line $i; done; : > \"$1\"", "sh", done}, o);
+  ASSERT_TRUE(r.started);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(std::filesystem::exists(done));
 }

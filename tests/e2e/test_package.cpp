@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "install_support.h"
+#include "support/temp_dir.h"
+
+using namespace wt;
+using namespace wt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> package_paths(const std::string& listing) {
+  std::set<std::string> paths;
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto at = line.find(" ./");
+    if (at != std::string::npos) paths.insert(line.substr(at + 1));
+  }
+  return paths;
+}
+
+}  // namespace
+
+// The Debian package: its declared libraries, its contents below /usr, a desktop
+// entry and uninstall script made for /usr (no trace of the staging folder), and an
+// uninstall action that hands the removal to dpkg instead of deleting files itself.
+TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
+  if (!program_on_path("dpkg-deb")) GTEST_SKIP() << "dpkg-deb fehlt";
+  TempDir tmp;
+  const auto built = run_with_env({}, {cpack_command(), "-G", "DEB", "--config", build_dir() + "/CPackConfig.cmake",
+                                       "-B", tmp.file("out")},
+                                  std::chrono::seconds(300));
+  ASSERT_TRUE(built.ok()) << built.output;
+  std::vector<fs::path> debs;
+  for (const auto& e : fs::directory_iterator(tmp.file("out"))) {
+    if (std::regex_match(e.path().filename().string(), std::regex(R"(wimzel-towers_[0-9.]+_[a-z0-9]+\.deb)"))) {
+      debs.push_back(e.path());
+    }
+  }
+  ASSERT_EQ(debs.size(), 1u);
+  const std::string deb = debs.front().string();
+
+  const std::string depends = run_process({"dpkg-deb", "--field", deb, "Depends"}).output;
+  for (const char* lib : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-mixer-2.0-0",
+                          "libchipmunk7", "libsqlite3-0", "libssl3", "libmariadb3", "libfontconfig1",
+                          "fonts-dejavu-core"}) {
+    EXPECT_TRUE(std::regex_search(depends, std::regex(std::string("(^|, )") + lib + "( \\(|,|\n|$)"))) << lib;
+  }
+
+  ProcessOptions slow;
+  slow.timeout = std::chrono::seconds(30);
+  const auto paths = package_paths(run_process({"dpkg-deb", "--contents", deb}, slow).output);
+  for (const char* path : {"./usr/bin/wimzel-towers", "./usr/bin/uninstall.sh",
+                           "./usr/share/applications/wimzel-towers.desktop",
+                           "./usr/share/icons/hicolor/48x48/apps/wimzel-towers.png",
+                           "./usr/share/wimzel-towers/assets/music/"}) {
+    EXPECT_TRUE(paths.count(path)) << path;
+  }
+  for (const auto& path : paths) EXPECT_EQ(path.rfind("./usr/", 0), 0u) << path;
+
+  const std::string root = tmp.file("root");
+  ASSERT_TRUE(run_process({"dpkg-deb", "-x", deb, root}, slow).ok());
+  const auto entry = read_desktop_entry(root + "/usr/share/applications/wimzel-towers.desktop");
+  EXPECT_EQ(desktop_exec_program(entry.at("Exec")), "/usr/bin/wimzel-towers");
+  const std::string script = root + "/usr/bin/uninstall.sh";
+  const std::string text = read_file(script);
+  EXPECT_NE(text.find("\nf bin/wimzel-towers\n"), std::string::npos);
+  EXPECT_EQ(text.find(tmp.path()), std::string::npos);
+  EXPECT_EQ(text.find("_CPack_Packages"), std::string::npos);
+
+  // dpkg-query names the package as the owner of the script.
+  FakeTools fakes(tmp.file("fake-bin"));
+  fakes.add("dpkg-query", "echo \"wimzel-towers: $3\"");
+  for (const char* tool : {"dpkg", "pkexec", "sudo", "notify-send"}) fakes.add(tool);
+  const auto before = tree(root);
+  const auto r = run_with_env({fakes.path_env(), "HOME=" + tmp.file("home"), "DISPLAY=:0"}, {"bash", script, "-y"},
+                              std::chrono::seconds(30));
+  EXPECT_TRUE(r.ok()) << r.output;
+  EXPECT_NE(fakes.log().find("dpkg --remove wimzel-towers\n"), std::string::npos) << fakes.log();
+  EXPECT_EQ(tree(root), before);
+}
