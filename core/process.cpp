@@ -114,8 +114,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (!in.open() || !out.open()) return result;
 
   FileActions actions;
-  posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
+  if (options.wait) {
+    posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
+  } else {
+    // Nobody reads a program left running: its output must not meet a closed
+    // pipe (SIGPIPE would end it halfway), so both ends go to /dev/null.
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   SpawnAttr attr;
   // Own process group, so a time-out kills the tool and anything it started;
