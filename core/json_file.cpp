@@ -21,13 +21,10 @@ std::optional<nlohmann::json> read_json_object(const std::string& path, std::siz
   return value;
 }
 
-bool write_json_file(const std::string& path, const nlohmann::json& value) {
-  std::string text;
-  try {
-    text = value.dump(4, ' ', /*ensure_ascii=*/true, nlohmann::json::error_handler_t::replace);
-  } catch (...) {
-    return false;
-  }
+namespace {
+
+// Writes the text to a temporary file beside `path`, then renames it over it.
+bool replace_file(const std::string& path, const std::string& text) {
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -46,6 +43,27 @@ bool write_json_file(const std::string& path, const nlohmann::json& value) {
     return false;
   }
   return true;
+}
+
+template <typename Json>
+bool write_json(const std::string& path, const Json& value, int indent) {
+  std::string text;
+  try {
+    text = value.dump(indent, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace);
+  } catch (...) {
+    return false;
+  }
+  return replace_file(path, text);
+}
+
+}  // namespace
+
+bool write_json_file(const std::string& path, const nlohmann::json& value) {
+  return write_json(path, value, 4);
+}
+
+bool write_json_file(const std::string& path, const nlohmann::ordered_json& value, int indent) {
+  return write_json(path, value, indent);
 }
 
 }  // namespace wt

@@ -15,4 +15,8 @@ std::optional<nlohmann::json> read_json_object(const std::string& path, std::siz
 // Writes the value as pretty ASCII JSON (non-ASCII as \u escapes); false on failure.
 bool write_json_file(const std::string& path, const nlohmann::json& value);
 
+// The same for files whose members keep their insertion order, with `indent`
+// spaces per level.
+bool write_json_file(const std::string& path, const nlohmann::ordered_json& value, int indent);
+
 }  // namespace wt

@@ -1,0 +1,416 @@
+#include "display/display_manager.h"
+
+#include <SDL_image.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "core/json_file.h"
+#include "core/process.h"
+#include "display/image_scale.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace wt {
+namespace {
+
+constexpr const char* SETTINGS_NAME = "display_settings.json";
+constexpr int ICON_SIDE = 32;
+constexpr auto XRDB_TIMEOUT = std::chrono::milliseconds(600);
+
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+// A decimal number filling the whole text (blanks around allowed).
+std::optional<double> parse_number(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(v)) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::string text_member(const nlohmann::json& obj, const char* key, const std::string& fallback) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return fallback;
+  if (it->is_string()) return it->get<std::string>();
+  // Numbers written by hand ("scale_mode": 1280) still name their preset.
+  if (it->is_number_integer()) return std::to_string(it->get<long long>());
+  return fallback;
+}
+
+}  // namespace
+
+void init_dpi_awareness() {
+#ifdef _WIN32
+  using SetAwareness = HRESULT(WINAPI*)(int);
+  if (HMODULE shcore = LoadLibraryA("shcore.dll")) {
+    if (auto fn = reinterpret_cast<SetAwareness>(GetProcAddress(shcore, "SetProcessDpiAwareness"))) {
+      fn(2);  // PROCESS_PER_MONITOR_DPI_AWARE
+      return;
+    }
+  }
+  SetProcessDPIAware();
+#endif
+}
+
+double ui_scale_multiplier(std::string_view preset, double detected_dpi_ratio) {
+  if (preset == "100") return 1.0;
+  if (preset == "125") return 1.25;
+  if (preset == "150") return 1.5;
+  if (preset == "175") return 1.75;
+  if (preset == "200") return 2.0;
+  return detected_dpi_ratio;
+}
+
+double compute_ui_scale(std::optional<WindowSize> window, std::string_view preset,
+                        double detected_dpi_ratio) {
+  if (!window || window->w <= 0 || window->h <= 0) return 1.0;
+  const double res_scale = std::min(window->w / static_cast<double>(SCREEN_WIDTH),
+                                    window->h / static_cast<double>(SCREEN_HEIGHT));
+  const double mult = ui_scale_multiplier(preset, detected_dpi_ratio);
+  double scale = preset == "auto" ? std::max(res_scale, mult) : res_scale * mult;
+  if (!std::isfinite(scale)) scale = 1.0;
+  return std::clamp(scale, MIN_UI_SCALE, MAX_UI_SCALE);
+}
+
+WindowSize target_window_size(std::string_view scale_mode, WindowSize desktop) {
+  WindowSize size;
+  if (scale_mode == "1024") {
+    size = {1024, 600};
+  } else if (scale_mode == "1280") {
+    size = {1280, 720};
+  } else if (scale_mode == "1600") {
+    size = {1600, 900};
+  } else if (scale_mode == "1920") {
+    size = {1920, 1080};
+  } else if (desktop.h >= 2000) {
+    size = {2200, 1240};
+  } else if (desktop.h >= 1400) {
+    size = {1600, 900};
+  } else if (desktop.h >= 900) {
+    size = {1280, 720};
+  } else {
+    size = {1024, 600};
+  }
+  if (desktop.w > 100 && desktop.h > 100) {
+    size.w = std::min(size.w, std::max(MIN_WINDOW_WIDTH, desktop.w - 40));
+    size.h = std::min(size.h, std::max(MIN_WINDOW_HEIGHT, desktop.h - 70));
+  }
+  return size;
+}
+
+std::optional<double> dpi_ratio_from_env(const EnvLookup& env) {
+  for (const char* name : {"GDK_SCALE", "QT_SCALE_FACTOR", "GDK_DPI_SCALE"}) {
+    const auto value = env(name);
+    if (!value || value->empty()) continue;
+    const auto v = parse_number(*value);
+    if (v && *v >= 0.75 && *v <= 3.5) return round2(*v);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> dpi_ratio_from_xrdb_output(std::string_view output) {
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    std::size_t end = output.find('\n', pos);
+    if (end == std::string_view::npos) end = output.size();
+    const std::string_view line = output.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.find("Xft.dpi:") == std::string_view::npos) continue;
+    const std::size_t colon = line.find(':');
+    std::string_view value = line.substr(colon + 1);
+    value = value.substr(0, value.find(':'));  // the second piece of the split
+    const auto v = parse_number(value);
+    if (!v) return std::nullopt;  // an unreadable line ends this source
+    if (*v >= 120.0) return round2(*v / 96.0);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> dpi_ratio_from_xrdb() {
+  ProcessOptions options;
+  options.timeout = XRDB_TIMEOUT;
+  options.max_output = 256 * 1024;
+  const ProcessResult r = run_process({"xrdb", "-query"}, options);
+  if (!r.started || r.timed_out) return std::nullopt;
+  return dpi_ratio_from_xrdb_output(r.output);
+}
+
+double dpi_ratio_from_desktop(WindowSize desktop) {
+  if (desktop.h >= 2000 || desktop.w >= 3400) return 2.0;
+  if (desktop.h >= 1350 || desktop.w >= 2400) return 1.35;
+  return 1.0;
+}
+
+DisplaySettings read_display_settings(const std::string& primary, const std::string& alternative) {
+  DisplaySettings s;
+  std::error_code ec;
+  std::string path;
+  if (std::filesystem::exists(primary, ec)) {
+    path = primary;
+  } else if (!alternative.empty() && std::filesystem::exists(alternative, ec)) {
+    path = alternative;
+  } else {
+    return s;
+  }
+  const auto obj = read_json_object(path, 64 * 1024);
+  if (!obj) return s;
+  s.scale_mode = text_member(*obj, "scale_mode", s.scale_mode);
+  s.ui_scale_preset = text_member(*obj, "ui_scale_preset", s.ui_scale_preset);
+  if (auto it = obj->find("is_fullscreen"); it != obj->end() && it->is_boolean()) {
+    s.is_fullscreen = it->get<bool>();
+  }
+  return s;
+}
+
+bool write_display_settings(const std::string& path, const DisplaySettings& settings) {
+  nlohmann::ordered_json obj;
+  obj["scale_mode"] = settings.scale_mode;
+  obj["is_fullscreen"] = settings.is_fullscreen;
+  obj["ui_scale_preset"] = settings.ui_scale_preset;
+  return write_json_file(path, obj, 2);
+}
+
+std::string window_title() {
+  return std::string(GAME_TITLE) + " - " + std::string(GAME_SUBTITLE);
+}
+
+DisplayManager::DisplayManager()
+    : DisplayManager((std::filesystem::path(DATA_DIR()) / SETTINGS_NAME).string(),
+                     (std::filesystem::path(BASE_DIR()) / SETTINGS_NAME).string(), process_env) {}
+
+DisplayManager::DisplayManager(std::string settings_file, std::string alternative_settings_file,
+                               EnvLookup env)
+    : settings_file_(std::move(settings_file)),
+      alternative_settings_file_(std::move(alternative_settings_file)),
+      env_(std::move(env)) {
+  init_dpi_awareness();
+  detect_desktop_size();
+  detect_system_dpi();
+  load_settings();
+}
+
+DisplayManager::~DisplayManager() {
+  // After SDL_Quit the window and its renderer are gone already.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    (void)renderer_.release();
+    (void)window_.release();
+  }
+}
+
+void DisplayManager::close_display() {
+  renderer_.reset();
+  window_.reset();
+}
+
+WindowSize DisplayManager::detect_desktop_size() {
+  if (desktop_width > 1000 && desktop_height > 600) return {desktop_width, desktop_height};
+#ifdef _WIN32
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (sw > 800 && sh > 600) {
+    desktop_width = sw;
+    desktop_height = sh;
+    return {sw, sh};
+  }
+#endif
+  WindowSize size{1920, 1080};
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    SDL_Rect bounds;
+    if (SDL_GetNumVideoDisplays() > 0 && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 &&
+        bounds.h > 0) {
+      size = {bounds.w, bounds.h};
+    }
+    SDL_DisplayMode mode;
+    if (size == WindowSize{1920, 1080} && SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.w > 0 &&
+        mode.h > 0) {
+      size = {mode.w, mode.h};
+    }
+  }
+  desktop_width = size.w;
+  desktop_height = size.h;
+  return size;
+}
+
+double DisplayManager::detect_system_dpi() {
+  std::optional<double> ratio = dpi_ratio_from_env(env_);
+#ifdef _WIN32
+  if (!ratio) {
+    using GetDpi = UINT(WINAPI*)();
+    if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
+      if (auto fn = reinterpret_cast<GetDpi>(GetProcAddress(user32, "GetDpiForSystem"))) {
+        if (const UINT dpi = fn(); dpi > 0) ratio = round2(dpi / 96.0);
+      }
+    }
+  }
+#else
+  if (!ratio) ratio = dpi_ratio_from_xrdb();
+#endif
+  if (!ratio) ratio = dpi_ratio_from_desktop(detect_desktop_size());
+  detected_dpi_ratio = *ratio;
+  return detected_dpi_ratio;
+}
+
+double DisplayManager::get_ui_scale_multiplier() const {
+  return ui_scale_multiplier(ui_scale_preset, detected_dpi_ratio);
+}
+
+void DisplayManager::set_ui_scale_preset(const std::string& preset) {
+  ui_scale_preset = preset;
+  save_settings();
+}
+
+std::optional<WindowSize> DisplayManager::window_size() const {
+  if (!window_) return std::nullopt;
+  WindowSize s;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_.get(), &s.w, &s.h);
+  } else {
+    SDL_GetWindowSize(window_.get(), &s.w, &s.h);
+  }
+  return s;
+}
+
+double DisplayManager::get_ui_scale() const {
+  return compute_ui_scale(window_size(), ui_scale_preset, detected_dpi_ratio);
+}
+
+void DisplayManager::load_settings() {
+  const DisplaySettings s = read_display_settings(settings_file_, alternative_settings_file_);
+  scale_mode = s.scale_mode;
+  is_fullscreen = s.is_fullscreen;
+  ui_scale_preset = s.ui_scale_preset;
+}
+
+void DisplayManager::save_settings() const {
+  (void)write_display_settings(settings_file_, {scale_mode, is_fullscreen, ui_scale_preset});
+}
+
+WindowSize DisplayManager::get_target_window_size() {
+  return target_window_size(scale_mode, detect_desktop_size());
+}
+
+SDL_Renderer* DisplayManager::init_display() {
+  if (renderer_) return renderer_.get();
+  detect_desktop_size();
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  WindowSize size = get_target_window_size();
+  if (is_fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  } else {
+    saved_window_size = size;
+  }
+  window_.reset(SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, size.w, size.h, flags));
+  if (!window_) return nullptr;
+  SDL_SetWindowMinimumSize(window_.get(), MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+  // Index -1 with no flags: the first renderer that works, accelerated where the
+  // machine has one, the software renderer headless.
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer_) {
+    window_.reset();
+    return nullptr;
+  }
+  set_window_decorations();
+  return renderer_.get();
+}
+
+SDL_Renderer* DisplayManager::handle_resize(int new_w, int new_h) {
+  if (!window_ || is_fullscreen || new_w < MIN_WINDOW_WIDTH || new_h < MIN_WINDOW_HEIGHT) {
+    return renderer_.get();
+  }
+  saved_window_size = {new_w, new_h};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  if (w != new_w || h != new_h) SDL_SetWindowSize(window_.get(), new_w, new_h);
+  return renderer_.get();
+}
+
+void DisplayManager::set_window_decorations() {
+  if (!window_) return;
+  SDL_SetWindowTitle(window_.get(), window_title().c_str());
+  if (!icon_) {
+    const std::filesystem::path file = std::filesystem::path(ASSETS_DIR()) / "standard_cube.png";
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+      SurfacePtr loaded(IMG_Load(file.string().c_str()));
+      if (loaded) icon_ = smooth_scale(loaded.get(), ICON_SIDE, ICON_SIDE);
+    }
+  }
+  if (icon_) SDL_SetWindowIcon(window_.get(), icon_.get());
+}
+
+void DisplayManager::center_window(int w, int h) {
+  SDL_setenv("SDL_VIDEO_CENTERED", "1", 1);
+  if (!window_) return;
+#ifdef _WIN32
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) && info.info.win.window != nullptr) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(info.info.win.window, nullptr, std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2),
+                 w, h, SWP_NOZORDER | SWP_SHOWWINDOW);
+    return;
+  }
+#else
+  (void)w;
+  (void)h;
+#endif
+  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void DisplayManager::apply_windowed_size(WindowSize size) {
+  SDL_SetWindowSize(window_.get(), size.w, size.h);
+  center_window(size.w, size.h);
+}
+
+bool DisplayManager::toggle_fullscreen() {
+  if (!window_) return is_fullscreen;
+  if (is_fullscreen) {
+    WindowSize size = saved_window_size;
+    if (size.w <= 0 || size.h <= 0) size = get_target_window_size();
+    SDL_setenv("SDL_VIDEO_CENTERED", "1", 1);
+    if (SDL_SetWindowFullscreen(window_.get(), 0) != 0) return is_fullscreen;
+    is_fullscreen = false;
+    apply_windowed_size(size);
+  } else {
+    SDL_GetWindowSize(window_.get(), &saved_window_size.w, &saved_window_size.h);
+    if (SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return is_fullscreen;
+    is_fullscreen = true;
+  }
+  set_window_decorations();
+  save_settings();
+  return is_fullscreen;
+}
+
+void DisplayManager::set_scale_mode(const std::string& mode) {
+  scale_mode = mode;
+  const WindowSize size = get_target_window_size();
+  saved_window_size = size;
+  if (window_) {
+    if (is_fullscreen) SDL_SetWindowFullscreen(window_.get(), 0);
+    apply_windowed_size(size);
+  }
+  is_fullscreen = false;
+  set_window_decorations();
+  save_settings();
+}
+
+DisplayManager& display_mgr() {
+  static DisplayManager instance;
+  return instance;
+}
+
+void set_window_decorations() { display_mgr().set_window_decorations(); }
+
+}  // namespace wt

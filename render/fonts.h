@@ -1,0 +1,71 @@
+// Fonts of the game: family names resolved to files with fontconfig, in the
+// caller's order of preference; DejaVu Sans is the built-in default face.
+#pragma once
+
+#include <SDL_ttf.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace wt {
+
+// The face every screen uses when none of its preferred families is installed.
+inline constexpr std::string_view DEFAULT_FONT_FAMILY = "DejaVu Sans";
+
+// The families of the play screens and menus, in order of preference.
+inline constexpr std::array<std::string_view, 4> UI_FONT_FAMILIES = {
+    "Segoe UI", "DejaVu Sans", "Arial", "Helvetica"};
+
+// The font file of an installed family, or nullopt when fontconfig has no face
+// of exactly that family (it always matches *something*; that does not count).
+// Results are remembered for the run.
+std::optional<std::string> find_font_file(std::string_view family, bool bold);
+
+// Width and height of a rendered text, pixels.
+struct TextSize {
+  int w = 0;
+  int h = 0;
+};
+
+// An open font at one point size. Cheap to copy (the face is shared). A default
+// constructed or failed font is "empty": it measures every text as 0 x 0 and
+// draws nothing, so a missing font never stops a frame.
+class Font {
+ public:
+  Font() = default;
+
+  // The first installed family of the list, else DejaVu Sans. Bold uses the
+  // family's bold face when it has one, else SDL_ttf's synthetic bold.
+  static Font open(std::span<const std::string_view> families, int size_pt, bool bold);
+  static Font open(std::initializer_list<std::string_view> families, int size_pt, bool bold) {
+    return open(std::span<const std::string_view>(families.begin(), families.size()), size_pt, bold);
+  }
+  // A font from a known file (tests, tools).
+  static Font open_file(const std::string& path, int size_pt, bool synthetic_bold = false);
+
+  bool valid() const { return font_ != nullptr; }
+  TTF_Font* get() const { return font_.get(); }
+  // Unique for every opened font of the run; text caches key on it.
+  std::uint64_t id() const { return id_; }
+  int size_pt() const { return size_pt_; }
+  const std::string& file() const { return file_; }
+
+  int height() const;     // pixels from the highest ascender to the lowest descender
+  int line_skip() const;  // recommended distance between baselines
+  // Size of the rendered text; 0 x 0 for an empty text or an empty font.
+  TextSize measure(std::string_view text) const;
+
+ private:
+  std::shared_ptr<TTF_Font> font_;
+  std::uint64_t id_ = 0;
+  int size_pt_ = 0;
+  std::string file_;
+};
+
+}  // namespace wt

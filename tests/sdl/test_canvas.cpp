@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "render/canvas.h"
+#include "render/fonts.h"
+#include "support/sdl_window.h"
+
+using namespace wt;
+
+namespace {
+
+Color pixel(SDL_Surface* s, int x, int y) {
+  const Uint32 p = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+  return Color(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+               static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24));
+}
+
+class CanvasTest : public ::testing::Test {
+ protected:
+  test::TestWindow win{200, 120};
+  void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
+};
+
+}  // namespace
+
+TEST_F(CanvasTest, ImageShapesWriteColourAndAlphaExactly) {
+  ImageCanvas img(40, 40);
+  ASSERT_TRUE(img.valid());
+  img.fill_rect({0, 0, 40, 40}, Color(10, 20, 30, 200));
+  img.fill_rounded_rect({0, 0, 40, 40}, 10, Color(255, 255, 255, 140));  // replaces, no blending
+  img.fill_circle(30, 30, 4, Color(1, 2, 3, 77));
+  SDL_Surface* s = img.surface();
+  EXPECT_EQ(pixel(s, 0, 0), Color(10, 20, 30, 200));  // outside the rounded corner
+  EXPECT_EQ(pixel(s, 20, 20), Color(255, 255, 255, 140));
+  EXPECT_EQ(pixel(s, 30, 30), Color(1, 2, 3, 77));
+  EXPECT_EQ(pixel(s, 30, 36), Color(255, 255, 255, 140));  // beyond the disc's radius
+}
+
+TEST_F(CanvasTest, FilledRectanglesCoverExactlyTheirPixels) {
+  ImageCanvas img(20, 20);
+  img.fill_rounded_rect({5, 6, 7, 3}, 0, Color(9, 9, 9));
+  img.fill_rect({0, 0, 2, 2}, Color(1, 1, 1));
+  SDL_Surface* s = img.surface();
+  int count = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) count += pixel(s, x, y) == Color(9, 9, 9);
+  }
+  EXPECT_EQ(count, 21);
+  EXPECT_EQ(pixel(s, 5, 6), Color(9, 9, 9));
+  EXPECT_EQ(pixel(s, 11, 8), Color(9, 9, 9));
+  EXPECT_EQ(pixel(s, 1, 1), Color(1, 1, 1));
+}
+
+TEST_F(CanvasTest, NonConvexPolygonLeavesItsNotchesEmpty) {
+  // A four-pointed star of half size 20 around (20, 20).
+  ImageCanvas img(40, 40);
+  const float s = 20.0f;
+  const PointF star[] = {{s, 0},          {1.3f * s, 0.7f * s}, {2 * s, s},  {1.3f * s, 1.3f * s},
+                         {s, 2 * s},      {0.7f * s, 1.3f * s}, {0, s},      {0.7f * s, 0.7f * s}};
+  img.fill_polygon(star, Color(200, 0, 0));
+  SDL_Surface* surf = img.surface();
+  EXPECT_EQ(pixel(surf, 20, 2).r, 200);   // top tip
+  EXPECT_EQ(pixel(surf, 38, 20).r, 200);  // right tip
+  EXPECT_EQ(pixel(surf, 20, 20).r, 200);  // centre
+  EXPECT_EQ(pixel(surf, 5, 5).a, 0);      // notch between two tips
+  EXPECT_EQ(pixel(surf, 34, 34).a, 0);
+}
+
+TEST_F(CanvasTest, OutlinesAndArcsStayOnTheirRing) {
+  ImageCanvas img(60, 60);
+  img.outline_rounded_rect({0, 0, 60, 60}, 6, 3, Color(0, 0, 255));
+  img.arc({10, 10, 40, 40}, -M_PI / 3, M_PI / 3, 4, Color(0, 255, 0));  // right-hand side
+  SDL_Surface* s = img.surface();
+  EXPECT_EQ(pixel(s, 30, 1), Color(0, 0, 255));
+  EXPECT_EQ(pixel(s, 30, 5).a, 0);
+  EXPECT_EQ(pixel(s, 48, 30), Color(0, 255, 0));
+  EXPECT_EQ(pixel(s, 11, 30).a, 0);  // the left side of the ellipse is not part of the arc
+}
+
+TEST_F(CanvasTest, BadNumbersDrawNothingAndNeverCrash) {
+  ImageCanvas img(20, 20);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  img.line({nan, 0}, {10, 10}, 3, Color(255, 0, 0));
+  img.line({0, 0}, {inf, 10}, 1, Color(255, 0, 0));
+  img.fill_circle(10, 10, nan, Color(255, 0, 0));
+  img.fill_circle(10, 10, 1e30f, Color(255, 0, 0));
+  const PointF poly[] = {{0, 0}, {inf, 0}, {10, 10}};
+  img.fill_polygon(poly, Color(255, 0, 0));
+  img.fill_rounded_rect({INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX}, INT32_MAX, Color(255, 0, 0));
+  img.outline_rounded_rect({-5, -5, 10, 10}, -3, 1 << 30, Color(0, 0, 0, 0));
+  img.arc({0, 0, 10, 10}, nan, 1.0, 2, Color(255, 0, 0));
+  SDL_Surface* s = img.surface();
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(pixel(s, x, y).r, 0) << x << "," << y;
+  }
+}
+
+TEST_F(CanvasTest, TextDrawsAndEmptyTextIsANoOpOfWidthZero) {
+  Canvas& c = win.canvas();
+  const Font font = Font::open(UI_FONT_FAMILIES, 20, true);
+  ASSERT_TRUE(font.valid());
+  c.clear(Color(255, 255, 255));
+  EXPECT_EQ(c.draw_text(font, "", Color(0, 0, 0), 10, 10).w, 0);
+  EXPECT_EQ(c.text_cache_size(), 0u);
+  EXPECT_EQ(Font().measure("abc").w, 0);
+  EXPECT_EQ(c.draw_text(Font(), "abc", Color(0, 0, 0), 10, 10).w, 0);
+  const TextSize size = c.draw_text(font, "Größe ÄÖÜ", Color(0, 0, 0), 10, 10);
+  EXPECT_GT(size.w, 40);
+  EXPECT_EQ(size.w, font.measure("Größe ÄÖÜ").w);
+  int dark = 0;
+  for (int x = 10; x < 10 + size.w; ++x) {
+    for (int y = 10; y < 10 + size.h; ++y) dark += c.read_pixel(x, y).r < 100;
+  }
+  EXPECT_GT(dark, 30);
+  // Invalid UTF-8 never stops a frame.
+  (void)c.draw_text(font, std::string("\xff\xfe\x80", 3), Color(0, 0, 0), 10, 10);
+  EXPECT_EQ(c.draw_text(font, "Größe ÄÖÜ", Color(0, 0, 0), 10, 10).w, size.w);
+}
+
+TEST_F(CanvasTest, TextCacheForgetsUnusedTexts) {
+  Canvas& c = win.canvas();
+  const Font font = Font::open(UI_FONT_FAMILIES, 12, false);
+  (void)c.draw_text(font, "alt", Color(0, 0, 0), 0, 0);
+  for (int i = 0; i < 400; ++i) {
+    (void)c.draw_text(font, "neu", Color(0, 0, 0), 0, 0);
+    c.end_frame();
+  }
+  EXPECT_EQ(c.text_cache_size(), 1u);
+}
+
+TEST(Fonts, DefaultFaceIsDejaVuAndUnknownFamiliesAreNotInstalled) {
+  EXPECT_TRUE(find_font_file("DejaVu Sans", false).has_value());
+  EXPECT_FALSE(find_font_file("No Such Family Wimzel", false).has_value());
+  const Font bold = Font::open({"No Such Family Wimzel"}, 14, true);
+  ASSERT_TRUE(bold.valid());
+  EXPECT_NE(bold.file().find("DejaVuSans-Bold"), std::string::npos);
+}

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "support/sdl_window.h"
+#include "support/temp_dir.h"
+
+using namespace wt;
+
+namespace {
+
+std::vector<SDL_Keycode> key_downs(const std::vector<SDL_Event>& events) {
+  std::vector<SDL_Keycode> keys;
+  for (const SDL_Event& e : events) {
+    if (e.type == SDL_KEYDOWN) keys.push_back(e.key.keysym.sym);
+  }
+  return keys;
+}
+
+class FrameRunnerTest : public ::testing::Test {
+ protected:
+  test::TestWindow win{320, 200};
+  void SetUp() override {
+    ASSERT_TRUE(win.ok()) << SDL_GetError();
+    frames::set_frame_cap(false);
+  }
+  void TearDown() override {
+    frames::clear_scripted_input();
+    frames::remove_fullscreen_filter();
+    frames::set_frame_hook(nullptr);
+  }
+};
+
+}  // namespace
+
+TEST_F(FrameRunnerTest, FullscreenKeysSwitchAndAreHandedOnUnchanged) {
+  int toggles = 0;
+  frames::install_fullscreen_filter([&] { ++toggles; });
+  frames::set_scripted_input(frames::ScriptedInput{}
+                                 .key(0, SDLK_F11, KMOD_LCTRL)
+                                 .key(0, SDLK_RETURN, KMOD_LALT)
+                                 .key(1, SDLK_RETURN)
+                                 .key(1, SDLK_KP_ENTER, KMOD_RALT)
+                                 .key(2, SDLK_KP_ENTER)
+                                 .key(2, SDLK_a, KMOD_LALT));
+  EXPECT_EQ(key_downs(frames::poll_events()), (std::vector<SDL_Keycode>{SDLK_F11, SDLK_RETURN}));
+  EXPECT_EQ(toggles, 2);
+  EXPECT_EQ(key_downs(frames::poll_events()), (std::vector<SDL_Keycode>{SDLK_RETURN, SDLK_KP_ENTER}));
+  EXPECT_EQ(toggles, 3);
+  EXPECT_EQ(key_downs(frames::poll_events()), (std::vector<SDL_Keycode>{SDLK_KP_ENTER, SDLK_a}));
+  EXPECT_EQ(toggles, 3);
+  EXPECT_TRUE(frames::poll_events().empty());
+}
+
+TEST_F(FrameRunnerTest, F11TogglesTheRealWindowAndKeepsItsTitle) {
+  test::TempDir dir;
+  DisplayManager dm(dir.file("display_settings.json"), "", [](const char*) { return std::nullopt; });
+  // The manager's own window replaces the test window for this test.
+  ASSERT_NE(dm.init_display(), nullptr) << SDL_GetError();
+  frames::install_fullscreen_filter([&] { dm.toggle_fullscreen(); });
+  frames::set_scripted_input(frames::ScriptedInput{}.key(0, SDLK_F11).key(2, SDLK_RETURN, KMOD_RALT));
+  Canvas canvas(dm.renderer());
+  for (int frame = 0; frame < 3; ++frame) {
+    (void)frames::poll_events();
+    EXPECT_EQ(dm.is_fullscreen, frame < 2) << frame;
+    canvas.clear(Color(1, 2, 3));
+    frames::present(canvas);
+  }
+  EXPECT_EQ(SDL_GetWindowTitle(dm.window()), std::string("Wimzel Towers - Das bunte Physik-Tower Battle!"));
+  EXPECT_FALSE(read_display_settings(dir.file("display_settings.json"), "").is_fullscreen);
+  dm.close_display();
+}
+
+TEST_F(FrameRunnerTest, FrameHookSeesEveryFrameBeforeItIsShown) {
+  std::vector<std::uint64_t> seen;
+  Color centre;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t frame) {
+    seen.push_back(frame);
+    centre = c.read_pixel(160, 100);
+  });
+  const std::uint64_t first = frames::frames_presented();
+  for (int i = 0; i < 3; ++i) {
+    win.canvas().clear(Color(10, 200, 30));
+    frames::present(win.canvas());
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{first, first + 1, first + 2}));
+  EXPECT_EQ(centre, Color(10, 200, 30));
+}

@@ -1,0 +1,29 @@
+// A headless SDL window with its renderer and canvas for tests (dummy video
+// driver under CTest: the software renderer), SDL initialised for its lifetime.
+#pragma once
+
+#include "render/canvas.h"
+
+namespace wt::test {
+
+class TestWindow {
+ public:
+  explicit TestWindow(int w = 1280, int h = 860);
+  ~TestWindow();
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  bool ok() const { return canvas_ != nullptr; }
+  SDL_Window* window() const { return window_.get(); }
+  Canvas& canvas() { return *canvas_; }
+
+ private:
+  WindowPtr window_;
+  RendererPtr renderer_;
+  std::unique_ptr<Canvas> canvas_;
+};
+
+// Drains SDL's queue (the start-up burst of window events) and returns the count.
+int drain_events();
+
+}  // namespace wt::test

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/json_file.h"
+#include "display/display_manager.h"
+#include "support/temp_dir.h"
+
+using namespace wt;
+
+namespace {
+
+EnvLookup env_of(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Puts a folder with a fake `xrdb` script first on PATH for the test's life.
+class FakeXrdb {
+ public:
+  explicit FakeXrdb(const std::string& script_body) {
+    const std::string path = dir_.file("xrdb");
+    write_text(path, "#!/bin/sh\n" + script_body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    const char* old = std::getenv("PATH");
+    old_path_ = old != nullptr ? old : "";
+    ::setenv("PATH", (dir_.path() + ":" + old_path_).c_str(), 1);
+  }
+  ~FakeXrdb() { ::setenv("PATH", old_path_.c_str(), 1); }
+
+ private:
+  test::TempDir dir_;
+  std::string old_path_;
+};
+
+}  // namespace
+
+TEST(UiScale, PresetAndAutoRules) {
+  struct Case {
+    std::optional<WindowSize> window;
+    const char* preset;
+    double ratio;
+    double expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "200", 2.0, 1.0},        // no window yet
+      {WindowSize{1280, 860}, "auto", 1.0, 1.0},
+      {WindowSize{1280, 860}, "150", 1.0, 1.5},
+      {WindowSize{3840, 2160}, "auto", 2.0, 2160.0 / 860.0},
+      {WindowSize{3840, 2160}, "200", 2.0, 3.5},  // 5.02 clamped
+      {WindowSize{640, 480}, "100", 1.0, 0.8},    // 0.5 clamped
+      {WindowSize{640, 480}, "auto", 1.0, 1.0},
+      {WindowSize{1280, 860}, "300", 1.35, 1.35},  // unknown preset: product with the ratio
+      {WindowSize{2560, 860}, "125", 1.0, 1.25},   // the smaller axis decides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    EXPECT_NEAR(compute_ui_scale(c.window, c.preset, c.ratio), c.expected, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(ui_scale_multiplier("175", 1.0), 1.75);
+  EXPECT_DOUBLE_EQ(ui_scale_multiplier("auto", 1.35), 1.35);
+}
+
+TEST(WindowPresets, SizesAndDesktopClamp) {
+  struct Case {
+    const char* mode;
+    WindowSize desktop;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {"auto", {1366, 768}, {1024, 600}},  {"auto", {1920, 1080}, {1280, 720}},
+      {"auto", {2560, 1440}, {1600, 900}}, {"auto", {3840, 2160}, {2200, 1240}},
+      {"1920", {1920, 1080}, {1880, 1010}}, {"1280", {1024, 768}, {984, 698}},
+      {"999", {1920, 1080}, {1280, 720}},  {"1600", {50, 50}, {1600, 900}},  // no usable desktop
+      {"1024", {620, 480}, {600, 450}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.desktop.w));
+    EXPECT_EQ(target_window_size(c.mode, c.desktop), c.expected);
+  }
+}
+
+TEST(DpiDetection, EnvironmentVariablesInOrder) {
+  EXPECT_EQ(dpi_ratio_from_env(env_of({{"GDK_SCALE", "4"}, {"QT_SCALE_FACTOR", "1.5"}})), 1.5);
+  EXPECT_EQ(dpi_ratio_from_env(env_of({{"GDK_SCALE", "zwei"}, {"GDK_DPI_SCALE", "1.254"}})), 1.25);
+  EXPECT_EQ(dpi_ratio_from_env(env_of({{"GDK_SCALE", "2"}, {"QT_SCALE_FACTOR", "1.5"}})), 2.0);
+  EXPECT_EQ(dpi_ratio_from_env(env_of({{"GDK_SCALE", ""}, {"QT_SCALE_FACTOR", "0.5"}})), std::nullopt);
+  EXPECT_EQ(dpi_ratio_from_env(env_of({{"GDK_SCALE", "nan"}, {"QT_SCALE_FACTOR", "1e400"}})), std::nullopt);
+}
+
+TEST(DpiDetection, XResourcesAndDesktopSize) {
+  EXPECT_EQ(dpi_ratio_from_xrdb_output("Xft.antialias:\t1\nXft.dpi:\t96\nXft.dpi:\t144\n"), 1.5);
+  EXPECT_EQ(dpi_ratio_from_xrdb_output("Xft.dpi:\t96\n"), std::nullopt);
+  EXPECT_EQ(dpi_ratio_from_xrdb_output("Xft.dpi:\tviel\nXft.dpi:\t192\n"), std::nullopt);
+  EXPECT_EQ(dpi_ratio_from_xrdb_output(""), std::nullopt);
+  {
+    FakeXrdb fake("echo 'Xft.dpi:\t120'");
+    EXPECT_EQ(dpi_ratio_from_xrdb(), 1.25);
+  }
+  {
+    FakeXrdb fake("sleep 5");  // killed at the 0.6 s deadline
+    EXPECT_EQ(dpi_ratio_from_xrdb(), std::nullopt);
+  }
+  EXPECT_EQ(dpi_ratio_from_desktop({2560, 1440}), 1.35);
+  EXPECT_EQ(dpi_ratio_from_desktop({3440, 1440}), 2.0);
+  EXPECT_EQ(dpi_ratio_from_desktop({1920, 1200}), 1.0);
+}
+
+TEST(DisplaySettingsFile, DefaultsRoundTripAndBrokenFiles) {
+  test::TempDir dir;
+  const std::string primary = dir.file("data.json"), alt = dir.file("base.json");
+  DisplaySettings d = read_display_settings(primary, alt);
+  EXPECT_EQ(d.scale_mode, "auto");
+  EXPECT_FALSE(d.is_fullscreen);
+  EXPECT_EQ(d.ui_scale_preset, "auto");
+
+  write_text(alt, R"({"scale_mode": "1600"})");
+  EXPECT_EQ(read_display_settings(primary, alt).scale_mode, "1600");  // the program's own folder
+
+  ASSERT_TRUE(write_display_settings(primary, {"1920", true, "150"}));
+  std::ifstream in(primary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "{\n  \"scale_mode\": \"1920\",\n  \"is_fullscreen\": true,\n  \"ui_scale_preset\": \"150\"\n}\n");
+  d = read_display_settings(primary, alt);
+  EXPECT_EQ(d.scale_mode, "1920");
+  EXPECT_TRUE(d.is_fullscreen);
+  EXPECT_EQ(d.ui_scale_preset, "150");
+
+  for (const char* broken : {"{kaputt", "[1, 2]", "", R"({"is_fullscreen": "ja", "scale_mode": null})"}) {
+    SCOPED_TRACE(broken);
+    write_text(primary, broken);
+    d = read_display_settings(primary, alt);
+    EXPECT_EQ(d.scale_mode, "auto");
+    EXPECT_FALSE(d.is_fullscreen);
+    EXPECT_EQ(d.ui_scale_preset, "auto");
+  }
+  write_text(primary, R"({"scale_mode": 999, "ui_scale_preset": "300"})");
+  d = read_display_settings(primary, alt);
+  EXPECT_EQ(d.scale_mode, "999");  // sized like "auto" by the preset table
+  EXPECT_EQ(d.ui_scale_preset, "300");
+}
+
+TEST(DisplayManagerSetup, ConstructionReadsSettingsAndEnvironment) {
+  test::TempDir dir;
+  write_text(dir.file("d.json"), R"({"ui_scale_preset": "175"})");
+  DisplayManager dm(dir.file("d.json"), "", env_of({{"GDK_SCALE", "2"}}));
+  EXPECT_EQ(dm.detected_dpi_ratio, 2.0);
+  EXPECT_EQ(dm.ui_scale_preset, "175");
+  EXPECT_DOUBLE_EQ(dm.get_ui_scale(), 1.0);  // no window yet
+  dm.set_ui_scale_preset("125");
+  EXPECT_EQ(read_display_settings(dir.file("d.json"), "").ui_scale_preset, "125");
+}
