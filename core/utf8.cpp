@@ -67,6 +67,26 @@ std::string filtered(std::string_view text, Keep keep) {
   return out;
 }
 
+// Appends the UTF-8 form of one code point.
+void append(std::string& out, char32_t code) {
+  const auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
+  if (code < 0x80) {
+    put(code);
+  } else if (code < 0x800) {
+    put(0xC0 | (code >> 6));
+    put(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    put(0xE0 | (code >> 12));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  } else {
+    put(0xF0 | (code >> 18));
+    put(0x80 | ((code >> 12) & 0x3F));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  }
+}
+
 }  // namespace
 
 std::string valid_only(std::string_view text) {
@@ -123,6 +143,50 @@ std::string without_controls(std::string_view text) {
 
 std::string digits_only(std::string_view text) {
   return filtered(text, [](char32_t c) { return c >= U'0' && c <= U'9'; });
+}
+
+std::string to_utf16le(std::string_view text) {
+  std::string out;
+  const auto put_unit = [&out](char32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = decode_at(text, pos);
+    if (d.size == 0) {
+      ++pos;
+      continue;
+    }
+    pos += d.size;
+    if (d.code < 0x10000) {
+      put_unit(d.code);
+    } else {
+      put_unit(0xD800 + ((d.code - 0x10000) >> 10));
+      put_unit(0xDC00 + ((d.code - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+std::string from_utf16le(std::string_view bytes) {
+  const auto unit_at = [bytes](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  const std::size_t units = bytes.size() / 2;
+  std::string out;
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t code = unit_at(i);
+    if (code >= 0xDC00 && code <= 0xDFFF) continue;  // a low surrogate on its own
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const char32_t low = i + 1 < units ? unit_at(i + 1) : 0;
+      if (low < 0xDC00 || low > 0xDFFF) continue;  // a high surrogate on its own
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    }
+    append(out, code);
+  }
+  return out;
 }
 
 }  // namespace wt::utf8

@@ -32,4 +32,9 @@ std::string without_controls(std::string_view text);
 // Only the decimal digits 0 to 9 of the text.
 std::string digits_only(std::string_view text);
 
+// UTF-16LE bytes of well-formed text, and back (broken units are dropped):
+// the encoding of the Windows clipboard.
+std::string to_utf16le(std::string_view text);
+std::string from_utf16le(std::string_view bytes);
+
 }  // namespace wt::utf8
