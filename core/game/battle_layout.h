@@ -1,0 +1,157 @@
+// The battle HUD without the drawing: the three cards along the top (own, match,
+// opponent), the wide hold banner below them, and the texts and colours they show.
+// Positions of texts are their top-left corners; icons are centred in their squares.
+#pragma once
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "core/game/battle_mode.h"
+#include "core/game/layout.h"
+#include "core/game/state_update.h"
+
+namespace wt::layout {
+
+// The race hold is 3 seconds; the HUD shows it as fixed text and bar maximum.
+inline constexpr double BATTLE_HOLD_SECONDS = 3.0;
+inline constexpr std::size_t HUD_NAME_CHARS = 12;
+
+struct BattleHudLayout {
+  PanelStyle panel;
+  // Own card: castle icon, "DU: name", height and pieces.
+  Rect player_card;
+  Rect player_icon;
+  Point player_title;
+  Point player_line;
+  // Opponent's card: swords icon, "GEGNER: name", status line.
+  Rect opponent_card;
+  Rect opponent_icon;
+  Point opponent_title;
+  Point opponent_line;
+  // Match card: mode line (centred on mode_center), next piece, countdown.
+  Rect match_card;
+  Point mode_center;
+  Point next_label;
+  Point preview_origin;
+  Point timer_text;
+  Rect timer_bar;
+  int bar_radius = 0;
+};
+
+inline BattleHudLayout battle_hud_layout(int width, double s) {
+  auto n = [s](double v) { return scaled(v, s); };
+  BattleHudLayout l;
+  l.panel = panel_style(s);
+  const int icon = std::max(18, n(32));
+
+  l.player_card = {n(24), n(16), n(320), n(82)};
+  l.player_icon = {l.player_card.x + n(10), l.player_card.y + n(12), icon, icon};
+  l.player_title = {l.player_card.x + n(50), l.player_card.y + n(12)};
+  l.player_line = {l.player_card.x + n(50), l.player_card.y + n(42)};
+
+  l.opponent_card = {width - n(320) - n(24), n(16), n(320), n(82)};
+  l.opponent_icon = {l.opponent_card.x + n(12), l.opponent_card.y + n(12), icon, icon};
+  l.opponent_title = {l.opponent_card.x + n(50), l.opponent_card.y + n(12)};
+  l.opponent_line = {l.opponent_card.x + n(50), l.opponent_card.y + n(42)};
+
+  l.match_card = {floor_div(width - n(410), 2), n(16), n(410), n(82)};
+  l.mode_center = {l.match_card.center_x(), l.match_card.y + n(16)};
+  l.next_label = {l.match_card.x + n(16), l.match_card.y + n(38)};
+  l.preview_origin = {l.match_card.x + n(120), l.match_card.y + n(48)};
+  l.timer_text = {l.match_card.x + n(195), l.match_card.y + n(34)};
+  l.timer_bar = {l.match_card.x + n(195), l.match_card.y + n(58), n(410) - n(210), std::max(5, n(9))};
+  l.bar_radius = std::max(2, n(4));
+  return l;
+}
+
+// The wide hold banner just below the three cards (they end at 98s).
+struct BattleHoldBannerLayout {
+  Rect banner;
+  int radius = 0;
+  Point shadow;
+  int outline = 0;
+  Rect icon;
+  Point title;
+  Rect bar;
+  int bar_radius = 0;
+};
+
+inline BattleHoldBannerLayout battle_hold_banner_layout(int width, double s) {
+  auto n = [s](double v) { return scaled(v, s); };
+  BattleHoldBannerLayout l;
+  l.banner = {floor_div(width - n(500), 2), n(106), n(500), n(52)};
+  l.radius = std::max(6, n(12));
+  l.shadow = {n(3), n(4)};
+  l.outline = std::max(1, n(2));
+  const int f = std::max(16, n(24));
+  l.icon = {l.banner.x + n(14), l.banner.y + floor_div(n(52) - f, 2), f, f};
+  l.title = {l.banner.x + n(48), l.banner.y + n(8)};
+  l.bar = {l.banner.x + n(48), l.banner.y + n(34), n(500) - n(68), std::max(4, n(7))};
+  l.bar_radius = std::max(2, n(3));
+  return l;
+}
+
+// ---- Texts and colours -----------------------------------------------------------
+
+inline std::string battle_player_title(const std::string& player_name) {
+  return "DU: " + utf8_prefix(player_name, HUD_NAME_CHARS);
+}
+
+inline std::string battle_opponent_title(const std::string& opponent_name) {
+  return "GEGNER: " + (opponent_name.empty() ? std::string("Gegner") : utf8_prefix(opponent_name, HUD_NAME_CHARS));
+}
+
+// Own line: "Höhe: {h} Blöcke  |  {n} Steine", coloured by the own wobble factor.
+inline ColoredText battle_player_line(double height_blocks, int pieces, double wobble) {
+  return {"Höhe: " + fixed(height_blocks, 1) + " Blöcke  |  " + std::to_string(pieces) + " Steine",
+          height_color(wobble)};
+}
+
+// The opponent's height against the own: "Gleichauf" within 0.2 blocks, else the
+// signed difference.
+inline std::string height_comparison(double opponent_height, double own_height) {
+  const double diff = opponent_height - own_height;
+  if (std::abs(diff) < 0.2) return "Gleichauf";
+  return (diff > 0.0 ? "+" : "") + fixed(diff, 1) + " Blöcke";
+}
+
+// The opponent's status line from the last snapshot (defaults before the first).
+inline ColoredText battle_opponent_line(const std::optional<StateUpdate>& opponent, double own_height) {
+  const StateUpdate o = opponent.value_or(StateUpdate{});
+  if (o.won) return {"Hat das Ziel erreicht!", SUCCESS_COLOR};
+  if (o.lost) return {"Block verloren! (Verloren)", DANGER_COLOR};
+  if (o.hold_timer > 0.0) return {"Hält Ziel: " + fixed(o.hold_timer, 1) + "s / 3.0s!", WARNING_COLOR};
+  return {"Höhe: " + fixed(o.height, 1) + "  |  " + std::to_string(o.blocks_count) + " Steine (" +
+              height_comparison(o.height, own_height) + ")",
+          ACCENT_PINK};
+}
+
+inline std::string battle_mode_line(BattleMode mode, double target_height) {
+  if (mode == BattleMode::Race) return "DUO RACE (ZIEL: " + fixed(target_height, 0) + " BLÖCKE)";
+  return "DUO SURVIVAL";
+}
+
+// The hold banner, at most one: the own hold first, else the opponent's.
+struct BattleHoldBannerContent {
+  std::string title;
+  double fraction = 0.0;
+  Rgb color;  // outline, icon, title and bar
+};
+
+inline std::optional<BattleHoldBannerContent> battle_hold_banner(double own_hold,
+                                                                 const std::optional<StateUpdate>& opponent) {
+  auto left = [](double held) { return fixed(std::max(0.0, BATTLE_HOLD_SECONDS - held), 1); };
+  if (own_hold > 0.0) {
+    return BattleHoldBannerContent{"ZIEL ERREICHT! HALTE TURM: " + left(own_hold) + "s",
+                                   bar_fraction(own_hold, BATTLE_HOLD_SECONDS), SUCCESS_COLOR};
+  }
+  const double theirs = opponent ? opponent->hold_timer : 0.0;
+  if (theirs > 0.0) {
+    return BattleHoldBannerContent{"ACHTUNG: GEGNER HÄLT DAS ZIEL: " + left(theirs) + "s!",
+                                   bar_fraction(theirs, BATTLE_HOLD_SECONDS), DANGER_COLOR};
+  }
+  return std::nullopt;
+}
+
+}  // namespace wt::layout
