@@ -124,6 +124,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (options.wait && options.capture_output) {
     posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
   } else {
+    // Nobody reads the output of a program left running: it must not meet a
+    // closed pipe (SIGPIPE would end it halfway).
     posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
