@@ -21,7 +21,12 @@ struct ProcessOptions {
   std::string input;  // written to standard input, which is then closed
   std::chrono::milliseconds timeout{500};
   std::size_t max_output = 1 << 20;
-  bool wait = true;  // false: start it and leave it running (input and output are /dev/null)
+  bool wait = true;  // false: start it and leave it running (no output captured)
+  // false: standard output goes to /dev/null and the call ends as soon as the
+  // program itself exits. Tools that fork a background server holding the
+  // clipboard (xclip, wl-copy) keep their output open; waiting for it would run
+  // into the time-out and kill the server with the group.
+  bool capture_output = true;
 };
 
 // argv[0] is looked up on PATH.
