@@ -117,8 +117,6 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (options.wait) {
     posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
   } else {
-    // A detached helper outlives our pipes; writing into a pipe nobody reads would
-    // end it with SIGPIPE at its first line of output.
     posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
   if (options.wait && options.capture_output) {
