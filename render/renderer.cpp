@@ -129,10 +129,15 @@ void TowerRenderer::draw_piece_cubes(char shape_name, const Vec2* centres, std::
   for (std::size_t i = 0; i < count; ++i) lowest = std::max(lowest, centres[i].y);
   const double anchor_y = lowest + BLOCK_SIZE / 2.0;
   const double sprite_deg = -(angle_rad * RAD_TO_DEG);
+  // Cubes wholly outside the window (a tall tower's base below it) cost nothing.
+  const int margin = 2 * cube_renderer.block_size();
+  const int w = screen_.width(), h = screen_.height();
   for (std::size_t i = 0; i < count; ++i) {
     const double x = anchor_x + (centres[i].x - anchor_x) * sx;
     const double y = anchor_y - (anchor_y - centres[i].y) * sy;
-    cube_renderer.draw_cube(screen_, shape_name, world_to_screen(x, y, offset_x), sprite_deg, 255, sx, sy);
+    const SDL_Point p = world_to_screen(x, y, offset_x);
+    if (p.x < -margin || p.y < -margin || p.x > w + margin || p.y > h + margin) continue;
+    cube_renderer.draw_cube(screen_, shape_name, p, sprite_deg, 255, sx, sy);
   }
 }
 
