@@ -122,11 +122,7 @@ class SoundManager {
   std::mt19937 random_{std::random_device{}()};
 };
 
-// Access to the process-wide instance: sound_mgr->play("click").
-struct SoundManagerHandle {
-  SoundManager* operator->() const { return &SoundManager::get_instance(); }
-  SoundManager& operator*() const { return SoundManager::get_instance(); }
-};
-inline constexpr SoundManagerHandle sound_mgr{};
+// The process-wide instance: sound_mgr().play("click").
+inline SoundManager& sound_mgr() { return SoundManager::get_instance(); }
 
 }  // namespace wt

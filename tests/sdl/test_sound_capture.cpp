@@ -14,6 +14,7 @@
 
 #include "audio/sound_manager.h"
 #include "audio/synth.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace wt {
@@ -81,8 +82,8 @@ TEST(SoundCapture, DropAndBlingReachTheMix) {
   }
   test::TempDir dir;
   const std::string capture = dir.file("mix.raw");
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  const test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const test::ScopedEnv file("SDL_DISKAUDIOFILE", capture);
   SoundManager mgr({dir.file("sound.json"), dir.file("alt.json"), dir.file("music")});
   ASSERT_TRUE(mgr.enabled);
 
