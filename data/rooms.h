@@ -23,6 +23,7 @@ struct RoomRecord {
   std::string mode;            // "RACE" or "SURVIVAL"
   double target_height = 0.0;  // blocks, 1 to 100
   double drop_seconds = 0.0;   // seconds, 1 to 60
+  bool operator==(const RoomRecord&) const = default;
 };
 
 }  // namespace wt
