@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config.h"
 #include "net/protocol.h"
 
 namespace wt {
@@ -37,8 +38,6 @@ inline constexpr std::size_t MAX_PLAYER_NAME = 20;  // code points
 inline constexpr std::size_t MAX_ROOM_NAME = 32;    // code points
 inline constexpr double MIN_TARGET_HEIGHT = 1.0, MAX_TARGET_HEIGHT = 100.0;  // blocks
 inline constexpr double MIN_DROP_SECONDS = 1.0, MAX_DROP_SECONDS = 60.0;
-inline constexpr double DEFAULT_TARGET_HEIGHT = 15.0;
-inline constexpr double DEFAULT_DROP_SECONDS = 10.0;
 
 // The room settings that travel in WELCOME, LOBBY_STATE and START_GAME.
 struct RoomSettings {
