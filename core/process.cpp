@@ -116,11 +116,14 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   FileActions actions;
   if (options.wait) {
     posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  if (options.wait && options.capture_output) {
     posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
   } else {
-    // A detached helper outlives our pipes; writing into a pipe nobody reads would
-    // end it with SIGPIPE at its first line of output.
-    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Nobody reads the output of a program left running: it must not meet a
+    // closed pipe (SIGPIPE would end it halfway).
     posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -161,7 +164,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   if (options.input.empty()) in.write.reset();
 
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-  bool out_open = true;
+  bool out_open = options.capture_output;
+  if (!out_open) out.read.reset();
   char buffer[4096];
   while (out_open || in.write.get() >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -22,6 +22,11 @@ struct ProcessOptions {
   std::chrono::milliseconds timeout{500};
   std::size_t max_output = 1 << 20;
   bool wait = true;  // false: start it and leave it running (input and output are /dev/null)
+  // false: standard output goes to /dev/null and the call ends as soon as the
+  // program itself exits. Tools that fork a background server holding the
+  // clipboard (xclip, wl-copy) keep their output open; waiting for it would run
+  // into the time-out and kill the server with the group.
+  bool capture_output = true;
 };
 
 // argv[0] is looked up on PATH.

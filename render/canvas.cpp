@@ -24,6 +24,9 @@ SDL_Rect clamp_rect(const SDL_Rect& r) {
   return {c(r.x), c(r.y), std::clamp(r.w, 0, 100000), std::clamp(r.h, 0, 100000)};
 }
 
+// Half a length rounded down, also for negative values (as a floored division).
+int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
 }  // namespace
 
 Canvas::Canvas(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -144,15 +147,28 @@ void Canvas::line(PointF a, PointF b, int width, Color c) {
       !finite(b.y)) {
     return;
   }
+  width = std::min(width, MAX_WIDTH);
   if (width == 1) {
     apply_color(c);
     SDL_RenderDrawLine(renderer_, static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)),
                        static_cast<int>(std::floor(b.x)), static_cast<int>(std::floor(b.y)));
     return;
   }
+  // A thick line covers `width` pixel rows (or columns) around it: for width w
+  // from w / 2 before the line's pixel up to the rest after it.
+  const int before = width / 2;
+  if (a.y == b.y || a.x == b.x) {
+    const int x0 = static_cast<int>(std::floor(std::min(a.x, b.x)));
+    const int x1 = static_cast<int>(std::floor(std::max(a.x, b.x)));
+    const int y0 = static_cast<int>(std::floor(std::min(a.y, b.y)));
+    const int y1 = static_cast<int>(std::floor(std::max(a.y, b.y)));
+    if (a.y == b.y) return fill_rect({x0, y0 - before, x1 - x0 + 1, width}, c);
+    return fill_rect({x0 - before, y0, width, y1 - y0 + 1}, c);
+  }
+  const float centre = width % 2 == 1 ? 0.5f : 0.0f;
   point_scratch_.clear();
-  geometry::thick_segment({a.x + 0.5f, a.y + 0.5f}, {b.x + 0.5f, b.y + 0.5f},
-                          std::min(width, MAX_WIDTH), point_scratch_);
+  geometry::thick_segment({a.x + centre, a.y + centre}, {b.x + centre, b.y + centre}, width,
+                          point_scratch_);
   render_triangles(point_scratch_, c);
 }
 
@@ -268,7 +284,19 @@ void Canvas::draw_image_centered(SDL_Texture* image, int cx, int cy, std::uint8_
   if (image == nullptr) return;
   int w = 0, h = 0;
   SDL_QueryTexture(image, nullptr, nullptr, &w, &h);
-  draw_image(image, ImageDraw{{cx - w / 2, cy - h / 2, w, h}, alpha, 0.0});
+  draw_image(image, ImageDraw{{cx - floor_half(w), cy - floor_half(h), w, h}, alpha, 0.0});
+}
+
+SDL_Texture* Canvas::find_image(const std::string& key) const {
+  auto it = kept_images_.find(key);
+  return it != kept_images_.end() ? it->second.get() : nullptr;
+}
+
+SDL_Texture* Canvas::keep_image(const std::string& key, TexturePtr image) {
+  if (!image) return nullptr;
+  auto& slot = kept_images_[key];
+  slot = std::move(image);
+  return slot.get();
 }
 
 SDL_Texture* Canvas::text_texture(const Font& font, std::string_view text, Color color,
@@ -311,7 +339,7 @@ TextSize Canvas::draw_text_centered(const Font& font, std::string_view text, Col
   TextSize size;
   SDL_Texture* t = text_texture(font, text, color, &size);
   if (t != nullptr) {
-    draw_image(t, ImageDraw{{cx - size.w / 2, cy - size.h / 2, size.w, size.h}, color.a, 0.0});
+    draw_image(t, ImageDraw{{cx - floor_half(size.w), cy - floor_half(size.h), size.w, size.h}, color.a, 0.0});
   }
   return size;
 }
@@ -354,7 +382,7 @@ ImageCanvas::ImageCanvas(int w, int h) : Canvas(nullptr), surface_(make_rgba_sur
   set_write_mode(WriteMode::replace);
 }
 
-ImageCanvas::~ImageCanvas() { drop_text_cache(); }
+ImageCanvas::~ImageCanvas() { drop_textures(); }
 
 SDL_Surface* ImageCanvas::surface() {
   if (renderer() != nullptr) SDL_RenderFlush(renderer());  // drawing is queued until then
@@ -363,7 +391,7 @@ SDL_Surface* ImageCanvas::surface() {
 
 SurfacePtr ImageCanvas::take_surface() {
   if (renderer() != nullptr) SDL_RenderFlush(renderer());
-  drop_text_cache();
+  drop_textures();
   set_renderer(nullptr);
   own_renderer_.reset();
   return std::move(surface_);

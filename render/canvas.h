@@ -110,6 +110,11 @@ class Canvas {
   // centre minus half the size, halves rounded down.
   void draw_image_centered(SDL_Texture* image, int cx, int cy, std::uint8_t alpha = 255);
 
+  // Long-lived images of other drawing parts, by key (icon textures); they
+  // belong to this canvas's renderer and die with the canvas.
+  SDL_Texture* find_image(const std::string& key) const;
+  SDL_Texture* keep_image(const std::string& key, TexturePtr image);
+
   // --- text ---------------------------------------------------------------
   // Draws antialiased text with its top-left corner at (x, y) and returns its
   // size. An empty text or an empty font draws nothing and returns 0 x 0.
@@ -135,7 +140,10 @@ class Canvas {
  protected:
   void set_renderer(SDL_Renderer* renderer) { renderer_ = renderer; }
   // Textures die with their renderer: an owner of the renderer empties this first.
-  void drop_text_cache() { text_cache_.clear(); }
+  void drop_textures() {
+    text_cache_.clear();
+    kept_images_.clear();
+  }
 
  private:
   struct CachedText {
@@ -151,6 +159,7 @@ class Canvas {
   std::vector<SDL_Vertex> vertex_scratch_;
   std::vector<PointF> point_scratch_;
   std::unordered_map<std::string, CachedText> text_cache_;
+  std::unordered_map<std::string, TexturePtr> kept_images_;
   std::uint64_t frame_ = 0;
 };
 

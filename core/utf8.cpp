@@ -1,0 +1,192 @@
+#include "core/utf8.h"
+
+#include <algorithm>
+#include <array>
+
+namespace wt::utf8 {
+namespace {
+
+struct Decoded {
+  char32_t code = 0;
+  std::size_t size = 0;  // 0: no well-formed character starts here
+};
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Decodes the character starting at text[pos].
+Decoded decode_at(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t size = 0;
+  char32_t code = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    size = 2, code = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    size = 3, code = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    size = 4, code = lead & 0x07, minimum = 0x10000;
+  } else {
+    return {};
+  }
+  if (pos + size > text.size()) return {};
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(text[pos + i]);
+    if (!is_continuation(c)) return {};
+    code = (code << 6) | (c & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+  return {code, size};
+}
+
+// White space as Unicode defines it (categories Zs, Zl, Zp and the ASCII separators).
+bool is_space(char32_t c) {
+  static constexpr std::array<char32_t, 9> others{0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, ' '};
+  if ((c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return true;
+  if (c >= 0x2000 && c <= 0x200A) return true;
+  return std::find(others.begin(), others.end(), c) != others.end();
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Calls keep(code) for every character of well-formed text and appends the
+// characters for which it returns true.
+template <typename Keep>
+std::string filtered(std::string_view text, Keep keep) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = decode_at(text, pos);
+    if (d.size == 0) {
+      ++pos;
+      continue;
+    }
+    if (keep(d.code)) out.append(text.substr(pos, d.size));
+    pos += d.size;
+  }
+  return out;
+}
+
+// Appends the UTF-8 form of one code point.
+void append(std::string& out, char32_t code) {
+  const auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
+  if (code < 0x80) {
+    put(code);
+  } else if (code < 0x800) {
+    put(0xC0 | (code >> 6));
+    put(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    put(0xE0 | (code >> 12));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  } else {
+    put(0xF0 | (code >> 18));
+    put(0x80 | ((code >> 12) & 0x3F));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string valid_only(std::string_view text) {
+  return filtered(text, [](char32_t) { return true; });
+}
+
+std::size_t length(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(static_cast<unsigned char>(c)); }));
+}
+
+std::string_view prefix(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t seen = 0; pos < text.size(); ++pos) {
+    if (!is_continuation(static_cast<unsigned char>(text[pos])) && seen++ == count) break;
+  }
+  return text.substr(0, pos);
+}
+
+std::string_view drop_first(std::string_view text) {
+  if (text.empty()) return text;
+  std::size_t pos = 1;
+  while (pos < text.size() && is_continuation(static_cast<unsigned char>(text[pos]))) ++pos;
+  return text.substr(pos);
+}
+
+std::string_view drop_last(std::string_view text) {
+  if (text.empty()) return text;
+  std::size_t pos = text.size() - 1;
+  while (pos > 0 && is_continuation(static_cast<unsigned char>(text[pos]))) --pos;
+  return text.substr(0, pos);
+}
+
+std::string trim(std::string_view text) {
+  const std::string clean = valid_only(text);
+  std::string_view rest = clean;
+  while (!rest.empty()) {
+    const Decoded d = decode_at(rest, 0);
+    if (!is_space(d.code)) break;
+    rest.remove_prefix(d.size);
+  }
+  while (!rest.empty()) {
+    std::size_t start = rest.size() - 1;
+    while (start > 0 && is_continuation(static_cast<unsigned char>(rest[start]))) --start;
+    if (!is_space(decode_at(rest, start).code)) break;
+    rest = rest.substr(0, start);
+  }
+  return std::string(rest);
+}
+
+std::string without_controls(std::string_view text) {
+  return filtered(text, [](char32_t c) { return !is_control(c); });
+}
+
+std::string digits_only(std::string_view text) {
+  return filtered(text, [](char32_t c) { return c >= U'0' && c <= U'9'; });
+}
+
+std::string to_utf16le(std::string_view text) {
+  std::string out;
+  const auto put_unit = [&out](char32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = decode_at(text, pos);
+    if (d.size == 0) {
+      ++pos;
+      continue;
+    }
+    pos += d.size;
+    if (d.code < 0x10000) {
+      put_unit(d.code);
+    } else {
+      put_unit(0xD800 + ((d.code - 0x10000) >> 10));
+      put_unit(0xDC00 + ((d.code - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+std::string from_utf16le(std::string_view bytes) {
+  const auto unit_at = [bytes](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  const std::size_t units = bytes.size() / 2;
+  std::string out;
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t code = unit_at(i);
+    if (code >= 0xDC00 && code <= 0xDFFF) continue;  // a low surrogate on its own
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const char32_t low = i + 1 < units ? unit_at(i + 1) : 0;
+      if (low < 0xDC00 || low > 0xDFFF) continue;  // a high surrogate on its own
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    }
+    append(out, code);
+  }
+  return out;
+}
+
+}  // namespace wt::utf8

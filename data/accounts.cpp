@@ -1,0 +1,173 @@
+// Account operations of the database: registration, sign-in with the upgrade of old
+// credentials, renaming, password change and lookup. Hashing runs before a session
+// is opened, so no SQLite lock is held during the 100000 PBKDF2 rounds.
+#include "data/accounts.h"
+
+#include "data/database.h"
+#include "data/sql_session.h"
+#include "data/text_rules.h"
+
+namespace wt {
+
+namespace {
+
+constexpr std::string_view UNREACHABLE = "Datenbank nicht erreichbar!";
+
+// Columns of an account record, in the order account_from_row reads them.
+constexpr std::string_view ACCOUNT_COLUMNS =
+    "username, password_plain, best_height, total_score, games_played, wins, password_hash, salt";
+
+AccountRecord account_from_row(const SqlRow& row, std::string password_plain) {
+  AccountRecord a;
+  a.username = row[0].as_text();
+  a.password_plain = std::move(password_plain);
+  a.best_height = row[2].as_real();
+  a.total_score = row[3].as_int32();
+  a.games_played = row[4].as_int32();
+  a.wins = row[5].as_int32();
+  return a;
+}
+
+std::string account_query(std::string_view where) {
+  return "SELECT " + std::string(ACCOUNT_COLUMNS) + " FROM wt_accounts WHERE " + std::string(where) + " LIMIT 1";
+}
+
+constexpr std::string_view NAME_TAKEN_QUERY = "SELECT 1 FROM wt_accounts WHERE LOWER(username) = LOWER(?) LIMIT 1";
+
+AccountResult failed(std::string_view prefix, const std::string& error) {
+  return {false, std::string(prefix) + error};
+}
+
+}  // namespace
+
+AccountResult DatabaseManager::register_account(std::string_view username, std::string_view password) {
+  constexpr std::string_view error_prefix = "Fehler bei Registrierung: ";
+  const std::string name = cut_to(trimmed(username), MAX_USERNAME_LENGTH);
+  if (code_point_count(name) < MIN_USERNAME_LENGTH) return {false, "Benutzername muss mindestens 3 Zeichen lang sein!"};
+  if (code_point_count(password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mindestens 3 Zeichen lang sein!"};
+  const PasswordHash hash = hash_password(password);
+  const std::string copy = encrypt_sensitive_string(password, key_file());
+  const std::string now = local_time_now_text();
+  if (hash.hash.empty()) return failed(error_prefix, "keine Zufallszahlen verfügbar");
+
+  SessionOpen open = _open_session(TxMode::Write);
+  if (open.unreachable) return {false, std::string(UNREACHABLE)};
+  if (!open.session) return failed(error_prefix, open.error);
+  SqlSession& s = *open.session;
+  const SqlResult taken = s.run(NAME_TAKEN_QUERY, {name});
+  if (!taken.ok) return failed(error_prefix, taken.error);
+  if (!taken.rows.empty()) return {false, "Ein Account mit diesem Benutzernamen existiert bereits!"};
+  SqlResult r = s.run(
+      "INSERT INTO wt_accounts (username, password_plain, password_hash, salt, created_at) VALUES (?, ?, ?, ?, ?)",
+      {name, copy, hash.hash, hash.salt, now});
+  if (r.ok) r = s.commit();
+  if (!r.ok) return failed(error_prefix, r.error);
+  return {true, "Account '" + name + "' erfolgreich erstellt!"};
+}
+
+LoginResult DatabaseManager::login_account(std::string_view username, std::string_view password) {
+  const std::string name = cut_to(trimmed(username), MAX_USERNAME_LENGTH);
+  if (name.empty() || password.empty()) return {false, "Benutzername und Passwort eingeben!", std::nullopt};
+  SqlResult found;
+  {
+    SessionOpen open = _open_session(TxMode::Read);
+    if (open.unreachable) return {false, std::string(UNREACHABLE), std::nullopt};
+    if (!open.session) return {false, "Login-Fehler: " + open.error, std::nullopt};
+    found = open.session->run(account_query("LOWER(username) = LOWER(?)"), {name});
+  }  // the SQLite file is closed again before the password is checked
+  if (!found.ok) return {false, "Login-Fehler: " + found.error, std::nullopt};
+  if (found.rows.empty()) return {false, "Benutzer existiert nicht!", std::nullopt};
+  const SqlRow& row = found.rows.front();
+  const std::string stored_name = row[0].as_text();
+  const std::string copy = row[1].as_text();
+  const PasswordCheck check = verify_password(row[6].as_text(), row[7].as_text(), password);
+  if (!check.is_valid) return {false, "Falsches Passwort!", std::nullopt};
+
+  std::string clear = copy.empty() ? std::string(password) : decrypt_sensitive_string(copy, key_file());
+  if (check.needs_upgrade || (!copy.empty() && !copy.starts_with(ENCRYPTED_PREFIX))) {
+    _upgrade_account_security(stored_name, password);
+  }
+  if (clear.empty()) clear = std::string(password);
+  return {true, "Willkommen, " + stored_name + "!", account_from_row(row, std::move(clear))};
+}
+
+void DatabaseManager::_upgrade_account_security(const std::string& username, std::string_view password) {
+  const PasswordHash hash = hash_password(password);
+  const std::string copy = encrypt_sensitive_string(password, key_file());
+  if (hash.hash.empty()) return;
+  SessionOpen open = _open_session(TxMode::Write);
+  if (!open.session) return;  // the sign-in succeeds all the same
+  if (open.session->run("UPDATE wt_accounts SET password_hash = ?, salt = ?, password_plain = ? WHERE username = ?",
+                        {hash.hash, hash.salt, copy, username})
+          .ok) {
+    open.session->commit();
+  }
+}
+
+AccountResult DatabaseManager::change_username(std::string_view old_username, std::string_view new_username) {
+  constexpr std::string_view error_prefix = "Fehler bei Namensänderung: ";
+  const std::string old_name(trimmed(old_username));
+  const std::string new_name = cut_to(trimmed(new_username), MAX_USERNAME_LENGTH);
+  if (code_point_count(new_name) < MIN_USERNAME_LENGTH) return {false, "Neuer Name muss mind. 3 Zeichen lang sein!"};
+  if (new_name == old_name) return {true, "Name unverändert."};
+
+  // One transaction on both backends: the account and its leaderboard row are
+  // renamed together or not at all.
+  SessionOpen open = _open_session(TxMode::Atomic);
+  if (open.unreachable) return {false, std::string(UNREACHABLE)};
+  if (!open.session) return failed(error_prefix, open.error);
+  SqlSession& s = *open.session;
+  const SqlResult taken = s.run(NAME_TAKEN_QUERY, {new_name});
+  if (!taken.ok) return failed(error_prefix, taken.error);
+  if (!taken.rows.empty()) return {false, "Dieser Benutzername ist bereits vergeben!"};
+  SqlResult r = s.run("UPDATE wt_accounts SET username = ? WHERE username = ?", {new_name, old_name});
+  if (r.ok) r = s.run("UPDATE wt_highscores SET player_name = ? WHERE player_name = ?", {new_name, old_name});
+  if (r.ok) r = s.commit();
+  if (!r.ok) return failed(error_prefix, r.error);
+  return {true, "Benutzername erfolgreich zu '" + new_name + "' geändert!"};
+}
+
+AccountResult DatabaseManager::change_password(std::string_view username, std::string_view new_password) {
+  constexpr std::string_view error_prefix = "Fehler bei Passwortänderung: ";
+  const std::string name(trimmed(username));
+  if (code_point_count(new_password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mind. 3 Zeichen lang sein!"};
+  const PasswordHash hash = hash_password(new_password);
+  const std::string copy = encrypt_sensitive_string(new_password, key_file());
+  if (hash.hash.empty()) return failed(error_prefix, "keine Zufallszahlen verfügbar");
+
+  SessionOpen open = _open_session(TxMode::Write);
+  if (open.unreachable) return {false, std::string(UNREACHABLE)};
+  if (!open.session) return failed(error_prefix, open.error);
+  SqlResult r = open.session->run(
+      "UPDATE wt_accounts SET password_plain = ?, password_hash = ?, salt = ? WHERE username = ?",
+      {copy, hash.hash, hash.salt, name});
+  if (r.ok) r = open.session->commit();
+  if (!r.ok) return failed(error_prefix, r.error);
+  return {true, "Passwort erfolgreich geändert!"};
+}
+
+void DatabaseManager::update_account_password_plain(std::string_view username, std::string_view password) {
+  const std::string name(trimmed(username));
+  const std::string copy = encrypt_sensitive_string(password, key_file());
+  SessionOpen open = _open_session(TxMode::Write);
+  if (!open.session) return;
+  if (open.session->run("UPDATE wt_accounts SET password_plain = ? WHERE username = ?", {copy, name}).ok) {
+    open.session->commit();
+  }
+}
+
+std::optional<AccountRecord> DatabaseManager::get_account(std::string_view username) {
+  const std::string name(trimmed(username));
+  if (name.empty()) return std::nullopt;
+  SqlResult found;
+  {
+    SessionOpen open = _open_session(TxMode::Read);
+    if (!open.session) return std::nullopt;
+    found = open.session->run(account_query("username = ?"), {name});
+  }
+  if (!found.ok || found.rows.empty()) return std::nullopt;
+  const SqlRow& row = found.rows.front();
+  return account_from_row(row, decrypt_sensitive_string(row[1].as_text(), key_file()));
+}
+
+}  // namespace wt

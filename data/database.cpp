@@ -1,0 +1,221 @@
+#include "data/database.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/config.h"
+#include "data/sql_session.h"
+
+#ifndef WT_DEPLOYMENT_DB_HOST
+#define WT_DEPLOYMENT_DB_HOST ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace wt {
+
+namespace {
+
+constexpr std::string_view STATUS_PREFIX = "🏰 [Database] ";
+constexpr int PASSWORD_COLUMN_WIDTH = 256;  // characters of password_hash and password_plain
+
+// The four tables, column order as on the other backend.
+constexpr std::array<std::string_view, 4> SQLITE_TABLES{
+    "CREATE TABLE IF NOT EXISTS wt_accounts (username TEXT PRIMARY KEY, password_plain TEXT, "
+    "password_hash TEXT NOT NULL, salt TEXT NOT NULL, games_played INTEGER DEFAULT 0, wins INTEGER DEFAULT 0, "
+    "best_height REAL DEFAULT 0.0, total_score INTEGER DEFAULT 0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_highscores (player_name TEXT PRIMARY KEY, mode TEXT DEFAULT 'Solo', "
+    "height_blocks REAL NOT NULL, blocks_placed INTEGER NOT NULL, score INTEGER NOT NULL, "
+    "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_matches (id INTEGER PRIMARY KEY AUTOINCREMENT, player1 TEXT NOT NULL, "
+    "player2 TEXT NOT NULL, winner TEXT NOT NULL, p1_height REAL NOT NULL, p2_height REAL NOT NULL, "
+    "played_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_active_rooms (room_code TEXT PRIMARY KEY, host_ip TEXT NOT NULL, "
+    "port INTEGER NOT NULL, server_name TEXT, mode TEXT DEFAULT 'RACE', target_height REAL DEFAULT 15.0, "
+    "drop_seconds REAL DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+};
+
+constexpr std::string_view MYSQL_ACCOUNTS_TABLE =
+    "CREATE TABLE IF NOT EXISTS wt_accounts (username VARCHAR(64) PRIMARY KEY, password_plain VARCHAR(256), "
+    "password_hash VARCHAR(256) NOT NULL, salt VARCHAR(64) NOT NULL, games_played INT DEFAULT 0, "
+    "wins INT DEFAULT 0, best_height FLOAT DEFAULT 0.0, total_score INT DEFAULT 0, "
+    "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)";
+
+constexpr std::array<std::string_view, 3> MYSQL_OTHER_TABLES{
+    "CREATE TABLE IF NOT EXISTS wt_highscores (player_name VARCHAR(64) PRIMARY KEY, mode VARCHAR(32) DEFAULT 'Solo', "
+    "height_blocks FLOAT NOT NULL, blocks_placed INT NOT NULL, score INT NOT NULL, "
+    "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_matches (id INT AUTO_INCREMENT PRIMARY KEY, player1 VARCHAR(64) NOT NULL, "
+    "player2 VARCHAR(64) NOT NULL, winner VARCHAR(64) NOT NULL, p1_height FLOAT NOT NULL, p2_height FLOAT NOT NULL, "
+    "played_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_active_rooms (room_code VARCHAR(16) PRIMARY KEY, host_ip VARCHAR(64) NOT NULL, "
+    "port INT NOT NULL, server_name VARCHAR(64), mode VARCHAR(16) DEFAULT 'RACE', target_height FLOAT DEFAULT 15.0, "
+    "drop_seconds FLOAT DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+};
+
+// Widening of older, narrower password columns, in this order.
+struct ColumnWidening {
+  std::string_view column;
+  std::string_view statement;
+};
+constexpr std::array<ColumnWidening, 2> MYSQL_WIDENINGS{{
+    {"password_hash", "ALTER TABLE wt_accounts MODIFY password_hash VARCHAR(256) NOT NULL"},
+    {"password_plain", "ALTER TABLE wt_accounts MODIFY password_plain VARCHAR(256)"},
+}};
+
+void print_status(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+bool is_this_machine(std::string_view host) { return host == "localhost" || host == "127.0.0.1"; }
+
+// The first host of the list that accepts the login; a host that fails is passed
+// over silently (its error text may name the account, never the password).
+std::unique_ptr<MysqlConnection> connect_first(const DatabaseSettings& s, std::string* answered_host) {
+  for (const std::string& host : s.mysql_hosts) {
+    const MysqlParams params{host, s.mysql_port, s.mysql_user, s.mysql_password, s.mysql_schema, s.connect_timeout_s};
+    std::string error;
+    if (auto conn = MysqlConnection::connect(params, error)) {
+      if (answered_host != nullptr) *answered_host = host;
+      return conn;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view backend_name(Backend backend) { return backend == Backend::MySQL ? "MySQL" : "SQLite"; }
+
+std::vector<std::string> hosts_to_try(std::string_view db_host, std::string_view deployment_host) {
+  std::vector<std::string> hosts;
+  auto add = [&hosts](std::string_view host) {
+    if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.emplace_back(host);
+  };
+  if (!is_this_machine(db_host)) add(db_host);
+  add(deployment_host);
+  add("localhost");
+  return hosts;
+}
+
+std::string_view deployment_db_host() { return WT_DEPLOYMENT_DB_HOST; }
+
+std::string choose_sqlite_path(const std::string& data_dir, const std::string& base_dir) {
+  const fs::path primary = fs::path(data_dir) / DATABASE_FILE_NAME;
+  const fs::path alternative = fs::path(base_dir) / DATABASE_FILE_NAME;
+  std::error_code ec;
+  if (!fs::exists(primary, ec) && fs::exists(alternative, ec)) return alternative.string();
+  return primary.string();
+}
+
+DatabaseSettings database_settings_from_environment() {
+  const EnvSettings& env = env_settings();
+  DatabaseSettings s;
+  s.mysql_hosts = hosts_to_try(env.db_host, deployment_db_host());
+  s.mysql_port = env.db_port;
+  s.mysql_user = env.db_user;
+  s.mysql_password = env.db_password;
+  s.mysql_schema = env.db_name;
+  s.sqlite_path = choose_sqlite_path(DATA_DIR(), BASE_DIR());
+  s.key_file = key_file_paths(DATA_DIR(), BASE_DIR());
+  return s;
+}
+
+DatabaseManager::DatabaseManager(DatabaseSettings settings) : settings_(std::move(settings)) { _connect_and_setup(); }
+
+DatabaseManager::~DatabaseManager() = default;
+
+void DatabaseManager::_connect_and_setup() {
+  std::string host;
+  mysql_conn_ = connect_first(settings_, &host);
+  if (mysql_conn_) {
+    backend_ = Backend::MySQL;
+    _create_mysql_tables();
+    status_line_ = std::string(STATUS_PREFIX) + "Erfolgreich verbunden mit MySQL auf " + host +
+                   " (Datenbank: " + settings_.mysql_schema + ")";
+    print_status(status_line_);
+    return;
+  }
+  backend_ = Backend::SQLite;
+  status_line_ = std::string(STATUS_PREFIX) + "Offline-Fallback aktiviert: Verwende lokales SQLite (" +
+                 settings_.sqlite_path + ")";
+  print_status(status_line_);
+  _create_sqlite_tables();
+}
+
+void DatabaseManager::_create_mysql_tables() {
+  SessionOpen open = _open_session(TxMode::Write);
+  if (!open.session) return;
+  SqlSession& s = *open.session;
+  if (!s.run(MYSQL_ACCOUNTS_TABLE).ok) return;
+  // Widen only what is narrower, so a normal start never alters the shared table.
+  const SqlResult widths = s.run(
+      "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'wt_accounts'");
+  for (const ColumnWidening& w : MYSQL_WIDENINGS) {
+    const auto row = std::find_if(widths.rows.begin(), widths.rows.end(), [&w](const SqlRow& r) {
+      return r.size() == 2 && r[0].as_text() == w.column;
+    });
+    if (row != widths.rows.end() && (*row)[1].as_int() >= PASSWORD_COLUMN_WIDTH) continue;
+    if (!s.run(w.statement).ok) break;
+  }
+  for (std::string_view table : MYSQL_OTHER_TABLES) {
+    if (!s.run(table).ok) return;
+  }
+}
+
+void DatabaseManager::_create_sqlite_tables() {
+  SessionOpen open = _get_sqlite_conn(TxMode::Write);
+  std::string error = open.error;
+  if (open.session) {
+    for (std::string_view table : SQLITE_TABLES) {
+      const SqlResult r = open.session->run(table);
+      if (!r.ok) {
+        error = r.error;
+        break;
+      }
+    }
+    if (error.empty()) error = open.session->commit().error;
+  }
+  // Every operation will report its own failure; say once why.
+  if (!error.empty()) print_status(std::string(STATUS_PREFIX) + "Lokale Datenbank nicht verwendbar: " + error);
+}
+
+MysqlConnection* DatabaseManager::_get_mysql_conn() {
+  if (mysql_conn_ && mysql_conn_->ping()) return mysql_conn_.get();
+  mysql_conn_.reset();  // a lost link: walk the host list again
+  mysql_conn_ = connect_first(settings_, nullptr);
+  return mysql_conn_.get();
+}
+
+SessionOpen DatabaseManager::_get_sqlite_conn(TxMode mode) {
+  return open_sqlite_session(settings_.sqlite_path, mode, SQLITE_LOCK_WAIT_MS);
+}
+
+SessionOpen DatabaseManager::_open_session(TxMode mode) {
+  if (backend_ == Backend::SQLite) return _get_sqlite_conn(mode);
+  MysqlConnection* conn = _get_mysql_conn();
+  if (conn == nullptr) {
+    SessionOpen none;
+    none.unreachable = true;
+    return none;
+  }
+  return conn->session(mode);
+}
+
+std::string DatabaseManager::mysql_tls_cipher() {
+  if (backend_ != Backend::MySQL) return {};
+  MysqlConnection* conn = _get_mysql_conn();
+  return conn == nullptr ? std::string() : conn->tls_cipher();
+}
+
+DatabaseManager& db() {
+  static DatabaseManager instance(database_settings_from_environment());
+  return instance;
+}
+
+}  // namespace wt

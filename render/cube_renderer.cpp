@@ -1,0 +1,208 @@
+#include "render/cube_renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/tetris_shapes.h"
+#include "display/image_scale.h"
+#include "render/image_ops.h"
+
+namespace wt {
+namespace {
+
+constexpr int MIN_BLOCK_SIZE = 16;
+constexpr int MIN_PREVIEW_SIZE = 12;
+constexpr int MAX_CUBE_SIZE = 1024;  // far beyond any UI scale; keeps a bad caller cheap
+constexpr int MIN_SQUASHED_SIDE = 8;
+constexpr double MIN_SQUASH = 0.2, MAX_SQUASH = 3.0;
+constexpr int BRIGHTEN = 45;
+constexpr Color HIGHLIGHT(255, 255, 255, 105);
+
+std::uint8_t over(std::uint8_t src, std::uint8_t dst, int a) {
+  return static_cast<std::uint8_t>((src * a + dst * (255 - a) + 127) / 255);
+}
+
+// Ordinary alpha blending of one colour over one pixel.
+void blend_pixel(SDL_Surface* s, int x, int y, Color c) {
+  const Color d = get_pixel(s, x, y);
+  const int out_a = c.a + (d.a * (255 - c.a) + 127) / 255;
+  set_pixel(s, x, y, Color(over(c.r, d.r, c.a), over(c.g, d.g, c.a), over(c.b, d.b, c.a),
+                           static_cast<std::uint8_t>(out_a)));
+}
+
+SurfacePtr load_sprite(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) continue;
+    SurfacePtr loaded(IMG_Load(path.c_str()));
+    if (!loaded || loaded->w < 1 || loaded->h < 1) continue;  // passed over for the next
+    SurfacePtr rgba = to_rgba_surface(loaded.get());
+    if (rgba) return rgba;
+  }
+  return nullptr;
+}
+
+double safe_scale(double v) { return std::isfinite(v) ? std::clamp(v, MIN_SQUASH, MAX_SQUASH) : 1.0; }
+
+int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+}  // namespace
+
+std::vector<std::string> default_cube_sprite_paths() {
+  namespace fs = std::filesystem;
+  return {(fs::path(ASSETS_DIR()) / "standard_cube.png").string(),
+          (fs::path("assets") / "standard_cube.png").string(),
+          (fs::path(BASE_DIR()) / "assets" / "standard_cube.png").string()};
+}
+
+SurfacePtr generate_procedural_cube(int size) {
+  ImageCanvas img(size, size);
+  if (!img.valid()) return nullptr;
+  const int r = std::max(2, size / 6);
+  img.fill_rounded_rect({0, 0, size, size}, r, Color(225, 235, 248));
+  const auto fs = [](int v) { return static_cast<float>(v); };
+  const Color light(255, 255, 255, 200), shade(160, 180, 205, 150);
+  img.line({fs(r), 2}, {fs(size - r), 2}, 2, light);
+  img.line({2, fs(r)}, {2, fs(size - r)}, 2, light);
+  img.line({fs(r), fs(size - 2)}, {fs(size - r), fs(size - 2)}, 2, shade);
+  img.line({fs(size - 2), fs(r)}, {fs(size - 2), fs(size - r)}, 2, shade);
+  return img.take_surface();
+}
+
+SurfacePtr create_tinted_cube(SDL_Surface* base, Rgb color, int size) {
+  SurfacePtr out = copy_surface(base);
+  if (!out) return nullptr;
+  for (int y = 0; y < out->h; ++y) {
+    for (int x = 0; x < out->w; ++x) {
+      const Color p = get_pixel(out.get(), x, y);
+      const auto tint = [](int v, int c) {
+        return static_cast<std::uint8_t>(std::min(255, v + BRIGHTEN) * c / 255);
+      };
+      set_pixel(out.get(), x, y, Color(tint(p.r, color.r), tint(p.g, color.g), tint(p.b, color.b), p.a));
+    }
+  }
+  // The highlight layer's two lines meet at (2, 2); that pixel is blended once.
+  for (int x = 2; x <= size - 3; ++x) blend_pixel(out.get(), x, 2, HIGHLIGHT);
+  for (int y = 3; y <= size - 3; ++y) blend_pixel(out.get(), 2, y, HIGHLIGHT);
+  return out;
+}
+
+int rotation_key_tenths(double angle_deg) {
+  if (!std::isfinite(angle_deg)) return 0;
+  double a = std::fmod(angle_deg, 360.0);
+  if (a < 0.0) a += 360.0;
+  return static_cast<int>(std::lround(a * 10.0));
+}
+
+CubeRenderer::CubeRenderer(Canvas& target, int block_size, int preview_size,
+                           std::vector<std::string> sprite_paths)
+    : canvas_(target),
+      sprite_paths_(std::move(sprite_paths)),
+      block_size_(std::clamp(block_size, 1, MAX_CUBE_SIZE)),
+      preview_size_(std::clamp(preview_size, 1, MAX_CUBE_SIZE)) {
+  prepare();
+}
+
+void CubeRenderer::prepare() {
+  tinted_cubes_.clear();
+  preview_cubes_.clear();
+  rotation_cache_.clear();
+  raw_cube_ = load_sprite(sprite_paths_);
+  sprite_loaded_ = raw_cube_ != nullptr;
+  if (!raw_cube_) raw_cube_ = generate_procedural_cube(PROCEDURAL_CUBE_SIZE);
+  base_cube_.surface = smooth_scale(raw_cube_.get(), block_size_, block_size_);
+  base_cube_.texture = canvas_.make_texture(base_cube_.surface.get(), true);
+  SurfacePtr preview_base = smooth_scale(raw_cube_.get(), preview_size_, preview_size_);
+  for (const auto& [letter, color] : PASTEL_COLORS) {
+    Tinted t;
+    t.surface = create_tinted_cube(base_cube_.surface.get(), color, block_size_);
+    t.texture = canvas_.make_texture(t.surface.get(), true);
+    tinted_cubes_[letter] = std::move(t);
+    Tinted p;
+    p.surface = create_tinted_cube(preview_base.get(), color, preview_size_);
+    p.texture = canvas_.make_texture(p.surface.get(), true);
+    preview_cubes_[letter] = std::move(p);
+  }
+}
+
+void CubeRenderer::set_block_size(double size, double preview_size) {
+  if (!std::isfinite(size) || !std::isfinite(preview_size)) return;
+  const int new_size = std::clamp(std::max(MIN_BLOCK_SIZE, static_cast<int>(std::clamp(size, 0.0, 1e6))),
+                                  MIN_BLOCK_SIZE, MAX_CUBE_SIZE);
+  int new_preview = preview_size_;
+  if (static_cast<int>(preview_size) != 0) {
+    new_preview = std::clamp(std::max(MIN_PREVIEW_SIZE, static_cast<int>(std::clamp(preview_size, 0.0, 1e6))),
+                             MIN_PREVIEW_SIZE, MAX_CUBE_SIZE);
+  }
+  if (new_size == block_size_ && new_preview == preview_size_) return;
+  block_size_ = new_size;
+  preview_size_ = new_preview;
+  prepare();
+}
+
+const CubeRenderer::Tinted* CubeRenderer::tinted(char shape_name) const {
+  auto it = tinted_cubes_.find(shape_name);
+  return it != tinted_cubes_.end() ? &it->second : &base_cube_;
+}
+
+SDL_Surface* CubeRenderer::tinted_surface(char shape_name) const {
+  auto it = tinted_cubes_.find(shape_name);
+  return it != tinted_cubes_.end() ? it->second.surface.get() : nullptr;
+}
+
+bool CubeRenderer::rotation_cached(char shape_name, double angle_deg) const {
+  const auto key = (static_cast<std::uint32_t>(static_cast<unsigned char>(shape_name)) << 16) |
+                   static_cast<std::uint32_t>(rotation_key_tenths(angle_deg));
+  return rotation_cache_.count(key) != 0;
+}
+
+SDL_Texture* CubeRenderer::get_cube_surface(char shape_name, double angle_deg) {
+  const int tenths = rotation_key_tenths(angle_deg);
+  const auto key = (static_cast<std::uint32_t>(static_cast<unsigned char>(shape_name)) << 16) |
+                   static_cast<std::uint32_t>(tenths);
+  if (auto it = rotation_cache_.find(key); it != rotation_cache_.end()) return it->second.image;
+  const Tinted* base = tinted(shape_name);
+  Rotated entry;
+  if (tenths < 2) {
+    entry.image = base->texture.get();
+  } else {
+    SurfacePtr turned = rotate_surface(base->surface.get(), tenths / 10.0);
+    entry.owned = canvas_.make_texture(turned.get(), true);
+    entry.image = entry.owned ? entry.owned.get() : base->texture.get();
+  }
+  // Emptied whole rather than tracked by use, so a lookup stays one map access.
+  if (rotation_cache_.size() > ROTATION_CACHE_LIMIT) rotation_cache_.clear();
+  return rotation_cache_.emplace(key, std::move(entry)).first->second.image;
+}
+
+void CubeRenderer::draw_cube(Canvas& target, char shape_name, SDL_Point center, double angle_deg,
+                             int alpha, double scale_x, double scale_y) {
+  SDL_Texture* image = get_cube_surface(shape_name, angle_deg);
+  if (image == nullptr || alpha <= 0) return;
+  int w = 0, h = 0;
+  SDL_QueryTexture(image, nullptr, nullptr, &w, &h);
+  scale_x = safe_scale(scale_x);
+  scale_y = safe_scale(scale_y);
+  if (std::fabs(scale_x - 1.0) > SQUASH_BAND || std::fabs(scale_y - 1.0) > SQUASH_BAND) {
+    w = std::max(MIN_SQUASHED_SIDE, static_cast<int>(w * scale_x));
+    h = std::max(MIN_SQUASHED_SIDE, static_cast<int>(h * scale_y));
+  }
+  const auto a = static_cast<std::uint8_t>(std::min(alpha, 255));
+  target.draw_image(image, ImageDraw{{center.x - floor_half(w), center.y - floor_half(h), w, h}, a, 0.0});
+}
+
+void CubeRenderer::draw_piece_preview(Canvas& target, char shape_name, int center_x, int center_y) {
+  if (!is_shape_name(shape_name)) return;
+  auto it = preview_cubes_.find(shape_name);
+  if (it == preview_cubes_.end() || !it->second.texture) return;
+  for (const Vec2& b : shape_definition(shape_name).blocks) {
+    const int cx = center_x + static_cast<int>(b.x * preview_size_);
+    const int cy = center_y + static_cast<int>(b.y * preview_size_);
+    target.draw_image_centered(it->second.texture.get(), cx, cy);
+  }
+}
+
+}  // namespace wt

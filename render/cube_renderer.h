@@ -1,0 +1,104 @@
+// The cube sprite of every piece: one picture, brightened and tinted per piece
+// colour at the block size and at the preview size, rotated through a cache of
+// turned images, squashed and faded when drawn.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/config.h"
+#include "display/sdl_handles.h"
+#include "render/canvas.h"
+
+namespace wt {
+
+inline constexpr int DEFAULT_PREVIEW_SIZE = 22;
+inline constexpr int PROCEDURAL_CUBE_SIZE = 128;
+inline constexpr std::size_t ROTATION_CACHE_LIMIT = 2000;
+// Squash factors within this distance of 1.0 draw the image unscaled.
+inline constexpr double SQUASH_BAND = 0.02;
+
+// Where standard_cube.png is looked for, in order: ASSETS_DIR, ./assets,
+// the assets folder beside the executable.
+std::vector<std::string> default_cube_sprite_paths();
+
+// The drawn stand-in for a missing sprite: a light rounded square with white
+// top/left and blue-grey bottom/right edges, size x size pixels.
+SurfacePtr generate_procedural_cube(int size);
+
+// base brightened by 45 per channel (saturating), multiplied by colour / 255,
+// with a faint white edge along top and left inset by 2 pixels. base unchanged.
+SurfacePtr create_tinted_cube(SDL_Surface* base, Rgb color, int size);
+
+// The rotation cache key of an angle: degrees reduced into [0, 360) with a
+// floored modulo, then rounded to tenths; returned in tenths (0 .. 3600; 3600
+// is its own key). Non-finite angles count as 0.
+int rotation_key_tenths(double angle_deg);
+
+class CubeRenderer {
+ public:
+  // Prepares the images at once; `target` is the canvas the cubes will be drawn
+  // on (its renderer owns the textures, so the canvas must outlive this).
+  explicit CubeRenderer(Canvas& target, int block_size = BLOCK_SIZE,
+                        int preview_size = DEFAULT_PREVIEW_SIZE,
+                        std::vector<std::string> sprite_paths = default_cube_sprite_paths());
+  CubeRenderer(const CubeRenderer&) = delete;
+  CubeRenderer& operator=(const CubeRenderer&) = delete;
+
+  int block_size() const { return block_size_; }
+  int preview_size() const { return preview_size_; }
+  // True when the sprite file was found (false: the procedural cube is in use).
+  bool sprite_loaded() const { return sprite_loaded_; }
+
+  // Adapts to a new UI scale: sizes at least 16 / 12; preview_size 0 keeps the
+  // current one. Rebuilds everything only when a size changed.
+  void set_block_size(double size, double preview_size = 0.0);
+
+  // The tinted cube of the piece turned counter-clockwise, from the rotation
+  // cache; the untinted cube for an unknown letter. Owned by the renderer.
+  SDL_Texture* get_cube_surface(char shape_name, double angle_deg = 0.0);
+
+  // One cube centred on `center` (top-left = centre minus half the size,
+  // rounded down), faded by alpha, squashed by the factors when they leave the
+  // +-0.02 band (at least 8 x 8 pixels).
+  void draw_cube(Canvas& target, char shape_name, SDL_Point center, double angle_deg = 0.0,
+                 int alpha = 255, double scale_x = 1.0, double scale_y = 1.0);
+
+  // The whole piece, unrotated, from preview cubes, its origin at (cx, cy).
+  void draw_piece_preview(Canvas& target, char shape_name, int center_x, int center_y);
+
+  std::size_t rotation_cache_size() const { return rotation_cache_.size(); }
+  bool rotation_cached(char shape_name, double angle_deg) const;
+  // The tinted images as built (for checks and tools); null for unknown letters.
+  SDL_Surface* tinted_surface(char shape_name) const;
+
+ private:
+  struct Tinted {
+    SurfacePtr surface;
+    TexturePtr texture;
+  };
+  struct Rotated {
+    TexturePtr owned;             // a turned copy
+    SDL_Texture* image = nullptr; // owned, or the unturned tinted texture
+  };
+  void prepare();
+  const Tinted* tinted(char shape_name) const;
+
+  Canvas& canvas_;
+  std::vector<std::string> sprite_paths_;
+  int block_size_;
+  int preview_size_;
+  bool sprite_loaded_ = false;
+  SurfacePtr raw_cube_;
+  Tinted base_cube_;
+  std::map<char, Tinted> tinted_cubes_;
+  std::map<char, Tinted> preview_cubes_;
+  std::unordered_map<std::uint32_t, Rotated> rotation_cache_;
+};
+
+}  // namespace wt

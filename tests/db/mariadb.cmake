@@ -1,0 +1,40 @@
+# The database suite (label db) and the throw-away MariaDB server it runs against.
+#
+# The server is a CTest fixture: mariadb_server_start starts it on 127.0.0.1 with a
+# fresh data folder and writes the connection to WT_MARIADB_INFO_FILE; every test
+# that names the fixture runs after it, and mariadb_server_stop always runs last.
+# A suite that needs the same server calls wt_use_mariadb(<gtest target>) instead
+# of gtest_discover_tests, or gives its tests the two properties by hand:
+#   FIXTURES_REQUIRED ${WT_MARIADB_FIXTURE}
+#   ENVIRONMENT       WT_MARIADB_INFO=${WT_MARIADB_INFO_FILE}
+# (as the only variable of the property: see wt_use_mariadb).
+set(WT_MARIADB_FIXTURE mariadb)
+set(WT_MARIADB_DIR "${CMAKE_CURRENT_BINARY_DIR}/mariadb")
+set(WT_MARIADB_INFO_FILE "${WT_MARIADB_DIR}/server.info")
+set(WT_MARIADB_SCRIPT "${PROJECT_SOURCE_DIR}/tools/mariadb_test_server.sh")
+
+add_test(NAME mariadb_server_start COMMAND bash "${WT_MARIADB_SCRIPT}" start "${WT_MARIADB_DIR}")
+add_test(NAME mariadb_server_stop COMMAND bash "${WT_MARIADB_SCRIPT}" stop "${WT_MARIADB_DIR}")
+set_tests_properties(mariadb_server_start PROPERTIES FIXTURES_SETUP ${WT_MARIADB_FIXTURE} TIMEOUT 180 LABELS db)
+set_tests_properties(mariadb_server_stop PROPERTIES FIXTURES_CLEANUP ${WT_MARIADB_FIXTURE} TIMEOUT 60 LABELS db)
+
+# Discovers the GoogleTest cases of target, each needing the server. The property
+# list of gtest_discover_tests loses the separators of a list value (CMake 3.25),
+# so the tests get just the one variable they need here.
+function(wt_use_mariadb target label)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
+    PROPERTIES
+      LABELS ${label}
+      FIXTURES_REQUIRED ${WT_MARIADB_FIXTURE}
+      ENVIRONMENT "WT_MARIADB_INFO=${WT_MARIADB_INFO_FILE}")
+endfunction()
+
+file(GLOB WT_DB_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/db/*.cpp")
+if(WT_DB_TEST_SOURCES)
+  add_executable(wt_tests_db ${WT_DB_TEST_SOURCES})
+  target_link_libraries(wt_tests_db PRIVATE wt_test_support GTest::gtest_main GTest::gmock)
+  target_compile_definitions(wt_tests_db PRIVATE WT_MARIADB_SCRIPT="${WT_MARIADB_SCRIPT}")
+  wt_use_mariadb(wt_tests_db db)
+endif()

@@ -1,0 +1,236 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "db_support.h"
+
+using namespace wt;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A listening TCP socket on 127.0.0.1 that never accepts: a server that does not answer.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd_, 4) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port_ = ntohs(addr.sin_port);
+    }
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// A port on 127.0.0.1 that nobody listens on (closed right after binding).
+int closed_port() {
+  const SilentListener probe;
+  return probe.port();
+}
+
+}  // namespace
+
+TEST(HostsToTry, OrderWithoutDuplicates) {
+  const struct {
+    const char* db_host;
+    const char* deployment;
+    std::vector<std::string> hosts;
+  } cases[] = {
+      {"", "db.example.org", {"db.example.org", "localhost"}},
+      {"localhost", "db.example.org", {"db.example.org", "localhost"}},
+      {"127.0.0.1", "db.example.org", {"db.example.org", "localhost"}},
+      {"mysql.lan", "db.example.org", {"mysql.lan", "db.example.org", "localhost"}},
+      {"db.example.org", "db.example.org", {"db.example.org", "localhost"}},
+      {"", "", {"localhost"}},  // a build without a deployment server
+      {"mysql.lan", "", {"mysql.lan", "localhost"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hosts_to_try(c.db_host, c.deployment), c.hosts) << c.db_host;
+}
+
+TEST(SqlitePath, DataFolderUnlessOnlyTheProgramFolderHasAFile) {
+  test::TempDir data, base;
+  EXPECT_EQ(choose_sqlite_path(data.path(), base.path()), data.file("wimzel_towers.db"));
+  std::ofstream(base.file("wimzel_towers.db")) << "";
+  EXPECT_EQ(choose_sqlite_path(data.path(), base.path()), base.file("wimzel_towers.db"));
+  std::ofstream(data.file("wimzel_towers.db")) << "";
+  EXPECT_EQ(choose_sqlite_path(data.path(), base.path()), data.file("wimzel_towers.db"));
+}
+
+TEST(BackendChoice, FirstAnsweringMysqlHost) {
+  const test::MariadbInfo server = test::shared_mariadb();
+  ASSERT_FALSE(server.host.empty());
+  test::ScratchSchema schema(server);
+  test::TempDir dir;
+  DatabaseSettings settings = test::mysql_settings(server, schema.name(), dir.path());
+  // 127.0.0.2 is loopback too, but nothing listens there; "localhost" still uses the port.
+  settings.mysql_hosts = {"127.0.0.2", "localhost"};
+  DatabaseManager db(settings);
+  EXPECT_EQ(db.backend(), Backend::MySQL);
+  EXPECT_EQ(db.status_line(),
+            "🏰 [Database] Erfolgreich verbunden mit MySQL auf localhost (Datenbank: " + schema.name() + ")");
+  EXPECT_EQ(db.status_line().find(server.password), std::string::npos);
+  EXPECT_FALSE(db.mysql_tls_cipher().empty()) << "the test server offers TLS";
+  EXPECT_FALSE(fs::exists(dir.file("wimzel_towers.db")));
+}
+
+TEST(BackendChoice, SqliteWhenNoHostAnswers) {
+  test::TempDir dir;
+  const SilentListener silent;
+  DatabaseSettings settings = test::sqlite_settings(dir.path());
+  settings.mysql_hosts = {"127.0.0.1", "localhost"};
+  settings.mysql_port = closed_port();
+  DatabaseManager refused(settings);
+  EXPECT_EQ(refused.backend(), Backend::SQLite);
+  EXPECT_EQ(refused.status_line(),
+            "🏰 [Database] Offline-Fallback aktiviert: Verwende lokales SQLite (" + dir.file("wimzel_towers.db") + ")");
+  EXPECT_TRUE(fs::exists(dir.file("wimzel_towers.db")));
+  EXPECT_EQ(refused.mysql_tls_cipher(), "");
+
+  // A server that accepts and never answers is given up after the connect time-out.
+  settings.mysql_hosts = {"127.0.0.1"};
+  settings.mysql_port = silent.port();
+  settings.connect_timeout_s = 1;
+  DatabaseManager silent_db(settings);
+  EXPECT_EQ(silent_db.backend(), Backend::SQLite);
+  EXPECT_TRUE(silent_db.register_account("Anna", "geheim").ok);
+}
+
+TEST(BackendChoice, UnusableSqliteFileFailsEachOperationWithItsMessage) {
+  test::TempDir dir;
+  DatabaseSettings settings = test::sqlite_settings(dir.path());
+  settings.sqlite_path = dir.file("missing-folder/wimzel_towers.db");
+  DatabaseManager db(settings);
+  EXPECT_EQ(db.backend(), Backend::SQLite);
+  const AccountResult r = db.register_account("Anna", "geheim");
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.message.starts_with("Fehler bei Registrierung: ")) << r.message;
+  EXPECT_TRUE(db.login_account("Anna", "geheim").message.starts_with("Login-Fehler: "));
+  EXPECT_FALSE(db.save_highscore("Anna", 1, 1.0, 1));
+  EXPECT_TRUE(db.get_top_highscores().empty());
+  EXPECT_FALSE(db.register_room("123456", "127.0.0.1", 5555));
+}
+
+namespace {
+
+// Column name, declared type, not-null flag, default and primary-key flag of each table.
+using ColumnSpec = std::tuple<std::string, std::string, int, std::string, int>;
+
+const std::map<std::string, std::vector<ColumnSpec>> SQLITE_SCHEMA = {
+    {"wt_accounts",
+     {{"username", "TEXT", 0, "", 1},
+      {"password_plain", "TEXT", 0, "", 0},
+      {"password_hash", "TEXT", 1, "", 0},
+      {"salt", "TEXT", 1, "", 0},
+      {"games_played", "INTEGER", 0, "0", 0},
+      {"wins", "INTEGER", 0, "0", 0},
+      {"best_height", "REAL", 0, "0.0", 0},
+      {"total_score", "INTEGER", 0, "0", 0},
+      {"created_at", "TIMESTAMP", 0, "CURRENT_TIMESTAMP", 0}}},
+    {"wt_highscores",
+     {{"player_name", "TEXT", 0, "", 1},
+      {"mode", "TEXT", 0, "'Solo'", 0},
+      {"height_blocks", "REAL", 1, "", 0},
+      {"blocks_placed", "INTEGER", 1, "", 0},
+      {"score", "INTEGER", 1, "", 0},
+      {"created_at", "TIMESTAMP", 0, "CURRENT_TIMESTAMP", 0}}},
+    {"wt_matches",
+     {{"id", "INTEGER", 0, "", 1},
+      {"player1", "TEXT", 1, "", 0},
+      {"player2", "TEXT", 1, "", 0},
+      {"winner", "TEXT", 1, "", 0},
+      {"p1_height", "REAL", 1, "", 0},
+      {"p2_height", "REAL", 1, "", 0},
+      {"played_at", "TIMESTAMP", 0, "CURRENT_TIMESTAMP", 0}}},
+    {"wt_active_rooms",
+     {{"room_code", "TEXT", 0, "", 1},
+      {"host_ip", "TEXT", 1, "", 0},
+      {"port", "INTEGER", 1, "", 0},
+      {"server_name", "TEXT", 0, "", 0},
+      {"mode", "TEXT", 0, "'RACE'", 0},
+      {"target_height", "REAL", 0, "15.0", 0},
+      {"drop_seconds", "REAL", 0, "10.0", 0},
+      {"created_at", "TIMESTAMP", 0, "CURRENT_TIMESTAMP", 0}}},
+};
+
+}  // namespace
+
+TEST(Schema, SqliteFileHoldsExactlyTheFourTables) {
+  test::TempDir dir;
+  DatabaseManager db(test::sqlite_settings(dir.path()));
+  SessionOpen open = open_sqlite_session(db.sqlite_path(), TxMode::Read, 1000);
+  ASSERT_TRUE(open.session) << open.error;
+  const SqlResult tables = open.session->run(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  std::vector<std::string> names;
+  for (const SqlRow& r : tables.rows) names.push_back(r[0].as_text());
+  EXPECT_EQ(names, (std::vector<std::string>{"wt_accounts", "wt_active_rooms", "wt_highscores", "wt_matches"}));
+  for (const auto& [table, columns] : SQLITE_SCHEMA) {
+    const SqlResult info = open.session->run("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
+                                             {table});
+    std::vector<ColumnSpec> actual;
+    for (const SqlRow& r : info.rows) {
+      actual.emplace_back(r[0].as_text(), r[1].as_text(), r[2].as_int32(), r[3].as_text(), r[4].as_int32());
+    }
+    EXPECT_EQ(actual, columns) << table;
+  }
+}
+
+TEST(Schema, MysqlTablesAndWidenedPasswordColumns) {
+  const test::MariadbInfo server = test::shared_mariadb();
+  ASSERT_FALSE(server.host.empty());
+  test::ScratchSchema schema(server);
+  std::string error;
+  auto raw = MysqlConnection::connect({server.host, server.port, server.user, server.password, schema.name(), 3}, error);
+  ASSERT_TRUE(raw) << error;
+  // A table of an older version with narrower password columns.
+  ASSERT_TRUE(raw->session(TxMode::Write)
+                  .session
+                  ->run("CREATE TABLE wt_accounts (username VARCHAR(64) PRIMARY KEY, password_plain VARCHAR(100), "
+                        "password_hash VARCHAR(128) NOT NULL, salt VARCHAR(64) NOT NULL, games_played INT DEFAULT 0, "
+                        "wins INT DEFAULT 0, best_height FLOAT DEFAULT 0.0, total_score INT DEFAULT 0, "
+                        "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)")
+                  .ok);
+  test::TempDir dir;
+  DatabaseManager db(test::mysql_settings(server, schema.name(), dir.path()));
+  ASSERT_EQ(db.backend(), Backend::MySQL);
+
+  const SqlResult columns = raw->session(TxMode::Read).session->run(
+      "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = ? ORDER BY TABLE_NAME, ORDINAL_POSITION",
+      {schema.name()});
+  std::map<std::string, std::vector<std::string>> by_table;
+  for (const SqlRow& r : columns.rows) {
+    by_table[r[0].as_text()].push_back(r[1].as_text() + " " + r[2].as_text() + (r[3].as_text() == "NO" ? " NOT NULL" : ""));
+  }
+  ASSERT_EQ(by_table.size(), 4u);
+  EXPECT_EQ(by_table["wt_accounts"][1], "password_plain varchar(256)");
+  EXPECT_EQ(by_table["wt_accounts"][2], "password_hash varchar(256) NOT NULL");
+  for (const auto& [table, spec] : SQLITE_SCHEMA) {
+    ASSERT_EQ(by_table[table].size(), spec.size()) << table;
+    for (std::size_t i = 0; i < spec.size(); ++i) {
+      EXPECT_TRUE(by_table[table][i].starts_with(std::get<0>(spec[i]) + " ")) << by_table[table][i];
+    }
+  }
+  EXPECT_EQ(by_table["wt_matches"][0], "id int(11) NOT NULL");
+  EXPECT_EQ(by_table["wt_highscores"][2], "height_blocks float NOT NULL");
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "render/cube_renderer.h"
+#include "render/image_ops.h"
+#include "support/sdl_window.h"
+
+using namespace wt;
+
+namespace {
+
+std::string source_sprite() {
+  const char* src = std::getenv("WT_TEST_SOURCE_DIR");
+  return std::string(src != nullptr ? src : ".") + "/assets/standard_cube.png";
+}
+
+// Columns and rows of the canvas that differ from the background colour.
+SDL_Rect footprint(Canvas& c, Color background) {
+  SurfacePtr s = c.read_surface();
+  int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+  for (int y = 0; y < s->h; ++y) {
+    for (int x = 0; x < s->w; ++x) {
+      const Color p = get_pixel(s.get(), x, y);
+      if (p.r == background.r && p.g == background.g && p.b == background.b) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+class CubeTest : public ::testing::Test {
+ protected:
+  test::TestWindow win{200, 120};
+  void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
+};
+
+}  // namespace
+
+TEST(CubeRotationKeys, FlooredModuloThenTenths) {
+  const std::pair<double, int> cases[] = {{-90.0, 2700}, {-10.0, 3500}, {0.04, 0},    {0.1, 1},
+                                          {359.96, 3600}, {359.99, 3600}, {720.25, 3}, {1e300, 0}};
+  for (const auto& [angle, key] : cases) EXPECT_EQ(rotation_key_tenths(angle), key) << angle;
+  EXPECT_EQ(rotation_key_tenths(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(CubeTint, BrightenMultiplyAndHighlightOnKnownPixels) {
+  SurfacePtr base = make_rgba_surface(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) set_pixel(base.get(), x, y, Color(100, 200, 250, 128));
+  }
+  set_pixel(base.get(), 2, 2, Color(0, 0, 0, 255));
+  SurfacePtr tinted = create_tinted_cube(base.get(), Rgb{255, 160, 180}, 8);
+  // 100+45 = 145 x 255/255; min(255, 245) x 160/255 = 153; min(255, 295) x 180/255 = 180.
+  EXPECT_EQ(get_pixel(tinted.get(), 6, 6), Color(145, 153, 180, 128));
+  // (2, 2) lies on both highlight lines but is blended once: white at alpha 105
+  // over (45, 28, 31) opaque.
+  EXPECT_EQ(get_pixel(tinted.get(), 2, 2), Color(131, 121, 123, 255));
+  // On the top edge over a half-transparent pixel the alpha grows: 105 + 128 x 150/255.
+  EXPECT_EQ(get_pixel(tinted.get(), 5, 2), Color(190, 195, 211, 180));
+  EXPECT_EQ(get_pixel(tinted.get(), 6, 2), get_pixel(tinted.get(), 2, 6));
+  EXPECT_EQ(get_pixel(tinted.get(), 5, 1), Color(145, 153, 180, 128));  // outside the inset
+  EXPECT_EQ(get_pixel(base.get(), 2, 2), Color(0, 0, 0, 255));  // the base stays unchanged
+}
+
+TEST_F(CubeTest, RotationCacheKeysAndTheFullCacheRule) {
+  CubeRenderer cubes(win.canvas(), 36, 22, {});
+  SDL_Texture* upright = cubes.get_cube_surface('T', 0.0);
+  EXPECT_EQ(cubes.get_cube_surface('T', 0.1), upright);
+  EXPECT_EQ(cubes.get_cube_surface('T', 360.04), upright);
+  SDL_Texture* turned = cubes.get_cube_surface('T', 0.2);
+  EXPECT_NE(turned, upright);
+  int w = 0, h = 0;
+  SDL_QueryTexture(cubes.get_cube_surface('T', 45.0), nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 51);  // 36 x sqrt(2), rounded up
+  EXPECT_TRUE(cubes.rotation_cached('T', -90.0) == false);
+  (void)cubes.get_cube_surface('T', -90.0);
+  EXPECT_TRUE(cubes.rotation_cached('T', 270.0));
+  // An unknown letter draws the untinted cube and is cached like any other.
+  EXPECT_NE(cubes.get_cube_surface('?', 0.0), nullptr);
+
+  CubeRenderer fill(win.canvas(), 16, 12, {});
+  for (int i = 0; i < 2001; ++i) (void)fill.get_cube_surface('I', i / 10.0);
+  EXPECT_EQ(fill.rotation_cache_size(), 2001u);
+  (void)fill.get_cube_surface('I', 300.0);
+  EXPECT_EQ(fill.rotation_cache_size(), 1u);
+}
+
+TEST_F(CubeTest, BlockSizesAndRebuilds) {
+  CubeRenderer cubes(win.canvas(), 36, 22, {});
+  (void)cubes.get_cube_surface('O', 12.0);
+  cubes.set_block_size(36, 22);
+  EXPECT_EQ(cubes.rotation_cache_size(), 1u);  // same sizes keep every cache
+  cubes.set_block_size(10, 8);
+  EXPECT_EQ(cubes.block_size(), 16);
+  EXPECT_EQ(cubes.preview_size(), 12);
+  EXPECT_EQ(cubes.rotation_cache_size(), 0u);
+  cubes.set_block_size(40.9);
+  EXPECT_EQ(cubes.block_size(), 40);
+  EXPECT_EQ(cubes.preview_size(), 12);
+}
+
+TEST_F(CubeTest, FallbackCubeIsAPastelRoundedSquare) {
+  CubeRenderer cubes(win.canvas(), 36, 22, {"/no/such/standard_cube.png"});
+  EXPECT_FALSE(cubes.sprite_loaded());
+  SDL_Surface* i = cubes.tinted_surface('I');
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(get_pixel(i, 18, 18), Color(135, 225, 245, 255));  // (225,235,248) brightened and tinted
+  EXPECT_EQ(get_pixel(i, 0, 0).a, 0);                            // rounded corner
+  CubeRenderer real(win.canvas(), 36, 22, {"/no/such/file.png", source_sprite()});
+  EXPECT_TRUE(real.sprite_loaded());
+}
+
+TEST_F(CubeTest, SquashBandMinimumSideAndAlpha) {
+  CubeRenderer cubes(win.canvas(), 36, 22, {});
+  Canvas& c = win.canvas();
+  const Color bg(0, 0, 0);
+  struct Case {
+    double sx, sy;
+    int w, h;
+  };
+  for (const Case& k : {Case{1.015, 0.985, 36, 36}, Case{1.03, 1.0, 37, 36}, Case{0.2, 1.0, 8, 36}}) {
+    c.clear(bg);
+    cubes.draw_cube(c, 'L', {100, 60}, 0.0, 255, k.sx, k.sy);
+    const SDL_Rect f = footprint(c, bg);
+    EXPECT_EQ(f.w, k.w) << k.sx;
+    EXPECT_EQ(f.h, k.h) << k.sy;
+  }
+  c.clear(bg);
+  cubes.draw_cube(c, 'L', {100, 60}, 0.0, 140);
+  const Color faded = c.read_pixel(100, 60);
+  EXPECT_NEAR(faded.r, 255 * 140 / 255, 3);  // L is (255, 190, 140) at the centre
+  Uint8 mod = 0;
+  SDL_GetTextureAlphaMod(cubes.get_cube_surface('L', 0.0), &mod);
+  EXPECT_EQ(mod, 255);  // the cached image stays opaque
+}
+
+TEST_F(CubeTest, PiecePreviewPlacesCubesAtPreviewSteps) {
+  CubeRenderer cubes(win.canvas(), 36, 22, {});
+  Canvas& c = win.canvas();
+  c.clear(Color(0, 0, 0));
+  cubes.draw_piece_preview(c, 'I', 100, 60);
+  // Centres at -33, -11, 11, 33: the row spans 100 - 44 .. 100 + 43.
+  EXPECT_EQ(footprint(c, Color(0, 0, 0)).x, 56);
+  EXPECT_EQ(footprint(c, Color(0, 0, 0)).w, 88);
+  c.clear(Color(0, 0, 0));
+  cubes.draw_piece_preview(c, 'Q', 100, 60);
+  EXPECT_LT(footprint(c, Color(0, 0, 0)).w, 1);  // nothing drawn
+}
