@@ -1,6 +1,6 @@
 #include "audio/sound_manager.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <array>
@@ -181,7 +181,7 @@ void SoundManager::save_settings() const {
   data["sfx_enabled"] = sfx_enabled;
   data["music_volume"] = music_volume;
   data["music_enabled"] = music_enabled;
-  (void)write_json_file(settings_file, data);
+  (void)write_json_file(settings_file, data, 2);
 }
 
 void SoundManager::set_sfx_volume(double vol) {

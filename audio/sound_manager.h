@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include <SDL2/SDL_mixer.h>
+#include <SDL_mixer.h>
 
 namespace wt {
 
@@ -122,11 +122,7 @@ class SoundManager {
   std::mt19937 random_{std::random_device{}()};
 };
 
-// Access to the process-wide instance: sound_mgr->play("click").
-struct SoundManagerHandle {
-  SoundManager* operator->() const { return &SoundManager::get_instance(); }
-  SoundManager& operator*() const { return SoundManager::get_instance(); }
-};
-inline constexpr SoundManagerHandle sound_mgr{};
+// The process-wide instance: sound_mgr().play("click").
+inline SoundManager& sound_mgr() { return SoundManager::get_instance(); }
 
 }  // namespace wt

@@ -1,6 +1,6 @@
 #include "net/clipboard/clipboard.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <array>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include "core/utf8.h"
 
 #ifdef _WIN32
-#include <SDL2/SDL_syswm.h>
+#include <SDL_syswm.h>
 #include <windows.h>
 
 #include <cstring>

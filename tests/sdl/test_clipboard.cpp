@@ -1,7 +1,7 @@
 // The clipboard bridge with fake command-line tools: PATH holds only a folder of
 // small shell scripts that log their arguments, store what they are given, print
 // an answer, fail, or hang.
-#include <SDL2/SDL.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "net/clipboard/clipboard.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace wt {
@@ -26,13 +27,7 @@ std::string read_file(const std::string& path) {
 
 class ClipboardTools : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(dir.file("bin"));
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
-    setenv("PATH", dir.file("bin").c_str(), 1);
-  }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+  void SetUp() override { std::filesystem::create_directories(dir.file("bin")); }
 
   // A tool that logs "name args" and then runs `body` (shell, absolute paths only).
   void tool(const std::string& name, const std::string& body) const {
@@ -53,9 +48,7 @@ class ClipboardTools : public ::testing::Test {
   std::string got(const std::string& name) const { return read_file(dir.file(name + ".got")); }
 
   test::TempDir dir;
-
- private:
-  std::string saved_path_;
+  test::ScopedEnv path_{"PATH", dir.file("bin")};
 };
 
 const std::string UMLAUTS = "Grüße aus Köln – ÄÖÜ ß 😀";

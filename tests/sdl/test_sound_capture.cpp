@@ -1,8 +1,8 @@
 // The game's mix as heard: SDL's disk audio driver writes everything the mixer
 // plays to a file (signed 16-bit little-endian stereo at 44.1 kHz, in real time),
 // and the effects played must be found in it.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 
 #include "audio/sound_manager.h"
 #include "audio/synth.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace wt {
@@ -81,8 +82,8 @@ TEST(SoundCapture, DropAndBlingReachTheMix) {
   }
   test::TempDir dir;
   const std::string capture = dir.file("mix.raw");
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  const test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const test::ScopedEnv file("SDL_DISKAUDIOFILE", capture);
   SoundManager mgr({dir.file("sound.json"), dir.file("alt.json"), dir.file("music")});
   ASSERT_TRUE(mgr.enabled);
 

@@ -1,4 +1,4 @@
-#include <SDL2/SDL_mixer.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "audio/synth.h"
 #include "core/clock.h"
 #include "core/physics_engine.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace wt {
@@ -191,9 +192,7 @@ TEST_F(SoundManagerTest, RateLimitsFollowTheTickClock) {
 
 TEST_F(SoundManagerTest, WithoutAudioDeviceEverythingIsSilent) {
   add_music({{"a.wav", 0.2}});
-  const char* old = std::getenv("SDL_AUDIODRIVER");
-  const std::string saved = old ? old : "";
-  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  const test::ScopedEnv driver("SDL_AUDIODRIVER", "no_such_driver");
   testing::internal::CaptureStdout();
   {
     SoundManager mgr(paths());
@@ -215,7 +214,6 @@ TEST_F(SoundManagerTest, WithoutAudioDeviceEverythingIsSilent) {
     EXPECT_FALSE(mgr.music_busy());
     EXPECT_EQ(mgr.current_track_title, "a");
   }
-  setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }
 
 // ---- music ------------------------------------------------------------------------
@@ -326,7 +324,7 @@ TEST_F(SoundManagerTest, VolumeZeroKeepsTheTrackRunning) {
 }
 
 TEST_F(SoundManagerTest, TheProcessInstanceHearsPhysicsImpacts) {
-  (void)*sound_mgr;
+  (void)sound_mgr();
   EXPECT_TRUE(TowerPhysicsEngine().on_jelly_impact);
 }
 
