@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace wt {
 
@@ -25,6 +27,11 @@ SDL_Rect centred_card(int window_w, int window_h, int w, int h) {
 }
 
 SDL_Rect centred_row(int center_x, int top, int w, int h) { return {center_x - w / 2, top, w, h}; }
+
+// Two buttons side by side, `gap` pixels left and right of the centre line.
+std::pair<SDL_Rect, SDL_Rect> button_pair(int center_x, int top, int w, int h, int gap) {
+  return {{center_x - gap - w, top, w, h}, {center_x + gap, top, w, h}};
+}
 
 }  // namespace
 
@@ -87,11 +94,8 @@ InputDialogLayout input_dialog_layout(int window_w, int window_h, double ui_scal
   const int cx = window_w / 2;
   const int top = l.card.y;
   l.field = centred_row(cx, top + scaled(75, c), scaled(340, c), std::max(34, scaled(44, c)));
-  const int bw = scaled(130, c);
-  const int bh = std::max(34, scaled(42, c));
-  const int btop = top + scaled(145, c);
-  l.ok = {cx - scaled(10, c) - bw, btop, bw, bh};
-  l.cancel = {cx + scaled(10, c), btop, bw, bh};
+  std::tie(l.ok, l.cancel) =
+      button_pair(cx, top + scaled(145, c), scaled(130, c), std::max(34, scaled(42, c)), scaled(10, c));
   l.title_y = top + scaled(38, c);
   return l;
 }
@@ -103,11 +107,8 @@ ConfirmDialogLayout confirm_dialog_layout(int window_w, int window_h, double ui_
   l.card = centred_card(window_w, window_h, scaled(540, c), scaled(270, c));
   const int cx = window_w / 2;
   const int top = l.card.y;
-  const int bw = scaled(220, c);
-  const int bh = std::max(36, scaled(48, c));
-  const int btop = top + scaled(195, c);
-  l.cancel = {cx - scaled(12, c) - bw, btop, bw, bh};
-  l.hold = {cx + scaled(12, c), btop, bw, bh};
+  std::tie(l.cancel, l.hold) =
+      button_pair(cx, top + scaled(195, c), scaled(220, c), std::max(36, scaled(48, c)), scaled(12, c));
   l.icon_size = std::max(18, scaled(24, c));
   l.icon_top = top + scaled(28, c);
   l.title_top = top + scaled(24, c);
