@@ -244,9 +244,13 @@ Next SettingsScreen::handle_profile(const SDL_Event& e) {
     menu_._trigger_uninstaller();
     return Next::EndProgram;
   }
-  if (visibility_.handle_event(e)) password_visible_ = !password_visible_;
-  if (edit_name_.handle_event(e)) change_name();
-  if (edit_password_.handle_event(e)) change_password();
+  if (visibility_.handle_event(e)) {
+    password_visible_ = !password_visible_;
+  } else if (edit_name_.handle_event(e)) {
+    change_name();
+  } else if (edit_password_.handle_event(e)) {
+    change_password();
+  }
   return Next::Stay;
 }
 
@@ -274,18 +278,30 @@ void SettingsScreen::change_password() {
 
 void SettingsScreen::handle_sound(const SDL_Event& e) {
   for (std::size_t i = 0; i < sound_buttons_.size(); ++i) {
-    if (sound_buttons_[i].handle_event(e)) (void)apply_sound_action(sound_, static_cast<SoundAction>(i));
+    if (sound_buttons_[i].handle_event(e)) {
+      (void)apply_sound_action(sound_, static_cast<SoundAction>(i));
+      return;
+    }
   }
 }
 
+// A change moves the controls (new window size or scale), so the press that
+// made it goes to no other control.
 void SettingsScreen::handle_display(const SDL_Event& e) {
-  if (fullscreen_.handle_event(e)) after_display_change(apply_fullscreen_toggle(display_, fullscreen_caption_));
+  if (fullscreen_.handle_event(e)) {
+    after_display_change(apply_fullscreen_toggle(display_, fullscreen_caption_));
+    return;
+  }
   for (std::size_t i = 0; i < scale_presets_.size(); ++i) {
-    if (scale_presets_[i].handle_event(e)) after_display_change(apply_scale_preset(display_, SCALE_PRESETS[i]));
+    if (scale_presets_[i].handle_event(e)) {
+      after_display_change(apply_scale_preset(display_, SCALE_PRESETS[i]));
+      return;
+    }
   }
   for (std::size_t i = 0; i < window_presets_.size(); ++i) {
     if (window_presets_[i].handle_event(e)) {
       after_display_change(apply_window_preset(display_, WINDOW_PRESETS[i], fullscreen_caption_));
+      return;
     }
   }
 }
