@@ -67,7 +67,7 @@ MenuResult MainMenu::run() {
             _show_leaderboard();
             break;
           case MenuButton::Settings:
-            // The settings screen arrives with issue 10.
+            if (!_show_settings()) return {MenuAction::Exit, {}};
             break;
           case MenuButton::Exit:
             return {MenuAction::Exit, {}};

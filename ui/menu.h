@@ -78,6 +78,8 @@ class MainMenu {
   // Screens and dialogs. Each returns when it is done.
   bool _show_auth_dialog(const std::string& remembered_name = {});  // false: window closed
   void _show_leaderboard();
+  // False when the program is to end (uninstall, or the window closed at sign-in after a sign-out).
+  bool _show_settings();
   // The trimmed text confirmed (possibly empty), or nullopt when cancelled.
   std::optional<std::string> _prompt_input_dialog(const std::string& title, const std::string& default_text = {},
                                                   bool is_password = false);
@@ -85,6 +87,8 @@ class MainMenu {
   bool _prompt_confirm_dialog(const std::string& title, const std::string& question);
   void _trigger_uninstaller();
   void _draw_modal_card(const SDL_Rect& rect);
+  // Background of every menu screen: BG_COLOR and the clouds, advanced or standing.
+  void draw_backdrop(bool advance_clouds);
 
   Canvas& screen;
   DatabaseManager& database;
@@ -104,8 +108,6 @@ class MainMenu {
  private:
   // A window resize: tell the display manager, then follow the scale.
   void follow_resize(const SDL_Event& event);
-  // Background of every menu screen: BG_COLOR and the clouds, advanced or standing.
-  void draw_backdrop(bool advance_clouds);
   void draw_main_menu_header(const MainMenuLayout& l, double wave);
   std::string data_dir_, base_dir_;  // where session.json is kept
 };
