@@ -49,13 +49,15 @@ std::string upper_name(const std::string& name) {
   return out;
 }
 
-class BattleScreen {
+}  // namespace
+
+class MultiplayerBattle::Screen {
  public:
-  BattleScreen(Canvas& screen, NetworkClient& client, const BattleSettings& settings)
+  Screen(Canvas& screen, NetworkClient& client, const BattleSettings& settings, ScaleSource scale)
       : screen_(screen),
         client_(client),
         rules_(settings),
-        renderer_(screen),
+        renderer_(screen, std::move(scale)),
         lobby_button_(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
                       LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12),
         menu_button_(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12),
@@ -70,13 +72,6 @@ class BattleScreen {
     menu_button_.rect = {l.right_button.x, l.right_button.y, l.right_button.w, l.right_button.h};
   }
 
-  BattleExit run() {
-    for (;;) {
-      if (auto exit = frame()) return *exit;
-    }
-  }
-
- private:
   std::optional<BattleExit> frame() {
     sound_mgr().update_music();
     engine_.step(FRAME_DT);
@@ -94,6 +89,11 @@ class BattleScreen {
     return std::nullopt;
   }
 
+  TowerPhysicsEngine& engine() { return engine_; }
+  EffectsManager& effects() { return renderer_.effects; }
+  const BattleRules& rules() const { return rules_; }
+
+ private:
   void read_opponent() {
     std::optional<TowerSnapshot> snapshot = client_.opponent_snapshot();
     if (!snapshot) {
@@ -238,11 +238,25 @@ class BattleScreen {
   std::optional<OpponentSnapshot> scene_opponent_;
 };
 
-}  // namespace
+MultiplayerBattle::MultiplayerBattle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
+                                     ScaleSource scale)
+    : screen_(std::make_unique<Screen>(screen, client, settings, std::move(scale))) {}
+
+MultiplayerBattle::~MultiplayerBattle() = default;
+
+std::optional<BattleExit> MultiplayerBattle::frame() { return screen_->frame(); }
+
+TowerPhysicsEngine& MultiplayerBattle::engine() { return screen_->engine(); }
+
+EffectsManager& MultiplayerBattle::effects() { return screen_->effects(); }
+
+const BattleRules& MultiplayerBattle::rules() const { return screen_->rules(); }
 
 BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings) {
-  BattleScreen battle(screen, client, settings);
-  return battle.run();
+  MultiplayerBattle battle(screen, client, settings);
+  for (;;) {
+    if (std::optional<BattleExit> exit = battle.frame()) return *exit;
+  }
 }
 
 }  // namespace wt
