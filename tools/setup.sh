@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client sqlite3 openssl
+  xvfb xclip
 )
 
 SUDO_NPM=""
