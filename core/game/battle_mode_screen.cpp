@@ -5,13 +5,15 @@
 
 #include "audio/sound_manager.h"
 #include "core/game/banner_layout.h"
-#include "core/game/battle_banner.h"
+#include "core/game/play_input.h"
+#include "core/game/result_banner.h"
 #include "core/game/battle_wire.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "net/client.h"
 #include "net/messages.h"
 #include "render/battle_hud.h"
+#include "render/hud.h"
 #include "render/frame_runner.h"
 #include "render/renderer.h"
 #include "ui/widgets.h"
@@ -76,7 +78,7 @@ class MultiplayerBattle::Screen {
     sound_mgr().update_music();
     engine_.step(FRAME_DT);
     read_opponent();
-    rules_.begin_frame(tower_, held_, opponent_, battle_messages(client_.get_messages()));
+    rules_.begin_frame(tower_, keys_.held(), opponent_, battle_messages(client_.get_messages()));
     for (const SDL_Event& e : frames::poll_events()) {
       if (auto exit = handle(e)) {
         leave(*exit);
@@ -107,61 +109,21 @@ class MultiplayerBattle::Screen {
 
   std::optional<BattleExit> handle(const SDL_Event& e) {
     if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) return BattleExit::Menu;
-    if (e.type == SDL_WINDOWEVENT) {
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        display_mgr().handle_resize(e.window.data1, e.window.data2);
-        renderer_._check_scale();
-      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        held_ = {};
-      }
-      return std::nullopt;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      display_mgr().handle_resize(e.window.data1, e.window.data2);
+      renderer_._check_scale();
     }
-    track_held_keys(e);
+    keys_.on_event(e);
     if (rules_.done) {
-      const bool confirm = e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_SPACE ||
-                                                     e.key.keysym.sym == SDLK_RETURN ||
-                                                     e.key.keysym.sym == SDLK_KP_ENTER);
+      const bool confirm =
+          key_pressed(e, SDLK_SPACE) || key_pressed(e, SDLK_RETURN) || key_pressed(e, SDLK_KP_ENTER);
       if (lobby_button_.handle_event(e) || confirm) return BattleExit::Lobby;
       if (menu_button_.handle_event(e)) return BattleExit::Menu;
       return std::nullopt;
     }
-    steer(e);
+    const AimFrame aim{screen_.width(), renderer_.scale(), PLAYER_OFFSET};
+    if (const auto command = piece_command(e, aim)) apply_piece_command(rules_, tower_, *command);
     return std::nullopt;
-  }
-
-  void track_held_keys(const SDL_Event& e) {
-    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
-    const bool down = e.type == SDL_KEYDOWN;
-    if (e.key.keysym.sym == SDLK_LEFT) held_.left = down;
-    if (e.key.keysym.sym == SDLK_RIGHT) held_.right = down;
-  }
-
-  void steer(const SDL_Event& e) {
-    switch (e.type) {
-      case SDL_KEYDOWN:
-        switch (e.key.keysym.sym) {
-          case SDLK_LEFT: rules_.nudge(-1); break;
-          case SDLK_RIGHT: rules_.nudge(+1); break;
-          case SDLK_UP:
-          case SDLK_r: rules_.rotate(1); break;
-          case SDLK_SPACE: rules_.request_drop(tower_); break;
-          default: break;
-        }
-        break;
-      case SDL_MOUSEMOTION:
-        rules_.aim(pointer_x_offset(e.motion.x, screen_.width(), renderer_.scale(), PLAYER_OFFSET));
-        break;
-      case SDL_MOUSEWHEEL: {
-        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        if (notches != 0) rules_.rotate(notches);
-        break;
-      }
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) rules_.request_drop(tower_);
-        if (e.button.button == SDL_BUTTON_RIGHT) rules_.rotate(1);
-        break;
-      default: break;
-    }
   }
 
   // Leaving in the middle of a frame: what the rules decided this frame still
@@ -218,7 +180,7 @@ class MultiplayerBattle::Screen {
     draw_help_bar(renderer_);
     if (rules_.done) {
       _draw_multiplayer_result_banner(screen_, rules_.won, s.opponent_name, rules_.max_height, s.mode,
-                                      renderer_.font_title, renderer_.font_bold, lobby_button_, menu_button_,
+                                      {renderer_.font_title, renderer_.font_bold}, lobby_button_, menu_button_,
                                       renderer_.scale());
     }
   }
@@ -233,7 +195,7 @@ class MultiplayerBattle::Screen {
   PastelButton menu_button_;
   std::string own_label_;
   std::string opponent_label_;
-  HeldKeys held_;
+  HeldKeyTracker keys_;
   std::optional<StateUpdate> opponent_;
   std::optional<OpponentSnapshot> scene_opponent_;
 };
