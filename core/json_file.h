@@ -17,6 +17,6 @@ bool write_json_file(const std::string& path, const nlohmann::json& value);
 
 // The same for files whose members keep their insertion order, with `indent`
 // spaces per level.
-bool write_json_file(const std::string& path, const nlohmann::ordered_json& value, int indent);
+bool write_json_file(const std::string& path, const nlohmann::ordered_json& value, int indent = 2);
 
 }  // namespace wt

@@ -6,10 +6,13 @@
 
 #include <cstdio>
 
+#include "audio/sound_manager.h"
+#include "core/game/solo_mode.h"
+#include "data/database.h"
 #include "display/display_manager.h"
 #include "render/canvas.h"
 #include "render/frame_runner.h"
-#include "render/renderer.h"
+#include "ui/menu.h"
 
 namespace wt {
 namespace {
@@ -26,50 +29,53 @@ void set_media_hints() {
   for (const auto& hint : HINTS) SDL_setenv(hint[0], hint[1], 0);
 }
 
-bool init_media_layer() {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    std::printf("SDL konnte nicht gestartet werden: %s\n", SDL_GetError());
-    return false;
+// The loop of screens: main menu, solo mode, back to the main menu, until "EXIT".
+void run_screens(Canvas& screen, MainMenu& menu) {
+  for (;;) {
+    const MenuResult result = menu.run();
+    switch (result.action) {
+      case MenuAction::Exit:
+        return;
+      case MenuAction::Solo:
+        run_solo_mode(screen, result.player_name.empty() ? "Spieler" : result.player_name);
+        break;
+        // "MULTI_GAME" (battle, waiting room between battles, cleanup_server
+        // afterwards) joins here with the battle work, issue 9.
+    }
   }
-  // Optional parts: the game runs without sound or game controllers.
-  SDL_InitSubSystem(SDL_INIT_AUDIO);
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  IMG_Init(IMG_INIT_PNG);
-  TTF_Init();
-  return true;
 }
 
-// The tower scene at rest: background, clouds and the baseplate, until the
-// window is closed.
-void show_scene(Canvas& screen) {
-  TowerRenderer scene(screen);
-  for (;;) {
-    for (const SDL_Event& e : frames::poll_events()) {
-      if (e.type == SDL_QUIT) return;
-      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        display_mgr().handle_resize(e.window.data1, e.window.data2);
-        scene._check_scale();
-      }
-    }
-    scene.update_camera(BASEPLATE_Y - BASEPLATE_HEIGHT / 2.0);
-    scene.effects.update();
-    scene.draw_background();
-    scene.draw_baseplate();
-    scene.effects.draw_foreground(screen, 0.0, 0.0, 0.0, scene.transform());
-    frames::present(screen);
-  }
+void shut_down_media() {
+  sound_mgr().shutdown();
+  display_mgr().close_display();
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
 }
 
 }  // namespace
 
 int run_application() {
+  // The process-wide parts, in their order: the database chooses its backend,
+  // then the sound manager opens the mixer and synthesizes its effects.
+  (void)db();
+  (void)SoundManager::get_instance();
+
   init_dpi_awareness();
   set_media_hints();
-  if (!init_media_layer()) return 1;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::printf("SDL konnte nicht gestartet werden: %s\n", SDL_GetError());
+    return 1;
+  }
+  // Sound is optional: the game runs silent without an audio device.
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  IMG_Init(IMG_INIT_PNG);
+  sound_mgr().start_music();
+  // The display manager is created here, on its first use after SDL_Init.
   SDL_Renderer* renderer = display_mgr().init_display();
   if (renderer == nullptr) {
     std::printf("Das Fenster konnte nicht geöffnet werden: %s\n", SDL_GetError());
-    SDL_Quit();
+    shut_down_media();
     return 1;
   }
   set_window_decorations();
@@ -77,14 +83,15 @@ int run_application() {
     display_mgr().toggle_fullscreen();
     set_window_decorations();
   });
+
   {
     Canvas screen(renderer);
-    show_scene(screen);
+    MainMenu menu(screen);
+    // Closing the window in the sign-in dialog ends the program here.
+    if (menu.start_session()) run_screens(screen, menu);
   }
-  display_mgr().close_display();
-  TTF_Quit();
-  IMG_Quit();
-  SDL_Quit();
+  frames::remove_fullscreen_filter();
+  shut_down_media();
   return 0;
 }
 

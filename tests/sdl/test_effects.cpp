@@ -9,11 +9,7 @@ using namespace wt;
 
 namespace {
 
-class EffectsTest : public ::testing::Test {
- protected:
-  test::TestWindow win{400, 300};
-  void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
-};
+using EffectsTest = test::WindowTest<400, 300>;
 
 }  // namespace
 

@@ -324,8 +324,14 @@ TEST_F(SoundManagerTest, VolumeZeroKeepsTheTrackRunning) {
 }
 
 TEST_F(SoundManagerTest, TheProcessInstanceHearsPhysicsImpacts) {
-  (void)sound_mgr();
-  EXPECT_TRUE(TowerPhysicsEngine().on_jelly_impact);
+  SoundManager& mgr = sound_mgr();
+  ASSERT_TRUE(mgr.enabled);
+  mgr.sfx_enabled = true;  // whatever the data folder's settings say (not written back)
+  mgr.sfx_volume = 0.8;
+  TowerPhysicsEngine engine;
+  ASSERT_TRUE(engine.on_jelly_impact);
+  engine.on_jelly_impact(500.0, true);
+  EXPECT_EQ(mgr.last_plop_time, 10'000u);
 }
 
 }  // namespace

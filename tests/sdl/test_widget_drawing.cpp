@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "render/fonts.h"
+#include "render/frame_runner.h"
 #include "support/sdl_window.h"
 #include "ui/widgets.h"
 
@@ -91,6 +92,44 @@ TEST_F(WidgetDrawing, PasswordFieldDrawsTheEyeToggle) {
   EXPECT_EQ(at(eye.x + 3, eye.y + 16), Color(242, 246, 252));
   EXPECT_GT(others_in_row(eye.y + 16, eye.x + 8, eye.x + 26, Color(242, 246, 252)), 2) << "eye icon";
   EXPECT_GT(others_in_row(82, 30, 100, Color(248, 251, 255)), 5) << "mask dots";
+}
+
+// A small form run like a screen runs it: scripted input through SDL's queue
+// and the frame runner, every event to both widgets, one drawing per frame.
+TEST_F(WidgetDrawing, FormRunsThroughTheFrameLoop) {
+  std::string sounds;
+  set_widget_sound([&](std::string_view name) { sounds += std::string(name) + " "; });
+  frames::set_frame_cap(false);
+  frames::set_scripted_input(frames::ScriptedInput{}
+                                 .mouse_move(0, 100, 40)
+                                 .click(1, 100, 40)
+                                 .click(2, 50, 140)
+                                 .text(3, "Grüße")
+                                 .key(4, SDLK_BACKSPACE)
+                                 .click(5, 230, 140)
+                                 .key(6, SDLK_RETURN));
+  PastelButton button(20, 20, 200, 50, "Los", "play");
+  TextInputField field(20, 120, 240, 44, "Passwort", "", true, 8);
+  int clicks = 0;
+  for (int frame = 0; frame < 8; ++frame) {
+    for (const SDL_Event& e : frames::poll_events()) {
+      clicks += button.handle_event(e);
+      field.handle_event(e);
+    }
+    win.canvas().clear(BACKGROUND);
+    button.draw(win.canvas(), font);
+    field.draw(win.canvas(), font, font);
+    if (frame < 7) frames::present(win.canvas());
+  }
+  frames::clear_scripted_input();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(sounds, "hover click click ");
+  EXPECT_EQ(field.value, "Grüß");
+  EXPECT_TRUE(field.show_password);
+  EXPECT_FALSE(field.active);
+  EXPECT_EQ(at(30, 45), Color(PANEL_BG));  // the pointer moved on to the field
+  EXPECT_EQ(at(25, 124), Color(248, 251, 255));
+  EXPECT_GT(others_in_row(142, 30, 100, Color(248, 251, 255)), 5) << "the clear text";
 }
 
 }  // namespace

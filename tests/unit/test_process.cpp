@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "core/process.h"
+#include "support/temp_dir.h"
 
 using namespace wt;
 using namespace std::chrono_literals;
@@ -32,4 +36,18 @@ TEST(Process, WritingToAToolThatAlreadyExitedIsHarmless) {
   const auto r = run_process({"true"}, o);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Process, AProgramLeftRunningCanStillWriteItsOutput) {
+  // Its standard output must not be a pipe that closes under it.
+  wt::test::TempDir dir;
+  const std::string done = dir.file("done");
+  ProcessOptions o;
+  o.wait = false;
+  ASSERT_TRUE(run_process({"sh", "-c", "sleep 0.2; echo noise; echo ok > \"$0\"", done}, o).started);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(std::filesystem::exists(done));
 }

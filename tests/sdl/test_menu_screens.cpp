@@ -1,0 +1,240 @@
+// The menu screens themselves, headless, driven by scripted input through the
+// shared frame runner: sign-in with the session file, sign-out, the modal
+// dialogs on the settable clock, and the way back from the leaderboard.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/clock.h"
+#include "data/database.h"
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "support/sdl_window.h"
+#include "support/temp_dir.h"
+#include "ui/layout.h"
+#include "ui/menu.h"
+#include "ui/session.h"
+
+using namespace wt;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int W = 1000, H = 700;
+
+SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+SDL_Event mouse_button(Uint32 type, SDL_Point p) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = p.x;
+  e.button.y = p.y;
+  return e;
+}
+
+class MenuScreens : public ::testing::Test {
+ protected:
+  test::TempDir data, base;
+  test::TestWindow win{W, H};
+  std::unique_ptr<DatabaseManager> database;
+  std::unique_ptr<MainMenu> menu;
+
+  void SetUp() override {
+    ASSERT_TRUE(win.ok()) << SDL_GetError();
+    frames::set_frame_cap(false);
+    DatabaseSettings settings;
+    settings.sqlite_path = data.file("wimzel_towers.db");
+    settings.key_file = key_file_paths(data.path(), base.path());
+    database = std::make_unique<DatabaseManager>(settings);
+    menu = std::make_unique<MainMenu>(win.canvas(), *database, data.path(), base.path());
+  }
+
+  void TearDown() override {
+    frames::clear_scripted_input();
+    frames::set_frame_hook(nullptr);
+    clock::set_ticks_ms(std::nullopt);
+  }
+
+  static double scale() { return display_mgr().get_ui_scale(); }
+  static AuthLayout auth(bool registering) { return auth_layout(registering, W, H, scale()); }
+
+  // Types the password into the sign-in form and submits it at `frame`.
+  static frames::ScriptedInput& submit_password(frames::ScriptedInput& in, std::uint64_t frame,
+                                                const std::string& password) {
+    const AuthLayout l = auth(false);
+    in.click(frame, centre(l.password).x, centre(l.password).y).text(frame, password);
+    return in.click(frame, centre(l.submit).x, centre(l.submit).y);
+  }
+};
+
+}  // namespace
+
+TEST_F(MenuScreens, RememberedNameNeedsOnlyThePasswordAndTheStoredNameIsKept) {
+  ASSERT_TRUE(database->register_account("Remy", "pw123").ok);
+  // Remembered in another letter case: the account matches regardless, and the
+  // game goes on under the stored name.
+  ASSERT_TRUE(session::save_name(data.path(), "rEMY"));
+  frames::ScriptedInput in;
+  frames::set_scripted_input(submit_password(in, 1, "pw123"));
+  ASSERT_TRUE(menu->start_session());
+  ASSERT_TRUE(menu->current_user.has_value());
+  EXPECT_EQ(menu->current_user->username, "Remy");
+  EXPECT_EQ(menu->player_name, "Remy");
+  EXPECT_EQ(session::load_name(data.path(), base.path()), "Remy");
+}
+
+TEST_F(MenuScreens, BrokenSessionFileOpensAnEmptyFormAndClosingTheWindowEndsIt) {
+  ASSERT_TRUE(database->register_account("Remy", "pw123").ok);
+  std::ofstream(data.file("session.json")) << "{\"username\": ";
+  frames::ScriptedInput in;
+  submit_password(in, 1, "pw123").quit(4);  // no name in the field: no sign-in
+  frames::set_scripted_input(in);
+  EXPECT_FALSE(menu->start_session());
+  EXPECT_FALSE(menu->current_user.has_value());
+}
+
+TEST_F(MenuScreens, RegistrationInTheDialogSignsInAndRemembersTheName) {
+  const AuthLayout reg = auth(true);
+  const auto at = [](const SDL_Rect& r) { return centre(r); };
+  frames::ScriptedInput in;
+  in.click(1, at(auth(false).switch_button).x, at(auth(false).switch_button).y);
+  in.click(2, at(reg.user).x, at(reg.user).y).text(2, "  Neuling ");
+  in.click(2, at(reg.password).x, at(reg.password).y).text(2, "abc1");
+  in.click(2, at(reg.confirm).x, at(reg.confirm).y).text(2, "abc1");
+  in.click(3, at(reg.submit).x, at(reg.submit).y);
+  frames::set_scripted_input(in);
+  ASSERT_TRUE(menu->start_session());
+  EXPECT_EQ(menu->player_name, "Neuling");
+  EXPECT_EQ(session::load_name(data.path(), base.path()), "Neuling");
+  EXPECT_TRUE(database->login_account("neuling", "abc1").ok);
+}
+
+TEST_F(MenuScreens, SignOutForgetsTheSessionInBothFolders) {
+  ASSERT_TRUE(session::save_name(data.path(), "Remy"));
+  ASSERT_TRUE(session::save_name(base.path(), "Remy"));
+  menu->current_user = AccountRecord{"Remy", "pw", 0.0, 0, 0, 0};
+  menu->player_name = "Remy";
+  frames::set_scripted_input(frames::ScriptedInput{}.quit(0));  // the dialog opens; the window is closed
+  EXPECT_FALSE(menu->_logout());
+  EXPECT_FALSE(menu->current_user.has_value());
+  EXPECT_EQ(menu->player_name, "Gast");
+  EXPECT_FALSE(fs::exists(data.file("session.json")));
+  EXPECT_FALSE(fs::exists(base.file("session.json")));
+}
+
+TEST_F(MenuScreens, InputDialogAnswers) {
+  const InputDialogLayout l = input_dialog_layout(W, H, scale());
+  // Return with a blank field confirms empty text (callers treat it as a cancel).
+  frames::set_scripted_input(frames::ScriptedInput{}.key(0, SDLK_RETURN));
+  EXPECT_EQ(menu->_prompt_input_dialog("Neuer Name", "   "), std::optional<std::string>(""));
+  // The answer is trimmed; the field is focused from the start.
+  frames::set_scripted_input(
+      frames::ScriptedInput{}.text(0, " Turm ").click(1, centre(l.ok).x, centre(l.ok).y));
+  EXPECT_EQ(menu->_prompt_input_dialog("Neuer Name", "  Mein"), std::optional<std::string>("Mein Turm"));
+  // Escape, the cancel button and the window close give nothing; the program goes on.
+  frames::set_scripted_input(frames::ScriptedInput{}.key(0, SDLK_ESCAPE));
+  EXPECT_EQ(menu->_prompt_input_dialog("x"), std::nullopt);
+  frames::set_scripted_input(frames::ScriptedInput{}.click(0, centre(l.cancel).x, centre(l.cancel).y));
+  EXPECT_EQ(menu->_prompt_input_dialog("x", "abc"), std::nullopt);
+  frames::set_scripted_input(frames::ScriptedInput{}.quit(0));
+  EXPECT_EQ(menu->_prompt_input_dialog("x", "abc"), std::nullopt);
+}
+
+TEST_F(MenuScreens, PasswordInputShowsTheEyeToggleAndIsTrimmed) {
+  const InputDialogLayout l = input_dialog_layout(W, H, scale());
+  // A spot of the eye toggle's box left of its icon: the toggle's own fill on a
+  // password field, the white of the focused box otherwise.
+  const SDL_Point probe{l.field.x + l.field.w - 40 + 3, l.field.y + l.field.h / 2};
+  Color seen;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) { seen = c.read_pixel(probe.x, probe.y); });
+  const auto ask = [&](bool password) {
+    frames::set_scripted_input(frames::ScriptedInput{}.text(0, "geheim ").key(1, SDLK_RETURN));
+    return menu->_prompt_input_dialog("Neues Passwort", " ", password);
+  };
+  EXPECT_EQ(ask(true), std::optional<std::string>("geheim"));
+  EXPECT_EQ(seen, Color(242, 246, 252));
+  EXPECT_EQ(ask(false), std::optional<std::string>("geheim"));
+  EXPECT_EQ(seen, Color(255, 255, 255));
+}
+
+class HoldDialog : public MenuScreens {
+ protected:
+  ConfirmDialogLayout l = confirm_dialog_layout(W, H, MenuScreens::scale());
+  SDL_Point on_button = centre(l.hold);
+  SDL_Point outside{5, 5};
+
+  void SetUp() override {
+    MenuScreens::SetUp();
+    // Every frame takes 20 ms on the game clock.
+    clock::set_ticks_ms(1000);
+    frames::set_frame_hook([](Canvas&, std::uint64_t) { clock::advance_ms(20); });
+  }
+
+  // Runs the dialog; returns its answer and how many frames it showed.
+  std::pair<bool, std::uint64_t> run(const frames::ScriptedInput& in) {
+    frames::set_scripted_input(in);
+    const std::uint64_t before = frames::frames_presented();
+    const bool confirmed = menu->_prompt_confirm_dialog("Spiel deinstallieren?", "Wirklich?");
+    return {confirmed, frames::frames_presented() - before};
+  }
+};
+
+TEST_F(HoldDialog, AFullHoldConfirmsAfterTwoSeconds) {
+  frames::ScriptedInput in;
+  in.mouse_move(1, on_button.x, on_button.y).at(1, mouse_button(SDL_MOUSEBUTTONDOWN, on_button));
+  // Held from the frame of the press: 100 frames of 20 ms.
+  EXPECT_EQ(run(in), std::make_pair(true, std::uint64_t{100}));
+}
+
+TEST_F(HoldDialog, ALetGoHoldDrainsTwoAndAHalfTimesAsFastAndResumes) {
+  frames::ScriptedInput in;
+  in.mouse_move(1, on_button.x, on_button.y).at(1, mouse_button(SDL_MOUSEBUTTONDOWN, on_button));
+  in.at(51, mouse_button(SDL_MOUSEBUTTONUP, on_button));    // 1.0 s held
+  in.at(61, mouse_button(SDL_MOUSEBUTTONDOWN, on_button));  // 0.2 s let go: 0.5 s left
+  // 1.5 s more from frame 61: the answer comes at frame 135, not 160.
+  EXPECT_EQ(run(in), std::make_pair(true, std::uint64_t{135}));
+}
+
+TEST_F(HoldDialog, APressThatStartedElsewhereCountsOnceOverTheButton) {
+  frames::ScriptedInput in;
+  in.mouse_move(1, outside.x, outside.y).at(1, mouse_button(SDL_MOUSEBUTTONDOWN, outside));
+  // 5 pixels of slack around the button count as over it.
+  in.mouse_move(11, l.hold.x - 5, l.hold.y - 5);
+  EXPECT_EQ(run(in), std::make_pair(true, std::uint64_t{110}));
+}
+
+TEST_F(HoldDialog, EscapeAndTheWindowCloseCancelEvenWhileHeld) {
+  frames::ScriptedInput held;
+  held.mouse_move(1, on_button.x, on_button.y).at(1, mouse_button(SDL_MOUSEBUTTONDOWN, on_button));
+  frames::ScriptedInput escape = held;
+  EXPECT_EQ(run(escape.key(60, SDLK_ESCAPE)), std::make_pair(false, std::uint64_t{60}));
+  frames::ScriptedInput quit = held;
+  EXPECT_EQ(run(quit.quit(60)), std::make_pair(false, std::uint64_t{60}));
+  frames::ScriptedInput cancel;
+  EXPECT_EQ(run(cancel.click(3, centre(l.cancel).x, centre(l.cancel).y)), std::make_pair(false, std::uint64_t{3}));
+}
+
+TEST_F(MenuScreens, LeaderboardClosesBackIntoTheMainMenu) {
+  menu->player_name = "Remy";
+  const MainMenuLayout l = main_menu_layout(W, H, scale());
+  const SDL_Point board = centre(l.buttons[2]);
+  const SDL_Point solo = centre(l.buttons[0]);
+  frames::ScriptedInput in;
+  in.click(2, board.x, board.y).quit(5);  // the window close only leaves the leaderboard
+  in.click(8, board.x, board.y).key(10, SDLK_ESCAPE);
+  in.click(12, solo.x, solo.y);
+  frames::set_scripted_input(in);
+  const MenuResult r = menu->run();
+  EXPECT_EQ(r.action, MenuAction::Solo);
+  EXPECT_EQ(r.player_name, "Remy");
+
+  // In the main menu itself, Escape does nothing and the window close exits.
+  const SDL_Point exit = centre(l.buttons[4]);
+  frames::set_scripted_input(frames::ScriptedInput{}.key(0, SDLK_ESCAPE).quit(2));
+  EXPECT_EQ(menu->run().action, MenuAction::Exit);
+  frames::set_scripted_input(frames::ScriptedInput{}.click(1, exit.x, exit.y));
+  EXPECT_EQ(menu->run().action, MenuAction::Exit);
+}

@@ -1,0 +1,187 @@
+// wt-screens: runs the real game (the same run_application as wimzel-towers)
+// headless with scripted input, at full speed.
+//
+//   wt-screens shots <folder>   PNGs of the sign-in dialog, the main menu, the
+//                               leaderboard and a solo game, for the README
+//   wt-screens flow             registers "Tester", starts solo, leaves it with
+//                               Escape, opens the leaderboard and quits
+//   wt-screens first-frame      quits right after the sign-in dialog's first frame
+//
+// The game keeps its data beside the executable when that folder is writable,
+// so run a copy in a fresh folder for a fresh database (tools/screenshots.sh).
+// Exit status: the game's own, or 3 when the script did not finish in time.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/game/app.h"
+#include "data/database.h"
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "ui/layout.h"
+
+using namespace wt;
+
+namespace {
+
+// Steps run from the frame hook: each waits some presented frames, then looks at
+// the window's current size and queues input for the next frame.
+class Driver {
+ public:
+  using Action = std::function<void(Canvas&, frames::ScriptedInput&)>;
+
+  Driver& after(std::uint64_t frames, Action action) {
+    steps_.push_back({frames, std::move(action)});
+    return *this;
+  }
+
+  void install() {
+    frames::set_frame_cap(false);
+    frames::set_frame_hook([this](Canvas& canvas, std::uint64_t frame) { on_frame(canvas, frame); });
+  }
+
+ private:
+  struct Step {
+    std::uint64_t wait;
+    Action action;
+  };
+
+  // A script that went astray must not spin for ever.
+  static constexpr std::uint64_t MAX_FRAMES = 20000;
+
+  void on_frame(Canvas& canvas, std::uint64_t frame) {
+    if (frame > MAX_FRAMES) {
+      std::printf("wt-screens: script did not finish by frame %llu\n", static_cast<unsigned long long>(frame));
+      std::_Exit(3);
+    }
+    if (next_ >= steps_.size()) {
+      // Script done: close the window until the program has ended (once for a
+      // game screen, once more for the main menu).
+      if (frame % 10 == 0) frames::set_scripted_input(frames::ScriptedInput{}.quit(0));
+      return;
+    }
+    if (frame < due_) return;
+    frames::ScriptedInput input;
+    steps_[next_].action(canvas, input);
+    if (!input.entries().empty()) frames::set_scripted_input(std::move(input));
+    ++next_;
+    if (next_ < steps_.size()) due_ = frame + steps_[next_].wait;
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::uint64_t due_ = 0;
+};
+
+double scale() { return display_mgr().get_ui_scale(); }
+int mid_x(const SDL_Rect& r) { return r.x + r.w / 2; }
+int mid_y(const SDL_Rect& r) { return r.y + r.h / 2; }
+void click(frames::ScriptedInput& in, const SDL_Rect& r) { in.click(0, mid_x(r), mid_y(r)); }
+
+AuthLayout auth(const Canvas& c, bool registering) { return auth_layout(registering, c.width(), c.height(), scale()); }
+MainMenuLayout menu(const Canvas& c) { return main_menu_layout(c.width(), c.height(), scale()); }
+
+// Fills the sign-in form (switching to registration first when asked) and submits.
+void sign_in_steps(Driver& d, const std::string& name, const std::string& password, bool registering,
+                   const std::string& shot = {}) {
+  if (registering) d.after(2, [](Canvas& c, auto& in) { click(in, auth(c, false).switch_button); });
+  d.after(3, [=](Canvas& c, auto& in) {
+    const AuthLayout l = auth(c, registering);
+    click(in, l.user);
+    in.text(0, name);
+    click(in, l.password);
+    in.text(0, password);
+    if (registering) {
+      click(in, l.confirm);
+      in.text(0, password);
+    }
+  });
+  if (!shot.empty()) d.after(3, [=](Canvas& c, auto&) { c.save_png(shot); });
+  d.after(2, [=](Canvas& c, auto& in) { click(in, auth(c, registering).submit); });
+}
+
+void menu_click(Driver& d, std::uint64_t wait, std::size_t button) {
+  d.after(wait, [=](Canvas& c, auto& in) { click(in, menu(c).buttons[button]); });
+}
+
+void key(Driver& d, std::uint64_t wait, SDL_Keycode k) {
+  d.after(wait, [=](Canvas&, auto& in) { in.key(0, k); });
+}
+
+void shot(Driver& d, std::uint64_t wait, const std::string& path) {
+  d.after(wait, [=](Canvas& c, auto&) {
+    if (!c.save_png(path)) std::printf("wt-screens: %s not written\n", path.c_str());
+  });
+}
+
+constexpr std::size_t SOLO = 0, LEADERBOARD = 2, EXIT = 4;
+
+void flow_steps(Driver& d) {
+  sign_in_steps(d, "Tester", "geheim1", /*registering=*/true);
+  menu_click(d, 10, SOLO);
+  key(d, 60, SDLK_SPACE);  // one piece dropped
+  key(d, 60, SDLK_ESCAPE);
+  menu_click(d, 10, LEADERBOARD);
+  key(d, 10, SDLK_ESCAPE);
+  menu_click(d, 10, EXIT);
+}
+
+void shot_steps(Driver& d, const std::string& folder) {
+  sign_in_steps(d, "Wimzel", "turm123", /*registering=*/true, folder + "/sign-in.png");
+  shot(d, 30, folder + "/main-menu.png");
+  menu_click(d, 1, LEADERBOARD);
+  shot(d, 10, folder + "/leaderboard.png");
+  key(d, 1, SDLK_ESCAPE);
+  menu_click(d, 10, SOLO);
+  for (int i = 0; i < 6; ++i) key(d, 70, i % 2 == 0 ? SDLK_UP : SDLK_SPACE);
+  shot(d, 90, folder + "/solo.png");
+  key(d, 1, SDLK_ESCAPE);
+  menu_click(d, 10, EXIT);
+}
+
+// A few finished solo games of other players, so the leaderboard has rows.
+void seed_leaderboard() {
+  struct Game {
+    const char* name;
+    int score;
+    double height;
+    int pieces;
+  };
+  for (const Game& g : {Game{"Jule", 1830, 12.4, 23}, Game{"Mats", 1415, 9.8, 19}, Game{"Ayşe", 990, 7.0, 14},
+                        Game{"Konstantin der Große", 760, 5.6, 12}, Game{"Pia", 420, 3.5, 8}}) {
+    (void)db().save_highscore(g.name, g.score, g.height, g.pieces);
+  }
+}
+
+int usage() {
+  std::printf("usage: wt-screens shots <folder> | flow | first-frame\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  load_env_settings_or_exit();
+  (void)folders();
+
+  Driver driver;
+  if (args[0] == "shots" && args.size() == 2) {
+    seed_leaderboard();
+    shot_steps(driver, args[1]);
+  } else if (args[0] == "flow") {
+    flow_steps(driver);
+  } else if (args[0] == "first-frame") {
+    driver.after(0, [](Canvas&, auto& in) { in.quit(0); });
+  } else {
+    return usage();
+  }
+  driver.install();
+  return run_application();
+}

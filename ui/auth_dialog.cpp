@@ -1,0 +1,76 @@
+// The sign-in dialog: the gate to the game, in login and registration mode.
+#include "audio/sound_manager.h"
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "ui/auth.h"
+#include "ui/menu.h"
+#include "ui/widgets.h"
+
+namespace wt {
+
+bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
+  AuthMode mode = AuthMode::Login;
+  TextInputField user(0, 0, 10, 10, "Benutzername:", remembered_name, false, 32);
+  TextInputField password(0, 0, 10, 10, "Passwort:", "", true, 32);
+  TextInputField confirm(0, 0, 10, 10, "Passwort wiederholen:", "", true, 32);
+  PastelButton submit(0, 0, 10, 10, "", "lock");
+  PastelButton switch_mode(0, 0, 10, 10, "");
+  switch_mode.bg_color = {245, 248, 254};
+  switch_mode.border_color = {210, 222, 240};
+  std::string status;
+  Color status_color = TEXT_MUTED;
+  const AccountService accounts = AccountService::of(database);
+
+  for (;;) {
+    _check_scale();
+    const bool registering = mode == AuthMode::Register;
+    const AuthLayout l = auth_layout(registering, screen.width(), screen.height(), display_mgr().get_ui_scale());
+    const AuthTexts texts = auth_texts(mode);
+    user.rect = l.user;
+    password.rect = l.password;
+    confirm.rect = l.confirm;
+    submit.rect = l.submit;
+    submit.text = texts.submit;
+    switch_mode.rect = l.switch_button;
+    switch_mode.text = texts.switch_caption;
+    sound_mgr().update_music();
+
+    for (const SDL_Event& event : frames::poll_events()) {
+      if (event.type == SDL_QUIT) return false;
+      follow_resize(event);
+      user.handle_event(event);
+      password.handle_event(event);
+      if (registering) confirm.handle_event(event);
+      if (switch_mode.handle_event(event)) {
+        mode = registering ? AuthMode::Login : AuthMode::Register;
+        status.clear();
+      }
+      if (submit.handle_event(event)) {
+        AuthOutcome outcome = submit_auth(mode, user.value, password.value, confirm.value, accounts);
+        if (outcome.signed_in) {
+          current_user = std::move(outcome.signed_in->account);
+          player_name = outcome.signed_in->player_name;
+          _save_session(player_name);
+          return true;
+        }
+        status = std::move(outcome.message);
+        status_color = DANGER_COLOR;
+      }
+    }
+
+    draw_backdrop(/*advance_clouds=*/true);
+    _draw_modal_card(l.card);
+    const int cx = screen.width() / 2;
+    screen.draw_text_centered(font_modal_title, texts.title, ACCENT_COLOR, cx, l.title_y);
+    screen.draw_text_centered(font_small, AUTH_SUBTITLE, TEXT_MUTED, cx, l.subtitle_y);
+    user.draw(screen, font_small, font_main);
+    password.draw(screen, font_small, font_main);
+    if (registering) confirm.draw(screen, font_small, font_main);
+    submit.draw(screen, font_btn);
+    switch_mode.draw(screen, font_small);
+    if (!status.empty()) screen.draw_text_centered(font_small, status, status_color, cx, l.status_y);
+    frames::present(screen);
+  }
+}
+
+}  // namespace wt

@@ -1,0 +1,24 @@
+// The texts of one leaderboard row, as the table shows them.
+#pragma once
+
+#include <string>
+
+#include "data/database.h"
+
+namespace wt {
+
+struct LeaderboardRow {
+  std::string place;   // "#1" .. "#10"
+  std::string name;    // the first 14 characters of the player's name
+  std::string mode;
+  std::string height;  // blocks with one decimal: "7.0"
+  std::string score;
+  std::string date;    // created_at without the year: "05-17 13:45"
+  bool podium = false;  // places 1 to 3 are drawn in the accent colour
+};
+
+LeaderboardRow leaderboard_row(int place, const HighscoreEntry& entry);
+
+inline constexpr const char* LEADERBOARD_EMPTY = "Noch keine Highscores eingetragen. Spiele eine Runde Solo!";
+
+}  // namespace wt

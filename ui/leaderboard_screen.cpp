@@ -1,0 +1,63 @@
+// The leaderboard screen: the ten best solo towers on a card.
+#include <array>
+
+#include "audio/sound_manager.h"
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "ui/layout.h"
+#include "ui/leaderboard.h"
+#include "ui/menu.h"
+#include "ui/widgets.h"
+
+namespace wt {
+
+void MainMenu::_show_leaderboard() {
+  // Asked once; the list is not refreshed while the screen is open.
+  const std::vector<HighscoreEntry> entries = database.get_top_highscores(10);
+  PastelButton close(0, 0, 10, 10, "Schließen", "x");
+  close.radius = 12;
+
+  for (;;) {
+    _check_scale();
+    const LeaderboardLayout l = leaderboard_layout(screen.width(), screen.height(), display_mgr().get_ui_scale());
+    close.rect = l.close;
+    sound_mgr().update_music();
+
+    for (const SDL_Event& event : frames::poll_events()) {
+      // Closing the window here only leaves the leaderboard.
+      if (event.type == SDL_QUIT) return;
+      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) return;
+      follow_resize(event);
+      if (close.handle_event(event)) return;
+    }
+
+    draw_backdrop(/*advance_clouds=*/true);
+    _draw_modal_card(l.card);
+    const int cx = screen.width() / 2;
+    screen.draw_text_centered(font_logo, "Bestenliste", ACCENT_COLOR, cx, l.title_y);
+    static constexpr std::array<const char*, 6> headers{"Platz", "Spieler", "Modus", "Höhe", "Punkte", "Datum"};
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+      screen.draw_text(font_btn, headers[i], TEXT_COLOR, l.column_x[i], l.header_top);
+    }
+    screen.fill_rect({l.divider_left, l.divider_y, l.divider_right - l.divider_left, l.divider_w}, PANEL_BORDER);
+
+    if (entries.empty()) {
+      screen.draw_text_centered(font_main, LEADERBOARD_EMPTY, TEXT_MUTED, cx, l.empty_text_y);
+    }
+    for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
+      const LeaderboardRow row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);
+      const int y = l.row_top(static_cast<int>(i));
+      const int low = y + l.small_drop;
+      screen.draw_text(font_main, row.place, row.podium ? ACCENT_COLOR : TEXT_COLOR, l.column_x[0], y);
+      screen.draw_text(font_main, row.name, TEXT_COLOR, l.column_x[1], y);
+      screen.draw_text(font_small, row.mode, TEXT_MUTED, l.column_x[2], low);
+      screen.draw_text(font_main, row.height, SUCCESS_COLOR, l.column_x[3], y);
+      screen.draw_text(font_main, row.score, ACCENT_COLOR, l.column_x[4], y);
+      screen.draw_text(font_small, row.date, TEXT_MUTED, l.column_x[5], low);
+    }
+    close.draw(screen, font_btn);
+    frames::present(screen);
+  }
+}
+
+}  // namespace wt

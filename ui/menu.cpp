@@ -1,0 +1,77 @@
+#include "ui/menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/config.h"
+#include "display/display_manager.h"
+#include "ui/session.h"
+
+namespace wt {
+
+MainMenu::MainMenu(Canvas& screen_) : MainMenu(screen_, db(), DATA_DIR(), BASE_DIR()) {}
+
+MainMenu::MainMenu(Canvas& screen_, DatabaseManager& database_, std::string data_dir, std::string base_dir)
+    : screen(screen_),
+      database(database_),
+      effects(screen_),
+      cube_renderer(screen_),
+      data_dir_(std::move(data_dir)),
+      base_dir_(std::move(base_dir)) {
+  _init_fonts();
+}
+
+void MainMenu::_init_fonts() {
+  const double s = display_mgr().get_ui_scale();
+  ui_scale = s;
+  // Sizes in pixels (TTF point sizes at 72 dpi), each with a floor for small scales.
+  const auto make = [s](int floor_px, double design_px, bool bold) {
+    return Font::open(UI_FONT_FAMILIES, std::max(floor_px, scaled(design_px, s)), bold);
+  };
+  font_logo = make(24, 50, true);
+  font_modal_title = make(18, 30, true);
+  font_sub = make(13, 20, false);
+  font_btn = make(12, 19, true);
+  font_main = make(11, 17, false);
+  font_small = make(10, 15, false);
+}
+
+bool MainMenu::_check_scale() {
+  const double s = display_mgr().get_ui_scale();
+  if (std::abs(s - ui_scale) <= 0.005) return false;
+  _init_fonts();
+  cube_renderer.set_block_size(scaled(BLOCK_SIZE, s), std::max(16, scaled(22, s)));
+  return true;
+}
+
+bool MainMenu::start_session() {
+  // The user-name field holds 32 characters; a longer remembered name is cut to fit.
+  return _show_auth_dialog(session::load_name(data_dir_, base_dir_, 32).value_or(""));
+}
+
+void MainMenu::_save_session(const std::string& username) { (void)session::save_name(data_dir_, username); }
+
+bool MainMenu::_logout() {
+  cleanup_server();
+  current_user.reset();
+  player_name = "Gast";
+  session::remove_files(data_dir_, base_dir_);
+  return _show_auth_dialog();
+}
+
+void MainMenu::cleanup_server() {}
+
+void MainMenu::follow_resize(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    display_mgr().handle_resize(event.window.data1, event.window.data2);
+    _check_scale();
+  }
+}
+
+void MainMenu::draw_backdrop(bool advance_clouds) {
+  screen.clear(BG_COLOR);
+  if (advance_clouds) effects.update();
+  effects.draw_background(screen);
+}
+
+}  // namespace wt

@@ -1,0 +1,113 @@
+// MainMenu: the one object that owns every menu screen — the sign-in dialog,
+// the main menu, the leaderboard, the modal dialogs — with the fonts they share,
+// the signed-in account and the remembered session.
+//
+// Every screen is a method with its own frame loop on the main thread; frames go
+// through the shared frame runner (render/frame_runner.h), which also carries the
+// fullscreen key filter and the test seam for scripted input.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "data/database.h"
+#include "render/canvas.h"
+#include "render/cube_renderer.h"
+#include "render/fonts.h"
+#include "render/particles.h"
+#include "ui/layout.h"
+
+namespace wt {
+
+// What the main menu asks the application loop to do next.
+enum class MenuAction {
+  Solo,  // start solo mode as MenuResult::player_name
+  Exit,  // end the program (exit button or window closed)
+  // The battle work adds the match start here ("MULTI_GAME" with its record).
+};
+
+struct MenuResult {
+  MenuAction action = MenuAction::Exit;
+  std::string player_name;  // for Solo
+};
+
+// A rotating cube of the main menu's background; position as fractions of the
+// window size, angle in degrees, rot_speed in degrees per frame.
+struct DecorCube {
+  char shape;
+  double x_rel, y_rel;
+  double angle;
+  double rot_speed;
+};
+
+class MainMenu {
+ public:
+  // Sets up the fonts for the current UI scale. Draws on `screen`, the window's
+  // canvas, which stays the same across resizes and the fullscreen switch. Uses
+  // the process's database and keeps the session in DATA_DIR (BASE_DIR read too).
+  explicit MainMenu(Canvas& screen);
+  // The same with another database and session folders (tests).
+  MainMenu(Canvas& screen, DatabaseManager& database, std::string data_dir, std::string base_dir);
+  MainMenu(const MainMenu&) = delete;
+  MainMenu& operator=(const MainMenu&) = delete;
+
+  // Session start-up: the sign-in dialog in login mode, its user-name field
+  // filled from the session file. True once someone is signed in; false when the
+  // window was closed in the dialog (the program then ends with status 0).
+  bool start_session();
+
+  // Shows the main menu until the player picks something that leaves it.
+  MenuResult run();
+
+  // Stops the match server this game hosts, if any. Nothing is hosted before
+  // the network work (issue 8) gives the menu its server.
+  void cleanup_server();
+
+  // Follows a change of the UI scale by more than 0.005: new fonts and cube
+  // sizes. True when something changed.
+  bool _check_scale();
+  void _init_fonts();
+  void _save_session(const std::string& username);
+  // Signs out and opens the sign-in dialog; false when the window was closed
+  // there, and the caller then leads the program to its end.
+  bool _logout();
+
+  // Screens and dialogs. Each returns when it is done.
+  bool _show_auth_dialog(const std::string& remembered_name = {});  // false: window closed
+  void _show_leaderboard();
+  // The trimmed text confirmed (possibly empty), or nullopt when cancelled.
+  std::optional<std::string> _prompt_input_dialog(const std::string& title, const std::string& default_text = {},
+                                                  bool is_password = false);
+  // True only after the red button was held for 2 seconds.
+  bool _prompt_confirm_dialog(const std::string& title, const std::string& question);
+  void _trigger_uninstaller();
+  void _draw_modal_card(const SDL_Rect& rect);
+
+  Canvas& screen;
+  DatabaseManager& database;
+  EffectsManager effects;
+  CubeRenderer cube_renderer;
+  std::optional<AccountRecord> current_user;
+  std::string player_name = "Spieler";
+  std::array<DecorCube, 4> decor_cubes{{
+      {'I', 0.16, 0.35, 15.0, 0.4},
+      {'T', 0.84, 0.38, -25.0, -0.3},
+      {'O', 0.14, 0.72, 40.0, 0.5},
+      {'S', 0.85, 0.78, -10.0, -0.4},
+  }};
+  double ui_scale = 1.0;
+  Font font_logo, font_modal_title, font_sub, font_btn, font_main, font_small;
+
+ private:
+  // A window resize: tell the display manager, then follow the scale.
+  void follow_resize(const SDL_Event& event);
+  // Background of every menu screen: BG_COLOR and the clouds, advanced or standing.
+  void draw_backdrop(bool advance_clouds);
+  void draw_main_menu_header(const MainMenuLayout& l, double wave);
+  std::string data_dir_, base_dir_;  // where session.json is kept
+};
+
+}  // namespace wt
