@@ -1,7 +1,6 @@
-// The battle's drawing on top of the scene: the multiplayer HUD (own card, match
-// card, opponent's card and the race hold banner), the help bar along the bottom
-// and the card style both HUDs share. Layouts and texts come from
-// core/game/battle_layout.h and core/game/layout.h; this file only draws them.
+// The multiplayer HUD: the own card, the match card and the opponent's card
+// along the top, and the race hold banner below them. Layouts and texts come from
+// core/game/battle_layout.h; the card style, bars and help bar from render/hud.h.
 #pragma once
 
 #include <optional>
@@ -32,18 +31,7 @@ struct MultiplayerHudState {
 void draw_multiplayer_hud(TowerRenderer& renderer, const TowerPhysicsEngine& engine, const MultiplayerHudState& hud);
 
 // The wide banner below the three cards: timer icon, title and a bar filled to
-// fraction, all in one colour.
+// the content's fraction, all in one colour.
 void _draw_hold_banner(TowerRenderer& renderer, const layout::BattleHoldBannerContent& content);
-
-// One card in the HUD style: shadow, white face, 1-pixel outline.
-void draw_hud_panel(Canvas& canvas, const layout::Rect& rect, const layout::PanelStyle& style);
-
-// The controls hint along the bottom of both play screens.
-void draw_help_bar(TowerRenderer& renderer);
-
-// Draws a text centred on (cx, cy), scaled down smoothly to max_width (height in
-// proportion) when it is wider.
-void draw_text_fitted(Canvas& canvas, const Font& font, const std::string& text, Color color, int cx, int cy,
-                      int max_width);
 
 }  // namespace wt

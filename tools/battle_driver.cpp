@@ -9,7 +9,7 @@
 //                       --exchange DIR [--rounds N] [--no-frame-cap]]
 // The host script writes "CODE PORT" to DIR/room once its room is open; the guest
 // script waits for that file. Results go to standard output, one line each:
-//   ROOM <code> <port> | RESULT <round> won|lost | DONE
+//   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost | DONE
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -197,7 +197,7 @@ class Script {
     room_written_ = true;
     const WimzelServer& server = *menu_.active_server();
     const std::string line = server.room_code() + " " + std::to_string(server.port());
-    std::printf("ROOM %s\n", line.c_str());
+    std::printf("ROOM %s\nREGISTERED %s\n", line.c_str(), db().get_room(server.room_code()) ? "yes" : "no");
     std::fflush(stdout);
     const std::filesystem::path path = std::filesystem::path(o_.exchange) / "room";
     std::ofstream(path.string() + ".tmp") << line << "\n";

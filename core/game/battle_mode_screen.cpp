@@ -5,13 +5,15 @@
 
 #include "audio/sound_manager.h"
 #include "core/game/banner_layout.h"
-#include "core/game/battle_banner.h"
+#include "core/game/play_input.h"
+#include "core/game/result_banner.h"
 #include "core/game/battle_wire.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "net/client.h"
 #include "net/messages.h"
 #include "render/battle_hud.h"
+#include "render/hud.h"
 #include "render/frame_runner.h"
 #include "render/renderer.h"
 #include "ui/widgets.h"
@@ -49,13 +51,15 @@ std::string upper_name(const std::string& name) {
   return out;
 }
 
-class BattleScreen {
+}  // namespace
+
+class MultiplayerBattle::Screen {
  public:
-  BattleScreen(Canvas& screen, NetworkClient& client, const BattleSettings& settings)
+  Screen(Canvas& screen, NetworkClient& client, const BattleSettings& settings, ScaleSource scale)
       : screen_(screen),
         client_(client),
         rules_(settings),
-        renderer_(screen),
+        renderer_(screen, std::move(scale)),
         lobby_button_(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
                       LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12),
         menu_button_(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12),
@@ -70,18 +74,11 @@ class BattleScreen {
     menu_button_.rect = {l.right_button.x, l.right_button.y, l.right_button.w, l.right_button.h};
   }
 
-  BattleExit run() {
-    for (;;) {
-      if (auto exit = frame()) return *exit;
-    }
-  }
-
- private:
   std::optional<BattleExit> frame() {
     sound_mgr().update_music();
     engine_.step(FRAME_DT);
     read_opponent();
-    rules_.begin_frame(tower_, held_, opponent_, battle_messages(client_.get_messages()));
+    rules_.begin_frame(tower_, keys_.held(), opponent_, battle_messages(client_.get_messages()));
     for (const SDL_Event& e : frames::poll_events()) {
       if (auto exit = handle(e)) {
         leave(*exit);
@@ -94,6 +91,11 @@ class BattleScreen {
     return std::nullopt;
   }
 
+  TowerPhysicsEngine& engine() { return engine_; }
+  EffectsManager& effects() { return renderer_.effects; }
+  const BattleRules& rules() const { return rules_; }
+
+ private:
   void read_opponent() {
     std::optional<TowerSnapshot> snapshot = client_.opponent_snapshot();
     if (!snapshot) {
@@ -107,61 +109,21 @@ class BattleScreen {
 
   std::optional<BattleExit> handle(const SDL_Event& e) {
     if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) return BattleExit::Menu;
-    if (e.type == SDL_WINDOWEVENT) {
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        display_mgr().handle_resize(e.window.data1, e.window.data2);
-        renderer_._check_scale();
-      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        held_ = {};
-      }
-      return std::nullopt;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      display_mgr().handle_resize(e.window.data1, e.window.data2);
+      renderer_._check_scale();
     }
-    track_held_keys(e);
+    keys_.on_event(e);
     if (rules_.done) {
-      const bool confirm = e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_SPACE ||
-                                                     e.key.keysym.sym == SDLK_RETURN ||
-                                                     e.key.keysym.sym == SDLK_KP_ENTER);
+      const bool confirm =
+          key_pressed(e, SDLK_SPACE) || key_pressed(e, SDLK_RETURN) || key_pressed(e, SDLK_KP_ENTER);
       if (lobby_button_.handle_event(e) || confirm) return BattleExit::Lobby;
       if (menu_button_.handle_event(e)) return BattleExit::Menu;
       return std::nullopt;
     }
-    steer(e);
+    const AimFrame aim{screen_.width(), renderer_.scale(), PLAYER_OFFSET};
+    if (const auto command = piece_command(e, aim)) apply_piece_command(rules_, tower_, *command);
     return std::nullopt;
-  }
-
-  void track_held_keys(const SDL_Event& e) {
-    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
-    const bool down = e.type == SDL_KEYDOWN;
-    if (e.key.keysym.sym == SDLK_LEFT) held_.left = down;
-    if (e.key.keysym.sym == SDLK_RIGHT) held_.right = down;
-  }
-
-  void steer(const SDL_Event& e) {
-    switch (e.type) {
-      case SDL_KEYDOWN:
-        switch (e.key.keysym.sym) {
-          case SDLK_LEFT: rules_.nudge(-1); break;
-          case SDLK_RIGHT: rules_.nudge(+1); break;
-          case SDLK_UP:
-          case SDLK_r: rules_.rotate(1); break;
-          case SDLK_SPACE: rules_.request_drop(tower_); break;
-          default: break;
-        }
-        break;
-      case SDL_MOUSEMOTION:
-        rules_.aim(pointer_x_offset(e.motion.x, screen_.width(), renderer_.scale(), PLAYER_OFFSET));
-        break;
-      case SDL_MOUSEWHEEL: {
-        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        if (notches != 0) rules_.rotate(notches);
-        break;
-      }
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) rules_.request_drop(tower_);
-        if (e.button.button == SDL_BUTTON_RIGHT) rules_.rotate(1);
-        break;
-      default: break;
-    }
   }
 
   // Leaving in the middle of a frame: what the rules decided this frame still
@@ -218,7 +180,7 @@ class BattleScreen {
     draw_help_bar(renderer_);
     if (rules_.done) {
       _draw_multiplayer_result_banner(screen_, rules_.won, s.opponent_name, rules_.max_height, s.mode,
-                                      renderer_.font_title, renderer_.font_bold, lobby_button_, menu_button_,
+                                      {renderer_.font_title, renderer_.font_bold}, lobby_button_, menu_button_,
                                       renderer_.scale());
     }
   }
@@ -233,16 +195,30 @@ class BattleScreen {
   PastelButton menu_button_;
   std::string own_label_;
   std::string opponent_label_;
-  HeldKeys held_;
+  HeldKeyTracker keys_;
   std::optional<StateUpdate> opponent_;
   std::optional<OpponentSnapshot> scene_opponent_;
 };
 
-}  // namespace
+MultiplayerBattle::MultiplayerBattle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
+                                     ScaleSource scale)
+    : screen_(std::make_unique<Screen>(screen, client, settings, std::move(scale))) {}
+
+MultiplayerBattle::~MultiplayerBattle() = default;
+
+std::optional<BattleExit> MultiplayerBattle::frame() { return screen_->frame(); }
+
+TowerPhysicsEngine& MultiplayerBattle::engine() { return screen_->engine(); }
+
+EffectsManager& MultiplayerBattle::effects() { return screen_->effects(); }
+
+const BattleRules& MultiplayerBattle::rules() const { return screen_->rules(); }
 
 BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings) {
-  BattleScreen battle(screen, client, settings);
-  return battle.run();
+  MultiplayerBattle battle(screen, client, settings);
+  for (;;) {
+    if (std::optional<BattleExit> exit = battle.frame()) return *exit;
+  }
 }
 
 }  // namespace wt
