@@ -60,7 +60,7 @@ class DriverMenu final : public MenuHost {
     return true;
   }
   double ui_scale() const override { return scale_; }
-  const MenuFonts& fonts() const override { return fonts_; }
+  MenuFonts fonts() const override { return fonts_; }
   EffectsManager& effects() override { return effects_; }
   const std::string& player_name() const override { return player_name_; }
 
