@@ -71,7 +71,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h) {
     Canvas canvas(renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
     BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
-    MultiplayerBattle battle(canvas, own, settings, [scale] { return scale; });
+    MultiplayerBattle battle(canvas, own, settings, {[scale] { return scale; }, nullptr});
     test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
     std::uint64_t frame = 0;
     auto one_frame = [&] {

@@ -1,5 +1,5 @@
-// Runs the real battle screens: the lobby menu, the waiting room and the battle
-// loop, with a small stand-in for the main menu (fonts, card, hosted server).
+// Runs the real battle screens straight away, without sign-in: the main menu's
+// lobby menu, the waiting room and the battle loop.
 // Interactive by default, so two windows on one machine (or two machines) can
 // host, join and play; with --script it plays one side of the end-to-end test by
 // itself, reading its frames back to see which screen is showing.
@@ -33,63 +33,13 @@
 #include "render/frame_runner.h"
 #include "ui/lobby.h"
 #include "ui/lobby_layout.h"
+#include "ui/main_menu_host.h"
+#include "ui/menu.h"
 #include "ui/waiting_room.h"
 
 using namespace wt;
 
 namespace {
-
-// The parts of the main menu the lobby screens use.
-class DriverMenu final : public MenuHost {
- public:
-  DriverMenu(Canvas& screen, std::string player_name)
-      : screen_(screen), effects_(screen), player_name_(std::move(player_name)) {
-    _check_scale();
-  }
-
-  Canvas& screen() override { return screen_; }
-  bool _check_scale() override {
-    const double s = display_mgr().get_ui_scale();
-    if (fonts_.btn.valid() && std::abs(s - scale_) <= 0.005) return false;
-    scale_ = s;
-    auto font = [s](double size, int minimum, bool bold) {
-      return Font::open(UI_FONT_FAMILIES, std::max(minimum, static_cast<int>(size * s)), bold);
-    };
-    fonts_ = {font(50, 24, true), font(30, 18, true), font(20, 13, false),
-              font(19, 12, true), font(17, 11, false), font(15, 10, false)};
-    return true;
-  }
-  double ui_scale() const override { return scale_; }
-  const MenuFonts& fonts() const override { return fonts_; }
-  EffectsManager& effects() override { return effects_; }
-  const std::string& player_name() const override { return player_name_; }
-
-  void _draw_modal_card(const SDL_Rect& rect) override {
-    const int radius = std::max(8, static_cast<int>(16 * scale_));
-    const int shift = static_cast<int>(6 * scale_);
-    screen_.fill_rounded_rect({rect.x + shift, rect.y + shift, rect.w, rect.h}, radius, Rgb{220, 230, 242});
-    screen_.fill_rounded_rect(rect, radius, PANEL_BG);
-    screen_.outline_rounded_rect(rect, radius, std::max(1, static_cast<int>(2 * scale_)), PANEL_BORDER);
-  }
-  // The stand-in has no dialog: the target height stays as it is.
-  std::optional<std::string> _prompt_input_dialog(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-
-  std::unique_ptr<WimzelServer>& active_server() override { return server_; }
-  void cleanup_server() override {
-    if (server_) server_->stop();
-    server_.reset();
-  }
-
- private:
-  Canvas& screen_;
-  EffectsManager effects_;
-  std::string player_name_;
-  double scale_ = 1.0;
-  MenuFonts fonts_;
-  std::unique_ptr<WimzelServer> server_;
-};
 
 // Which screen a frame shows, told from a few pixels at places the layouts fix.
 enum class Seen { Other, WaitingRoom, Battle, Won, Lost };
@@ -128,7 +78,7 @@ struct Options {
 // entering a screen, queues that screen's input a few frames later.
 class Script {
  public:
-  Script(Options options, DriverMenu& menu) : o_(std::move(options)), menu_(menu) {}
+  Script(Options options, MenuHost& menu) : o_(std::move(options)), menu_(menu) {}
 
   void on_frame(Canvas& c) {
     ++frame_;
@@ -220,7 +170,7 @@ class Script {
   }
 
   Options o_;
-  DriverMenu& menu_;
+  MenuHost& menu_;
   std::uint64_t frame_ = 0;
   Seen last_ = Seen::Other;
   int round_ = 0;
@@ -288,7 +238,9 @@ int main(int argc, char** argv) {
   frames::set_frame_cap(options->frame_cap);
   {
     Canvas screen(renderer);
-    DriverMenu menu(screen, options->name);
+    MainMenu main_menu(screen);
+    main_menu.player_name = options->name;
+    MainMenuHost menu(main_menu);
     std::optional<Script> script;
     if (!options->script.empty()) {
       script.emplace(*options, menu);

@@ -9,6 +9,8 @@
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
+#include "ui/lobby.h"
+#include "ui/main_menu_host.h"
 #include "ui/menu.h"
 #include "ui/widgets.h"
 
@@ -53,16 +55,20 @@ MenuResult MainMenu::run() {
     sound_mgr().update_music();
 
     for (const SDL_Event& event : frames::poll_events()) {
-      if (event.type == SDL_QUIT) return {MenuAction::Exit, {}};
+      if (event.type == SDL_QUIT) return {MenuAction::Exit, {}, {}};
       follow_resize(event);
       for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (!buttons[i].handle_event(event)) continue;
         switch (MENU_ENTRIES[i].key) {
           case MenuButton::Solo:
-            return {MenuAction::Solo, player_name};
-          case MenuButton::MultiLobby:
-            // The lobby menu and its match start arrive with the battle work (issue 9).
+            return {MenuAction::Solo, player_name, {}};
+          case MenuButton::MultiLobby: {
+            MainMenuHost host(*this);
+            if (auto start = _run_multiplayer_lobby_menu(host)) {
+              return {MenuAction::MultiGame, player_name, std::move(start)};
+            }
             break;
+          }
           case MenuButton::Leaderboard:
             _show_leaderboard();
             break;
@@ -70,7 +76,7 @@ MenuResult MainMenu::run() {
             if (!_show_settings()) return {MenuAction::Exit, {}};
             break;
           case MenuButton::Exit:
-            return {MenuAction::Exit, {}};
+            return {MenuAction::Exit, {}, {}};
         }
       }
     }

@@ -59,7 +59,10 @@ bool MainMenu::_logout() {
   return _show_auth_dialog();
 }
 
-void MainMenu::cleanup_server() {}
+void MainMenu::cleanup_server() {
+  if (active_server) active_server->stop();
+  active_server.reset();
+}
 
 void MainMenu::follow_resize(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

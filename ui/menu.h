@@ -10,28 +10,32 @@
 #include <SDL.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "data/database.h"
+#include "net/server.h"
 #include "render/canvas.h"
 #include "render/cube_renderer.h"
 #include "render/fonts.h"
 #include "render/particles.h"
 #include "ui/layout.h"
+#include "ui/match_start.h"
 
 namespace wt {
 
 // What the main menu asks the application loop to do next.
 enum class MenuAction {
-  Solo,  // start solo mode as MenuResult::player_name
-  Exit,  // end the program (exit button or window closed)
-  // The battle work adds the match start here ("MULTI_GAME" with its record).
+  Solo,       // start solo mode as MenuResult::player_name
+  MultiGame,  // start a battle with MenuResult::match ("MULTI_GAME")
+  Exit,       // end the program (exit button or window closed)
 };
 
 struct MenuResult {
   MenuAction action = MenuAction::Exit;
-  std::string player_name;  // for Solo
+  std::string player_name;          // for Solo
+  std::optional<MatchStart> match;  // for MultiGame: the match start record
 };
 
 // A rotating cube of the main menu's background; position as fractions of the
@@ -62,8 +66,7 @@ class MainMenu {
   // Shows the main menu until the player picks something that leaves it.
   MenuResult run();
 
-  // Stops the match server this game hosts, if any. Nothing is hosted before
-  // the network work (issue 8) gives the menu its server.
+  // Stops the match server this game hosts, if any, and drops it.
   void cleanup_server();
 
   // Follows a change of the UI scale by more than 0.005: new fonts and cube
@@ -104,6 +107,8 @@ class MainMenu {
   }};
   double ui_scale = 1.0;
   Font font_logo, font_modal_title, font_sub, font_btn, font_main, font_small;
+  // The match server this game hosts, from the lobby menu's start until cleanup_server.
+  std::unique_ptr<WimzelServer> active_server;
 
  private:
   // A window resize: tell the display manager, then follow the scale.

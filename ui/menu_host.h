@@ -1,8 +1,8 @@
 // What the lobby menu and the waiting room use of the main menu object: its
 // screen and fonts, its scale check, the background clouds, the modal card and
-// input dialog, the player's name and the hosted match server. MainMenu
-// implements it; the lobby screens take it by reference, so they run with any
-// implementation (the end-to-end driver's among them).
+// input dialog, the player's name and the hosted match server. The main
+// menu is one (ui/main_menu_host.h); the lobby screens take it by reference, so they
+// run with any implementation (the battle driver's among them).
 #pragma once
 
 #include <SDL.h>
@@ -31,7 +31,7 @@ class MenuHost {
   // Follows a change of the UI scale (fonts); true when it changed.
   virtual bool _check_scale() = 0;
   virtual double ui_scale() const = 0;
-  virtual const MenuFonts& fonts() const = 0;
+  virtual MenuFonts fonts() const = 0;
   virtual EffectsManager& effects() = 0;
   virtual const std::string& player_name() const = 0;
 

@@ -7,11 +7,13 @@
 #include <cstdio>
 
 #include "audio/sound_manager.h"
+#include "core/game/battle_loop.h"
 #include "core/game/solo_mode.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "render/canvas.h"
 #include "render/frame_runner.h"
+#include "ui/main_menu_host.h"
 #include "ui/menu.h"
 
 namespace wt {
@@ -29,7 +31,8 @@ void set_media_hints() {
   for (const auto& hint : HINTS) SDL_setenv(hint[0], hint[1], 0);
 }
 
-// The loop of screens: main menu, solo mode, back to the main menu, until "EXIT".
+// The loop of screens: main menu, solo mode or battles, back to the main menu,
+// until "EXIT".
 void run_screens(Canvas& screen, MainMenu& menu) {
   for (;;) {
     const MenuResult result = menu.run();
@@ -39,8 +42,12 @@ void run_screens(Canvas& screen, MainMenu& menu) {
       case MenuAction::Solo:
         run_solo_mode(screen, result.player_name.empty() ? "Spieler" : result.player_name);
         break;
-        // "MULTI_GAME" (battle, waiting room between battles, cleanup_server
-        // afterwards) joins here with the battle work, issue 9.
+      case MenuAction::MultiGame:
+        if (result.match) {
+          MainMenuHost host(menu);
+          run_battle_loop(screen, host, std::move(*result.match));
+        }
+        break;
     }
   }
 }

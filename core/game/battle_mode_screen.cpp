@@ -55,11 +55,12 @@ std::string upper_name(const std::string& name) {
 
 class MultiplayerBattle::Screen {
  public:
-  Screen(Canvas& screen, NetworkClient& client, const BattleSettings& settings, ScaleSource scale)
+  Screen(Canvas& screen, NetworkClient& client, const BattleSettings& settings, BattleScreenOptions options)
       : screen_(screen),
         client_(client),
+        database_(options.database != nullptr ? *options.database : db()),
         rules_(settings),
-        renderer_(screen, std::move(scale)),
+        renderer_(screen, std::move(options.scale)),
         lobby_button_(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
                       LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12),
         menu_button_(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12),
@@ -68,6 +69,11 @@ class MultiplayerBattle::Screen {
     // Nothing queued before the battle counts.
     client_.reset_game_state();
     (void)client_.get_messages();
+    // The server keeps both ready flags on after a start, so an opponent who is
+    // back in the waiting room first could start the next battle while this one
+    // is still on the screen; that battle would end at once on this side's old
+    // flags. Unready from the first frame, the next start waits for this player.
+    client_.send(make_ready(false));
     // Where the banner will put the buttons, so no click can land on a stale place.
     const layout::BannerLayout l = layout::battle_banner_layout(screen.width(), screen.height(), renderer_.scale());
     lobby_button_.rect = {l.left_button.x, l.left_button.y, l.left_button.w, l.left_button.h};
@@ -141,7 +147,7 @@ class MultiplayerBattle::Screen {
     if (f.round_over) client_.send(round_over_message(*f.round_over));
     if (f.state_update) client_.send(make_state_update(to_tower_snapshot(*f.state_update)));
     if (f.record) {
-      db().record_multiplayer_match(f.record->player1, f.record->player2, f.record->winner, f.record->player1_height,
+      database_.record_multiplayer_match(f.record->player1, f.record->player2, f.record->winner, f.record->player1_height,
                                     f.record->player2_height);
     }
     show(f.events);
@@ -187,6 +193,7 @@ class MultiplayerBattle::Screen {
 
   Canvas& screen_;
   NetworkClient& client_;
+  DatabaseManager& database_;
   TowerPhysicsEngine engine_;
   EngineTower tower_{engine_};
   BattleRules rules_;
@@ -201,8 +208,8 @@ class MultiplayerBattle::Screen {
 };
 
 MultiplayerBattle::MultiplayerBattle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
-                                     ScaleSource scale)
-    : screen_(std::make_unique<Screen>(screen, client, settings, std::move(scale))) {}
+                                     BattleScreenOptions options)
+    : screen_(std::make_unique<Screen>(screen, client, settings, std::move(options))) {}
 
 MultiplayerBattle::~MultiplayerBattle() = default;
 

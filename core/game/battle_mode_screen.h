@@ -18,19 +18,25 @@
 
 namespace wt {
 
+class DatabaseManager;
 class NetworkClient;
 
 // How the player left: "Zurück zur Lobby" (after telling the server), or the
 // main menu (after closing the connection).
 enum class BattleExit { Lobby, Menu };
 
-// The screen frame by frame, for run_multiplayer_battle and for benchmarks.
+struct BattleScreenOptions {
+  ScaleSource scale;                    // empty: the display manager's UI scale
+  DatabaseManager* database = nullptr;  // none: the game's db()
+};
+
+// The screen frame by frame, for run_multiplayer_battle, tests and benchmarks.
 class MultiplayerBattle {
  public:
   // Takes nothing queued before the battle: resets the client's battle state and
-  // empties its inbox. scale: the UI scale source (the display manager's by default).
+  // empties its inbox.
   MultiplayerBattle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
-                    ScaleSource scale = nullptr);
+                    BattleScreenOptions options = {});
   ~MultiplayerBattle();
   MultiplayerBattle(const MultiplayerBattle&) = delete;
   MultiplayerBattle& operator=(const MultiplayerBattle&) = delete;

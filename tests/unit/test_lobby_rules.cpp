@@ -51,7 +51,7 @@ TEST(LobbySteppers, TargetDialogAnswers) {
 TEST(LobbySteppers, ServerNameAndPastedCode) {
   EXPECT_EQ(hosting_server_name("  ", "Anna"), "Anna's Turm");
   EXPECT_EQ(hosting_server_name(" Burg ", "Anna"), "Burg");
-  EXPECT_EQ(pasted_room_code("  123456  789 00000000"), "123456  789 0");  // first 16, trimmed
+  EXPECT_EQ(pasted_room_code("  123456  789 00000000"), "123456  789 00");  // first 16, trimmed
   EXPECT_EQ(pasted_room_code("Straße 1"), "Straße 1");
   EXPECT_FALSE(pasted_room_code(""));
 }

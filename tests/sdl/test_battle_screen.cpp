@@ -1,0 +1,163 @@
+// The battle screen against a real match server on loopback, with a second
+// client as the opponent: what the opponent sends decides the battle or is
+// refused, never stops a frame; the ready flags drop when a battle starts; and
+// the player's ways out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "core/game/battle_mode_screen.h"
+#include "core/game/battle_wire.h"
+#include "data/database.h"
+#include "net/client.h"
+#include "net/messages.h"
+#include "net/server.h"
+#include "render/frame_runner.h"
+#include "support/battle_pair.h"
+#include "support/net_scenes.h"
+#include "support/sdl_window.h"
+#include "support/temp_dir.h"
+
+using namespace wt;
+using namespace wt::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BattleScreenTest : public WindowTest<1280, 860> {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    frames::set_frame_cap(false);
+    ServerSettings s;
+    s.host = "127.0.0.1";
+    s.port = 0;
+    s.discovery_port = 0;
+    server = std::make_unique<WimzelServer>(s);
+    ASSERT_TRUE(server->start().ok);
+    ASSERT_TRUE(own.connect("127.0.0.1", server->port(), "Anna"));
+    ASSERT_TRUE(opponent.connect("127.0.0.1", server->port(), "Bert"));
+  }
+  void TearDown() override {
+    frames::clear_scripted_input();
+    frames::set_frame_cap(true);
+  }
+
+  std::unique_ptr<MultiplayerBattle> start_battle(BattleMode mode = BattleMode::Race) {
+    BattleSettings settings{"Anna", "Bert", "IOTLJSZ", mode, 15.0, 10.0, true, false};
+    return std::make_unique<MultiplayerBattle>(win.canvas(), own, settings,
+                                               BattleScreenOptions{[] { return 1.0; }, &database});
+  }
+
+  // Runs battle frames until `done` holds or two seconds pass; the exit, if any.
+  std::optional<BattleExit> frames_until(MultiplayerBattle& battle, const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (!done() && Clock::now() < deadline) {
+      if (auto exit = battle.frame()) return exit;
+    }
+    return std::nullopt;
+  }
+
+  // Waits for the opponent's client to receive a message of `type`.
+  bool opponent_receives(std::string_view type, std::chrono::milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
+    while (Clock::now() < deadline) {
+      for (const Message& m : opponent.get_messages()) {
+        if (message_type(m) == type) return true;
+      }
+      opponent.wait_for_messages(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  TempDir dir;
+  DatabaseManager database{[this] {
+    DatabaseSettings s;
+    s.sqlite_path = dir.file("wimzel_towers.db");
+    s.key_file = key_file_paths(dir.path(), dir.path());
+    return s;
+  }()};
+  std::unique_ptr<WimzelServer> server;
+  NetworkClient own, opponent;
+};
+
+Message raw(const char* json) { return *parse_message(json); }
+
+}  // namespace
+
+TEST_F(BattleScreenTest, HostileSnapshotsAreRefusedAndTheOpponentsLossWins) {
+  auto battle = start_battle();
+  const Message hostile[] = {
+      raw(R"({"type": "STATE_UPDATE", "height": "hoch", "cubes": [[1e308, -1e308, 1e308, "Q", 99, -5, 1e9]]})"),
+      raw(R"({"type": "STATE_UPDATE", "cubes": {"not": "a list"}, "won": "yes", "lost": [true]})"),
+      raw(R"({"type": "ROUND_OVER", "winner": 42})"),
+      raw(R"({"type": "START_GAME", "pieces": 7})"),
+      raw(R"({"type": "SOMETHING_ELSE"})"),
+  };
+  for (const Message& m : hostile) ASSERT_TRUE(opponent.send(m));
+  frames_until(*battle, [&] { return battle->rules().done; });
+  // A ROUND_OVER whose winner is no text names nobody: the battle is lost, and
+  // the screen goes on drawing and sending its own state.
+  EXPECT_TRUE(battle->rules().done);
+  EXPECT_FALSE(battle->rules().won);
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(battle->frame());
+  EXPECT_TRUE(opponent_receives(msg::STATE_UPDATE, std::chrono::seconds(2)));
+}
+
+TEST_F(BattleScreenTest, OpponentsLostFlagWinsAndIsRecordedOnce) {
+  auto battle = start_battle(BattleMode::Survival);
+  TowerSnapshot lost = sample_tower_snapshot("Bert", 12);
+  lost.lost = true;
+  lost.height = 1e6;  // absurd: held to the recordable range
+  ASSERT_TRUE(opponent.send(make_state_update(lost)));
+  frames_until(*battle, [&] { return battle->rules().done; });
+  ASSERT_TRUE(battle->rules().done);
+  EXPECT_TRUE(battle->rules().won);
+  for (int i = 0; i < 30; ++i) battle->frame();
+  // The opponent sees the result in the screen's state updates.
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (Clock::now() < deadline && !(opponent.opponent_snapshot() && opponent.opponent_snapshot()->won)) {
+    battle->frame();
+  }
+  ASSERT_TRUE(opponent.opponent_snapshot());
+  EXPECT_EQ(opponent.opponent_snapshot()->name, "Anna");
+  EXPECT_TRUE(opponent.opponent_snapshot()->won);
+  EXPECT_EQ(sqlite_match_rows(dir.file("wimzel_towers.db")), 1);
+}
+
+// A battle unreadies its player, so an opponent back in the waiting room first
+// cannot start the next battle while this one is still showing.
+TEST_F(BattleScreenTest, ReadyFlagsDropWhenABattleStarts) {
+  ASSERT_TRUE(own.send(make_ready(true)));
+  ASSERT_TRUE(opponent.send(make_ready(true)));
+  ASSERT_TRUE(opponent_receives(msg::START_GAME, std::chrono::seconds(2)));
+  auto battle = start_battle();
+  battle->frame();
+  // The opponent is back in its waiting room: unready on entry, then ready.
+  ASSERT_TRUE(opponent.send(make_ready(false)));
+  ASSERT_TRUE(opponent.send(make_ready(true)));
+  EXPECT_FALSE(opponent_receives(msg::START_GAME, std::chrono::milliseconds(400)));
+}
+
+TEST_F(BattleScreenTest, EscapeLeavesForTheMenuAndTheOpponentWins) {
+  auto battle = start_battle();
+  battle->frame();
+  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_ESCAPE));
+  EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Menu);
+  EXPECT_FALSE(own.connected());
+  EXPECT_TRUE(opponent_receives(msg::OPPONENT_DISCONNECTED, std::chrono::seconds(2)));
+}
+
+TEST_F(BattleScreenTest, AfterTheEndSpaceReturnsToTheLobby) {
+  auto battle = start_battle();
+  ASSERT_TRUE(opponent.send(make_round_over_lost("Bert")));
+  frames_until(*battle, [&] { return battle->rules().done; });
+  ASSERT_TRUE(battle->rules().won);
+  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_SPACE));
+  EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Lobby);
+  EXPECT_TRUE(own.connected());
+  EXPECT_TRUE(opponent_receives(msg::LOBBY_STATE, std::chrono::seconds(2)));
+}
