@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,14 @@ using namespace wt;
 namespace fs = std::filesystem;
 
 namespace {
+
+// CPU time used by ended child processes so far, ms (user + system).
+double children_cpu_ms() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // A fresh folder under the system's temporary folder, removed at the end.
 struct ScratchDir {
@@ -62,6 +71,7 @@ void BM_WholeProcessToFirstSignInFrame(benchmark::State& state) {
     state.SkipWithError("wt-screens failed");
     return;
   }
+  double cpu_ms = 0.0;
   for (auto _ : state) {
     if (state.range(0) == 1) {
       state.PauseTiming();
@@ -71,8 +81,12 @@ void BM_WholeProcessToFirstSignInFrame(benchmark::State& state) {
       }
       state.ResumeTiming();
     }
+    const double cpu_before = children_cpu_ms();
     if (!game.run_to_first_frame()) state.SkipWithError("wt-screens failed");
+    cpu_ms += children_cpu_ms() - cpu_before;
   }
+  // The game's own CPU time per start (wall time also counts waiting for a core).
+  state.counters["game_cpu_ms"] = benchmark::Counter(cpu_ms / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_WholeProcessToFirstSignInFrame)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

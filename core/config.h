@@ -23,6 +23,10 @@ inline constexpr int SCREEN_WIDTH = 1280;  // design width, world pixels
 inline constexpr int SCREEN_HEIGHT = 860;  // design height, world pixels
 inline constexpr int FPS = 60;
 
+// A battle room's defaults: the race target and the time before a piece drops by itself.
+inline constexpr double DEFAULT_TARGET_HEIGHT = 15.0;  // blocks
+inline constexpr double DEFAULT_DROP_SECONDS = 10.0;   // s
+
 // Palette.
 inline constexpr Rgb BG_COLOR{244, 248, 253};
 inline constexpr Rgb PANEL_BG{255, 255, 255};

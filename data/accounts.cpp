@@ -38,6 +38,13 @@ AccountResult failed(std::string_view prefix, const std::string& error) {
   return {false, std::string(prefix) + error};
 }
 
+// The failure result of an operation that got no session, else none.
+std::optional<AccountResult> no_session(const SessionOpen& open, std::string_view error_prefix) {
+  if (open.unreachable) return AccountResult{false, std::string(UNREACHABLE)};
+  if (!open.session) return failed(error_prefix, open.error);
+  return std::nullopt;
+}
+
 }  // namespace
 
 AccountResult DatabaseManager::register_account(std::string_view username, std::string_view password) {
@@ -51,8 +58,7 @@ AccountResult DatabaseManager::register_account(std::string_view username, std::
   if (hash.hash.empty()) return failed(error_prefix, "keine Zufallszahlen verfügbar");
 
   SessionOpen open = _open_session(TxMode::Write);
-  if (open.unreachable) return {false, std::string(UNREACHABLE)};
-  if (!open.session) return failed(error_prefix, open.error);
+  if (auto failure = no_session(open, error_prefix)) return *failure;
   SqlSession& s = *open.session;
   const SqlResult taken = s.run(NAME_TAKEN_QUERY, {name});
   if (!taken.ok) return failed(error_prefix, taken.error);
@@ -114,8 +120,7 @@ AccountResult DatabaseManager::change_username(std::string_view old_username, st
   // One transaction on both backends: the account and its leaderboard row are
   // renamed together or not at all.
   SessionOpen open = _open_session(TxMode::Atomic);
-  if (open.unreachable) return {false, std::string(UNREACHABLE)};
-  if (!open.session) return failed(error_prefix, open.error);
+  if (auto failure = no_session(open, error_prefix)) return *failure;
   SqlSession& s = *open.session;
   const SqlResult taken = s.run(NAME_TAKEN_QUERY, {new_name});
   if (!taken.ok) return failed(error_prefix, taken.error);
@@ -136,8 +141,7 @@ AccountResult DatabaseManager::change_password(std::string_view username, std::s
   if (hash.hash.empty()) return failed(error_prefix, "keine Zufallszahlen verfügbar");
 
   SessionOpen open = _open_session(TxMode::Write);
-  if (open.unreachable) return {false, std::string(UNREACHABLE)};
-  if (!open.session) return failed(error_prefix, open.error);
+  if (auto failure = no_session(open, error_prefix)) return *failure;
   SqlResult r = open.session->run(
       "UPDATE wt_accounts SET password_plain = ?, password_hash = ?, salt = ? WHERE username = ?",
       {copy, hash.hash, hash.salt, name});

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "data/c_handle.h"
 #include "data/text_rules.h"
 
 namespace fs = std::filesystem;
@@ -38,10 +39,7 @@ constexpr std::size_t FERNET_HEADER = FERNET_IV_OFFSET + 16;
 constexpr std::size_t FERNET_MAC = 32;
 constexpr unsigned char FERNET_VERSION = 0x80;
 
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+using CipherCtx = CHandle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 std::string to_hex(const unsigned char* data, std::size_t size) {
   static constexpr char digits[] = "0123456789abcdef";

@@ -6,20 +6,15 @@
 #include <charconv>
 #include <memory>
 
+#include "data/c_handle.h"
 #include "data/sql_session.h"
 
 namespace wt {
 
 namespace {
 
-struct StmtClose {
-  void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
-};
-struct ResultFree {
-  void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
-};
-using Stmt = std::unique_ptr<MYSQL_STMT, StmtClose>;
-using Result = std::unique_ptr<MYSQL_RES, ResultFree>;
+using Stmt = CHandle<MYSQL_STMT, mysql_stmt_close>;
+using Result = CHandle<MYSQL_RES, mysql_free_result>;
 
 SqlResult failure(const char* error) {
   SqlResult r;
@@ -254,17 +249,9 @@ std::string MysqlConnection::tls_cipher() const {
 }
 
 SessionOpen MysqlConnection::session(TxMode mode) {
-  SessionOpen out;
   auto session = std::make_unique<MysqlSession>(handle_);
-  if (mode == TxMode::Atomic) {
-    SqlResult begun = session->begin();
-    if (!begun.ok) {
-      out.error = begun.error;
-      return out;
-    }
-  }
-  out.session = std::move(session);
-  return out;
+  const SqlResult begun = mode == TxMode::Atomic ? session->begin() : SqlResult{};
+  return session_if_begun(std::move(session), begun);
 }
 
 }  // namespace wt

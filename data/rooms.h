@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/config.h"
+
 namespace wt {
 
 inline constexpr std::size_t MAX_ROOM_CODE_LENGTH = 16;
@@ -13,8 +15,6 @@ inline constexpr std::size_t MAX_ROOM_MODE_LENGTH = 16;
 inline constexpr std::string_view DEFAULT_ROOM_HOST_IP = "127.0.0.1";
 inline constexpr std::string_view DEFAULT_SERVER_NAME = "Wimzel Server";
 inline constexpr std::string_view DEFAULT_ROOM_MODE = "RACE";
-inline constexpr double DEFAULT_TARGET_HEIGHT = 15.0;  // blocks
-inline constexpr double DEFAULT_DROP_SECONDS = 10.0;
 
 struct RoomRecord {
   std::string host_ip;  // IPv4 text as registered; not checked here
@@ -23,6 +23,7 @@ struct RoomRecord {
   std::string mode;            // "RACE" or "SURVIVAL"
   double target_height = 0.0;  // blocks, 1 to 100
   double drop_seconds = 0.0;   // seconds, 1 to 60
+  bool operator==(const RoomRecord&) const = default;
 };
 
 }  // namespace wt

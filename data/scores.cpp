@@ -35,32 +35,23 @@ constexpr std::string_view MYSQL_KEEP_BEST =
     "blocks_placed = GREATEST(blocks_placed, VALUES(blocks_placed)), "
     "created_at = VALUES(created_at)";
 
-struct SoloResult {
-  std::string name;
-  std::string mode;
-  double height = 0.0;
-  int blocks = 0;
-  int score = 0;
-  std::string time;
-};
-
 // SQLite keeps one whole game: the higher tower, or on equal height the higher score.
-SqlResult sqlite_keep_best(SqlSession& s, const SoloResult& g) {
-  SqlResult stored = s.run("SELECT height_blocks, score FROM wt_highscores WHERE player_name = ?", {g.name});
+SqlResult sqlite_keep_best(SqlSession& s, const HighscoreEntry& g) {
+  SqlResult stored = s.run("SELECT height_blocks, score FROM wt_highscores WHERE player_name = ?", {g.player_name});
   if (!stored.ok) return stored;
   if (stored.rows.empty()) {
     return s.run(
         "INSERT INTO wt_highscores (player_name, mode, height_blocks, blocks_placed, score, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?)",
-        {g.name, g.mode, g.height, g.blocks, g.score, g.time});
+        {g.player_name, g.mode, g.height_blocks, g.blocks_placed, g.score, g.created_at});
   }
   const double old_height = stored.rows[0][0].as_real();
   const std::int64_t old_score = stored.rows[0][1].as_int();
-  if (!(g.height > old_height || (g.height == old_height && g.score > old_score))) return {};
+  if (!(g.height_blocks > old_height || (g.height_blocks == old_height && g.score > old_score))) return {};
   return s.run(
       "UPDATE wt_highscores SET mode = ?, height_blocks = ?, blocks_placed = ?, score = ?, created_at = ? "
       "WHERE player_name = ?",
-      {g.mode, g.height, g.blocks, g.score, g.time, g.name});
+      {g.mode, g.height_blocks, g.blocks_placed, g.score, g.created_at, g.player_name});
 }
 
 }  // namespace
@@ -88,7 +79,8 @@ void DatabaseManager::update_account_stats(std::string_view username, bool won, 
 bool DatabaseManager::save_highscore(std::string_view player_name, int score, double height_blocks,
                                      int blocks_placed, std::string_view mode) {
   if (mode != SOLO_MODE) return false;  // only solo games enter the leaderboard
-  const SoloResult game{clean_name(player_name, MAX_PLAYER_NAME_LENGTH, GUEST_NAME),
+  // The game as the row it may become; created_at holds the full time text here.
+  const HighscoreEntry game{clean_name(player_name, MAX_PLAYER_NAME_LENGTH, GUEST_NAME),
                         std::string(mode),
                         non_negative(height_blocks),
                         std::max(blocks_placed, 0),
@@ -98,11 +90,11 @@ bool DatabaseManager::save_highscore(std::string_view player_name, int score, do
   if (!open.session) return false;  // also when no MySQL server answered: nothing was written
   SqlSession& s = *open.session;
   const SqlResult written = s.dialect() == SqlDialect::MySQL
-                                ? s.run(MYSQL_KEEP_BEST, {game.name, game.mode, game.height, game.blocks,
-                                                          game.score, game.time})
+                                ? s.run(MYSQL_KEEP_BEST, {game.player_name, game.mode, game.height_blocks,
+                                                          game.blocks_placed, game.score, game.created_at})
                                 : sqlite_keep_best(s, game);
   if (!written.ok) return false;
-  _update_stats_in(s, game.name, false, game.height, game.score);
+  _update_stats_in(s, game.player_name, false, game.height_blocks, game.score);
   return s.commit().ok;
 }
 

@@ -82,4 +82,14 @@ std::string SqlValue::as_text() const {
   return {};
 }
 
+SessionOpen session_if_begun(std::unique_ptr<SqlSession> session, const SqlResult& begun) {
+  SessionOpen out;
+  if (begun.ok) {
+    out.session = std::move(session);
+  } else {
+    out.error = begun.error;
+  }
+  return out;
+}
+
 }  // namespace wt

@@ -78,6 +78,9 @@ struct SessionOpen {
   std::string error;         // otherwise the database's error text
 };
 
+// The session when its transaction could begin, else the error of beginning it.
+SessionOpen session_if_begun(std::unique_ptr<SqlSession> session, const SqlResult& begun);
+
 // SQLite: opens (creating if needed) the file, waits up to lock_wait_ms for locks
 // held by other processes, and begins the transaction of the mode.
 SessionOpen open_sqlite_session(const std::string& path, TxMode mode, int lock_wait_ms);

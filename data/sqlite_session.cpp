@@ -3,20 +3,15 @@
 
 #include <memory>
 
+#include "data/c_handle.h"
 #include "data/sql_session.h"
 
 namespace wt {
 
 namespace {
 
-struct SqliteClose {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct SqliteFinalize {
-  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using SqliteDb = std::unique_ptr<sqlite3, SqliteClose>;
-using SqliteStmt = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
+using SqliteDb = CHandle<sqlite3, sqlite3_close_v2>;
+using SqliteStmt = CHandle<sqlite3_stmt, sqlite3_finalize>;
 
 SqlValue column_value(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
@@ -120,13 +115,8 @@ SessionOpen open_sqlite_session(const std::string& path, TxMode mode, int lock_w
   }
   sqlite3_busy_timeout(db.get(), lock_wait_ms);
   auto session = std::make_unique<SqliteSession>(std::move(db));
-  SqlResult begun = session->begin(mode);
-  if (!begun.ok) {
-    out.error = begun.error;
-    return out;
-  }
-  out.session = std::move(session);
-  return out;
+  const SqlResult begun = session->begin(mode);
+  return session_if_begun(std::move(session), begun);
 }
 
 }  // namespace wt

@@ -100,7 +100,7 @@ void Canvas::fill_rounded_rect(const SDL_Rect& rect, int radius, Color c) {
   const SDL_Rect r = clamp_rect(rect);
   const int rad = std::clamp(radius, 0, std::min(r.w, r.h) / 2);
   if (rad <= 0) return fill_rect(r, c);
-  // The middle band as one rectangle, the two end bands as rounded triangles.
+  // A rounded rectangle is convex: its outline fans out from one corner point.
   const auto path = geometry::rounded_rect_path(r.x, r.y, r.w, r.h, rad,
                                                 geometry::segments_for_radius(rad));
   point_scratch_.clear();
@@ -285,6 +285,16 @@ void Canvas::draw_image_centered(SDL_Texture* image, int cx, int cy, std::uint8_
   int w = 0, h = 0;
   SDL_QueryTexture(image, nullptr, nullptr, &w, &h);
   draw_image(image, ImageDraw{{cx - floor_half(w), cy - floor_half(h), w, h}, alpha, 0.0});
+}
+
+void Canvas::draw_textured(SDL_Texture* image, std::span<const SDL_Vertex> vertices,
+                           std::span<const int> indices) {
+  if (renderer_ == nullptr || image == nullptr || vertices.empty() || indices.size() < 3) return;
+  for (const SDL_Vertex& v : vertices) {
+    if (!finite(v.position.x) || !finite(v.position.y)) return;
+  }
+  SDL_RenderGeometry(renderer_, image, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                     static_cast<int>(indices.size() - indices.size() % 3));
 }
 
 SDL_Texture* Canvas::find_image(const std::string& key) const {

@@ -109,6 +109,10 @@ class Canvas {
   // Draws the image with its centre at (cx, cy); the top-left corner is the
   // centre minus half the size, halves rounded down.
   void draw_image_centered(SDL_Texture* image, int cx, int cy, std::uint8_t alpha = 255);
+  // Textured triangles in one draw call (vertices indexed by `indices`, three
+  // per triangle): many small images of one texture at the cost of one.
+  void draw_textured(SDL_Texture* image, std::span<const SDL_Vertex> vertices,
+                     std::span<const int> indices);
 
   // Long-lived images of other drawing parts, by key (icon textures); they
   // belong to this canvas's renderer and die with the canvas.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "core/tetris_shapes.h"
 #include "display/image_scale.h"
@@ -103,6 +104,10 @@ CubeRenderer::CubeRenderer(Canvas& target, int block_size, int preview_size,
       sprite_paths_(std::move(sprite_paths)),
       block_size_(std::clamp(block_size, 1, MAX_CUBE_SIZE)),
       preview_size_(std::clamp(preview_size, 1, MAX_CUBE_SIZE)) {
+  SDL_RendererInfo info{};
+  if (target.renderer() != nullptr && SDL_GetRendererInfo(target.renderer(), &info) == 0) {
+    batching_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+  }
   prepare();
 }
 
@@ -126,6 +131,30 @@ void CubeRenderer::prepare() {
     p.texture = canvas_.make_texture(p.surface.get(), true);
     preview_cubes_[letter] = std::move(p);
   }
+  build_atlas();
+}
+
+void CubeRenderer::build_atlas() {
+  atlas_.reset();
+  atlas_cells_.clear();
+  const int cell = block_size_ + 2;
+  SurfacePtr sheet = make_rgba_surface(cell * static_cast<int>(PASTEL_COLORS.size() + 1), cell);
+  if (!sheet) return;
+  int index = 0;
+  const auto place = [&](SDL_Surface* cube) {
+    if (cube == nullptr) return;
+    SDL_SetSurfaceBlendMode(cube, SDL_BLENDMODE_NONE);
+    SDL_Rect at{index * cell + 1, 1, block_size_, block_size_};
+    SDL_BlitSurface(cube, nullptr, sheet.get(), &at);
+    SDL_SetSurfaceBlendMode(cube, SDL_BLENDMODE_BLEND);
+  };
+  for (const auto& [letter, color] : PASTEL_COLORS) {
+    place(tinted_cubes_[letter].surface.get());
+    atlas_cells_[letter] = index++;
+  }
+  place(base_cube_.surface.get());
+  atlas_cells_[0] = index;
+  atlas_ = canvas_.make_texture(sheet.get(), false);
 }
 
 void CubeRenderer::set_block_size(double size, double preview_size) {
@@ -192,6 +221,53 @@ void CubeRenderer::draw_cube(Canvas& target, char shape_name, SDL_Point center, 
   }
   const auto a = static_cast<std::uint8_t>(std::min(alpha, 255));
   target.draw_image(image, ImageDraw{{center.x - floor_half(w), center.y - floor_half(h), w, h}, a, 0.0});
+}
+
+void CubeRenderer::draw_cubes(Canvas& target, std::span<const CubeDraw> cubes) {
+  if (!batching_ || !atlas_ || target.renderer() != canvas_.renderer()) {
+    for (const CubeDraw& c : cubes) {
+      draw_cube(target, c.shape_name, c.center, c.angle_deg, c.alpha, c.scale_x, c.scale_y);
+    }
+    return;
+  }
+  int atlas_w = 0, atlas_h = 0;
+  SDL_QueryTexture(atlas_.get(), nullptr, nullptr, &atlas_w, &atlas_h);
+  const int cell = block_size_ + 2;
+  const double half = block_size_ / 2.0;
+  batch_vertices_.clear();
+  batch_indices_.clear();
+  for (const CubeDraw& c : cubes) {
+    if (c.alpha <= 0 || !std::isfinite(c.angle_deg)) continue;
+    auto it = atlas_cells_.find(c.shape_name);
+    const int index = it != atlas_cells_.end() ? it->second : atlas_cells_[0];
+    double sx = safe_scale(c.scale_x), sy = safe_scale(c.scale_y);
+    if (std::fabs(sx - 1.0) <= SQUASH_BAND && std::fabs(sy - 1.0) <= SQUASH_BAND) sx = sy = 1.0;
+    // The same sizes as the per-cube path: at least 8 pixels a side.
+    sx = std::max<double>(MIN_SQUASHED_SIDE, static_cast<int>(block_size_ * sx)) / block_size_;
+    sy = std::max<double>(MIN_SQUASHED_SIDE, static_cast<int>(block_size_ * sy)) / block_size_;
+    const double a = rotation_key_tenths(c.angle_deg) / 10.0 * std::numbers::pi / 180.0;
+    const double cs = std::cos(a), sn = std::sin(a);
+    // Centre of the image placed as draw_cube places it (top-left = centre minus half, rounded down).
+    const double mx = c.center.x - floor_half(block_size_) + half;
+    const double my = c.center.y - floor_half(block_size_) + half;
+    const float u0 = static_cast<float>(index * cell + 1) / atlas_w;
+    const float u1 = static_cast<float>(index * cell + 1 + block_size_) / atlas_w;
+    const float v0 = 1.0f / atlas_h, v1 = static_cast<float>(1 + block_size_) / atlas_h;
+    const SDL_Color tint{255, 255, 255, static_cast<Uint8>(std::min(c.alpha, 255))};
+    const int first = static_cast<int>(batch_vertices_.size());
+    const double corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int k = 0; k < 4; ++k) {
+      // Turned counter-clockwise on screen (y down), then squashed along the screen axes.
+      const double x = corners[k][0] * cs + corners[k][1] * sn;
+      const double y = -corners[k][0] * sn + corners[k][1] * cs;
+      batch_vertices_.push_back(SDL_Vertex{{static_cast<float>(mx + x * sx), static_cast<float>(my + y * sy)},
+                                           tint,
+                                           {uv[k][0], uv[k][1]}});
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) batch_indices_.push_back(first + k);
+  }
+  target.draw_textured(atlas_.get(), batch_vertices_, batch_indices_);
 }
 
 void CubeRenderer::draw_piece_preview(Canvas& target, char shape_name, int center_x, int center_y) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,16 @@ SurfacePtr create_tinted_cube(SDL_Surface* base, Rgb color, int size);
 // is its own key). Non-finite angles count as 0.
 int rotation_key_tenths(double angle_deg);
 
+// One cube to draw, as draw_cube takes it.
+struct CubeDraw {
+  char shape_name = 'I';
+  SDL_Point center{0, 0};
+  double angle_deg = 0.0;
+  int alpha = 255;
+  double scale_x = 1.0;
+  double scale_y = 1.0;
+};
+
 class CubeRenderer {
  public:
   // Prepares the images at once; `target` is the canvas the cubes will be drawn
@@ -69,6 +80,15 @@ class CubeRenderer {
   void draw_cube(Canvas& target, char shape_name, SDL_Point center, double angle_deg = 0.0,
                  int alpha = 255, double scale_x = 1.0, double scale_y = 1.0);
 
+  // Many cubes in the given order. On the software renderer this is draw_cube
+  // for each; on an accelerated renderer all of them are one draw call from an
+  // atlas of the tinted cubes, turned and squashed by their corners (a draw
+  // call costs far more than its pixels there).
+  void draw_cubes(Canvas& target, std::span<const CubeDraw> cubes);
+  // Whether draw_cubes uses the one-call path (tests force either path).
+  bool batching() const { return batching_; }
+  void set_batching(bool on) { batching_ = on; }
+
   // The whole piece, unrotated, from preview cubes, its origin at (cx, cy).
   void draw_piece_preview(Canvas& target, char shape_name, int center_x, int center_y);
 
@@ -87,6 +107,7 @@ class CubeRenderer {
     SDL_Texture* image = nullptr; // owned, or the unturned tinted texture
   };
   void prepare();
+  void build_atlas();
   const Tinted* tinted(char shape_name) const;
 
   Canvas& canvas_;
@@ -99,6 +120,14 @@ class CubeRenderer {
   std::map<char, Tinted> tinted_cubes_;
   std::map<char, Tinted> preview_cubes_;
   std::unordered_map<std::uint32_t, Rotated> rotation_cache_;
+  bool batching_ = false;
+  // All tinted cubes side by side, one cell each (block size + 1 pixel of
+  // transparent border all round, so filtering never bleeds between cells);
+  // the untinted cube is the last cell.
+  TexturePtr atlas_;
+  std::map<char, int> atlas_cells_;
+  std::vector<SDL_Vertex> batch_vertices_;
+  std::vector<int> batch_indices_;
 };
 
 }  // namespace wt

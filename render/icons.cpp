@@ -76,6 +76,16 @@ const std::string* read_svg(const std::string& path) {
   return &cache.emplace(path, text.str()).first->second;
 }
 
+bool has_ink(SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] >> 24) != 0) return true;
+    }
+  }
+  return false;
+}
+
 SurfacePtr decode_svg(const std::string& path, int size, Rgb color) {
   const std::string* original = read_svg(path);
   if (original == nullptr) return nullptr;
@@ -89,7 +99,9 @@ SurfacePtr decode_svg(const std::string& path, int size, Rgb color) {
   SurfacePtr decoded(IMG_LoadSizedSVG_RW(rw, size, size));
   SDL_RWclose(rw);
   if (!decoded) return nullptr;
-  return to_rgba_surface(decoded.get());
+  SurfacePtr rgba = to_rgba_surface(decoded.get());
+  // A file the decoder reads as an empty picture counts as one it rejects.
+  return rgba && has_ink(rgba.get()) ? std::move(rgba) : nullptr;
 }
 
 }  // namespace

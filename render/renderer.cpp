@@ -129,11 +129,21 @@ void TowerRenderer::draw_piece_cubes(char shape_name, const Vec2* centres, std::
   for (std::size_t i = 0; i < count; ++i) lowest = std::max(lowest, centres[i].y);
   const double anchor_y = lowest + BLOCK_SIZE / 2.0;
   const double sprite_deg = -(angle_rad * RAD_TO_DEG);
+  // Cubes wholly outside the window (a tall tower's base below it) cost nothing.
+  const int margin = 2 * cube_renderer.block_size();
+  const int w = screen_.width(), h = screen_.height();
   for (std::size_t i = 0; i < count; ++i) {
     const double x = anchor_x + (centres[i].x - anchor_x) * sx;
     const double y = anchor_y - (anchor_y - centres[i].y) * sy;
-    cube_renderer.draw_cube(screen_, shape_name, world_to_screen(x, y, offset_x), sprite_deg, 255, sx, sy);
+    const SDL_Point p = world_to_screen(x, y, offset_x);
+    if (p.x < -margin || p.y < -margin || p.x > w + margin || p.y > h + margin) continue;
+    cube_batch_.push_back({shape_name, p, sprite_deg, 255, sx, sy});
   }
+}
+
+void TowerRenderer::flush_cubes() {
+  cube_renderer.draw_cubes(screen_, cube_batch_);
+  cube_batch_.clear();
 }
 
 void TowerRenderer::draw_blocks(const TowerPhysicsEngine& physics_engine, double offset_x) {
@@ -150,6 +160,7 @@ void TowerRenderer::draw_blocks(const TowerPhysicsEngine& physics_engine, double
     draw_piece_cubes(block->shape_name, world.data(), world.size(), pos.x, a,
                      clamp_squish(block->squish_x), clamp_squish(block->squish_y), offset_x);
   }
+  flush_cubes();
 }
 
 void TowerRenderer::draw_opponent_blocks(const OpponentSnapshot* opponent_data, double offset_x) {
@@ -181,6 +192,7 @@ void TowerRenderer::draw_opponent_blocks(const OpponentSnapshot* opponent_data, 
     draw_piece_cubes(piece.shape_name, world.data(), world.size(), pose.x, pose.angle, pose.sx, pose.sy,
                      offset_x);
   }
+  flush_cubes();
 }
 
 std::vector<std::pair<int, int>> TowerRenderer::target_line_dashes(int x0, int x1, double scale) {
@@ -238,8 +250,9 @@ void TowerRenderer::draw_ghost_piece(char shape_name, double x_offset, int rotat
   const double wobble_x = 1 + 0.012 * std::sin(1.2 * t), wobble_y = 1 - 0.012 * std::sin(1.2 * t);
   for (const Vec2& l : get_rotated_blocks(shape_name, rotation_idx)) {
     const SDL_Point c{a.x + static_cast<int>(l.x * s * wobble_x), a.y + static_cast<int>(l.y * s * wobble_y)};
-    cube_renderer.draw_cube(screen_, shape_name, c, 0.0, alpha, wobble_x, wobble_y);
+    cube_batch_.push_back({shape_name, c, 0.0, alpha, wobble_x, wobble_y});
   }
+  flush_cubes();
 }
 
 }  // namespace wt

@@ -90,8 +90,12 @@ class TowerRenderer {
   void draw_piece_cubes(char shape_name, const Vec2* centres, std::size_t count, double anchor_x,
                         double angle_rad, double sx, double sy, double offset_x);
 
+  // Draws the collected cubes (one call on accelerated renderers) and empties the list.
+  void flush_cubes();
+
   Canvas& screen_;
   ScaleSource scale_source_;
+  std::vector<CubeDraw> cube_batch_;
   std::vector<SDL_Point> grid_points_;
 };
 

@@ -154,10 +154,21 @@ EOF
          -subj /CN=127.0.0.1 -keyout "$dir/key.pem" -out "$dir/cert.pem" >/dev/null 2>&1) ||
         rm -f "$dir/key.pem" "$dir/cert.pem"
     fi
-    if ! mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$data" --auth-root-authentication-method=normal \
+    # A rare failure of the bootstrap under heavy load gets a second try; the failed
+    # attempt's log stays beside the server for a look afterwards.
+    installed=0
+    for attempt in 1 2; do
+      rm -rf "$data"
+      if mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$data" --auth-root-authentication-method=normal \
            --skip-test-db "${FAST_OPTS[@]}" >"$dir/install.log" 2>&1; then
-      echo "mariadb-install-db ist fehlgeschlagen:" >&2
-      tail -n 20 "$dir/install.log" >&2
+        installed=1
+        break
+      fi
+      cp "$dir/install.log" "$dir/install-failed-$attempt.log"
+    done
+    if [ $installed -ne 1 ]; then
+      echo "mariadb-install-db ist fehlgeschlagen (Protokoll: $dir/install.log):" >&2
+      grep -iE "error|fatal|cannot|can't" "$dir/install.log" | head -n 20 >&2 || head -n 20 "$dir/install.log" >&2
       exit 1
     fi
     port="$(start_on "" "$password")"

@@ -242,6 +242,20 @@ void shot_steps(Driver& d, const std::string& folder) {
   menu_click(d, 10, EXIT);
 }
 
+// A few finished solo games of other players, so the leaderboard has rows.
+void seed_leaderboard() {
+  struct Game {
+    const char* name;
+    int score;
+    double height;
+    int pieces;
+  };
+  for (const Game& g : {Game{"Jule", 1830, 12.4, 23}, Game{"Mats", 1415, 9.8, 19}, Game{"Ayşe", 990, 7.0, 14},
+                        Game{"Konstantin der Große", 760, 5.6, 12}, Game{"Pia", 420, 3.5, 8}}) {
+    (void)db().save_highscore(g.name, g.score, g.height, g.pieces);
+  }
+}
+
 int usage() {
   std::printf("usage: wt-screens shots <folder> | flow | settings | settings-restart | uninstall | first-frame\n");
   return 2;
@@ -257,6 +271,7 @@ int main(int argc, char** argv) {
 
   Driver driver;
   if (args[0] == "shots" && args.size() == 2) {
+    seed_leaderboard();
     shot_steps(driver, args[1]);
   } else if (args[0] == "flow") {
     flow_steps(driver);

@@ -10,7 +10,7 @@ PACKAGES=(
   libchipmunk-dev libsqlite3-dev libssl-dev libmariadb-dev
   nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  mariadb-server mariadb-client sqlite3
+  mariadb-server mariadb-client sqlite3 openssl
   xvfb xclip
 )
 

@@ -34,7 +34,6 @@ inline constexpr double RACE_HOLD_TIME = 3.0;      // s at the target to win
 inline constexpr double RACE_TOLERANCE = 0.05;     // blocks below the target that still count
 inline constexpr double BATTLE_KEY_STEP = 8.0;     // world px per arrow key press
 inline constexpr int STATE_UPDATE_INTERVAL = 3;    // frames: 20 updates per second
-inline constexpr double DEFAULT_TARGET_HEIGHT = 15.0;
 inline constexpr double MAX_RECORDED_HEIGHT = 1000.0;  // blocks; a sane bound for the record
 
 struct BattleSettings {

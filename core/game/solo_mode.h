@@ -1,14 +1,84 @@
-// The solo game screen: build the highest tower that stands, three lives.
+// The solo game screen: the player steers, turns and drops pieces onto the tower,
+// heights count once held for three seconds, three lost pieces end the game, the
+// result goes to the leaderboard once, and the game-over banner offers a new tower
+// or the main menu. The rules live in SoloRules; this is the wiring of input,
+// physics, rules, effects, sounds, drawing and the database.
+//
+// A frame, in order: music, one physics step of 1/60 s, the rules' frame (impacts,
+// countdown, hold, lost pieces, held keys), the frame's events, the result (saved
+// in the frame the game ends), then the scene, the effects, the HUD, the help bar
+// and, once the game is over, the banner.
 #pragma once
 
-#include <string>
+#include <SDL.h>
 
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/game/play_input.h"
+#include "core/game/solo_rules.h"
+#include "core/game/tower.h"
+#include "core/physics_engine.h"
+#include "data/database.h"
 #include "render/canvas.h"
+#include "render/renderer.h"
+#include "ui/widgets.h"
 
 namespace wt {
 
-// Runs solo mode on the window's canvas until the player leaves (Escape, the
-// window close, or "Hauptmenü" after the game); returns to the caller then.
-void run_solo_mode(Canvas& screen, const std::string& player_name = "Spieler");
+inline constexpr std::string_view DEFAULT_SOLO_PLAYER = "Spieler";
+
+struct SoloModeOptions {
+  DatabaseManager* database = nullptr;  // none: the game's db()
+  PieceGenerator pieces;                // empty: letters drawn uniformly at random
+  ScaleSource scale;                    // empty: the display manager's UI scale
+};
+
+class SoloMode {
+ public:
+  // Reads the player's best height from the database; the canvas must outlive the screen.
+  SoloMode(Canvas& screen, std::string player_name, const SoloModeOptions& options = {});
+
+  // One frame with this frame's events, drawn but not yet shown. False once the
+  // player has left (window closed, Escape, "Hauptmenü"): the loop ends after it.
+  bool frame(std::span<const SDL_Event> events);
+
+  const SoloRules& rules() const { return rules_; }
+  TowerPhysicsEngine& engine() { return engine_; }
+  TowerRenderer& renderer() { return renderer_; }
+  const PastelButton& restart_button() const { return btn_restart_; }
+  const PastelButton& menu_button() const { return btn_menu_; }
+
+ private:
+  void handle(const SDL_Event& event);
+  void handle_ended(const SDL_Event& event);
+  void restart();
+  void show(const FrameEvents& events);
+  void draw();
+  double stored_best_height();
+
+  Canvas& screen_;
+  std::string player_name_;
+  DatabaseManager& database_;
+  TowerPhysicsEngine engine_;
+  EngineTower tower_{engine_};
+  TowerRenderer renderer_;
+  SoloRules rules_;
+  PastelButton btn_restart_;
+  PastelButton btn_menu_;
+  HeldKeyTracker held_keys_;
+  bool leaving_ = false;
+};
+
+// Called with the screen after each frame is drawn, before it is shown (tests, tools).
+using SoloFrameObserver = std::function<void(const SoloMode&)>;
+
+// The screen's own loop until the player leaves; the application loop then shows
+// the main menu again. Closing the window ends only this screen.
+void run_solo_mode(Canvas& screen, std::string_view player_name = DEFAULT_SOLO_PLAYER);
+void run_solo_mode(Canvas& screen, std::string_view player_name, const SoloModeOptions& options,
+                   const SoloFrameObserver& observe = {});
 
 }  // namespace wt

@@ -9,6 +9,13 @@
 using namespace wt;
 using wt::test::BackendTest;
 
+namespace wt {
+void PrintTo(const RoomRecord& r, std::ostream* os) {
+  *os << r.host_ip << ":" << r.port << " '" << r.server_name << "' " << r.mode << " " << r.target_height << " "
+      << r.drop_seconds;
+}
+}  // namespace wt
+
 namespace {
 
 class Scores : public BackendTest {
@@ -153,25 +160,11 @@ class Rooms : public BackendTest {};
 
 TEST_P(Rooms, RegisterReplaceLookUpRemove) {
   ASSERT_TRUE(db().register_room(" 123456 ", "192.168.1.20", 5556, "Annas Turm", "SURVIVAL", 250.0, 0.5));
-  auto room = db().get_room("123456");
-  ASSERT_TRUE(room);
-  EXPECT_EQ(room->host_ip, "192.168.1.20");
-  EXPECT_EQ(room->port, 5556);
-  EXPECT_EQ(room->server_name, "Annas Turm");
-  EXPECT_EQ(room->mode, "SURVIVAL");
-  EXPECT_DOUBLE_EQ(room->target_height, 100.0);
-  EXPECT_DOUBLE_EQ(room->drop_seconds, 1.0);
+  EXPECT_EQ(db().get_room("123456"), (RoomRecord{"192.168.1.20", 5556, "Annas Turm", "SURVIVAL", 100.0, 1.0}));
 
   ASSERT_TRUE(db().register_room("123456", "", 5557, "", ""));  // again: replaced whole, defaults
   EXPECT_EQ(count("SELECT room_code FROM wt_active_rooms"), 1u);
-  room = db().get_room("123456");
-  ASSERT_TRUE(room);
-  EXPECT_EQ(room->host_ip, "127.0.0.1");
-  EXPECT_EQ(room->port, 5557);
-  EXPECT_EQ(room->server_name, "Wimzel Server");
-  EXPECT_EQ(room->mode, "RACE");
-  EXPECT_DOUBLE_EQ(room->target_height, 15.0);
-  EXPECT_DOUBLE_EQ(room->drop_seconds, 10.0);
+  EXPECT_EQ(db().get_room("123456"), (RoomRecord{"127.0.0.1", 5557, "Wimzel Server", "RACE", 15.0, 10.0}));
 
   EXPECT_FALSE(db().get_room("654321"));
   EXPECT_FALSE(db().get_room("   "));

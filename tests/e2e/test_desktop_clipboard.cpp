@@ -87,13 +87,20 @@ TEST(DesktopClipboard, CopyAndPasteMeetAnotherProgram) {
 
   const std::string copied = "Raum 482913 – Grüße";
   EXPECT_TRUE(copy_to_clipboard(copied));
+  SDL_PumpEvents();  // sends the claim to the X server, as the next frame would
   const ProcessResult read = xclip_while_pumping({"-selection", "clipboard", "-o"});
   EXPECT_TRUE(read.ok());
   EXPECT_EQ(read.output, copied);
 
   const ProcessResult wrote = xclip_while_pumping({"-selection", "clipboard"}, "  Wörter aus xclip\n");
   EXPECT_TRUE(wrote.started && !wrote.timed_out);
-  EXPECT_EQ(get_from_clipboard(), "Wörter aus xclip");
+  // xclip's background server claims the clipboard a moment after xclip exits.
+  std::string pasted;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while ((pasted = get_from_clipboard()) != "Wörter aus xclip" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(pasted, "Wörter aus xclip");
 
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

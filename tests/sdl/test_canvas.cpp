@@ -5,23 +5,16 @@
 
 #include "render/canvas.h"
 #include "render/fonts.h"
+#include "render/image_ops.h"
 #include "support/sdl_window.h"
 
 using namespace wt;
 
 namespace {
 
-Color pixel(SDL_Surface* s, int x, int y) {
-  const Uint32 p = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
-  return Color(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-               static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24));
-}
+Color pixel(SDL_Surface* s, int x, int y) { return get_pixel(s, x, y); }
 
-class CanvasTest : public ::testing::Test {
- protected:
-  test::TestWindow win{200, 120};
-  void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
-};
+using CanvasTest = test::WindowTest<200, 120>;
 
 }  // namespace
 

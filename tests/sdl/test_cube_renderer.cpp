@@ -32,11 +32,7 @@ SDL_Rect footprint(Canvas& c, Color background) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-class CubeTest : public ::testing::Test {
- protected:
-  test::TestWindow win{200, 120};
-  void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
-};
+using CubeTest = test::WindowTest<200, 120>;
 
 }  // namespace
 
@@ -149,4 +145,33 @@ TEST_F(CubeTest, PiecePreviewPlacesCubesAtPreviewSteps) {
   c.clear(Color(0, 0, 0));
   cubes.draw_piece_preview(c, 'Q', 100, 60);
   EXPECT_LT(footprint(c, Color(0, 0, 0)).w, 1);  // nothing drawn
+}
+
+TEST_F(CubeTest, OneCallPathDrawsTheSameCubes) {
+  CubeRenderer cubes(win.canvas(), 36, 22, {});
+  Canvas& c = win.canvas();
+  const CubeDraw list[] = {{'I', {30, 30}, 0.0, 255, 1.0, 1.0},  {'O', {80, 30}, 30.0, 255, 1.0, 1.0},
+                           {'Z', {140, 30}, 0.0, 255, 1.1, 0.9}, {'T', {30, 85}, -12.0, 140, 1.0, 1.0},
+                           {'?', {90, 85}, 0.0, 255, 1.0, 1.0},  {'S', {150, 85}, 200.0, 255, 0.9, 1.12}};
+  const Color bg(0, 0, 0);
+  cubes.set_batching(false);
+  c.clear(bg);
+  cubes.draw_cubes(c, list);
+  const SDL_Rect each = footprint(c, bg);
+  std::vector<Color> centres;
+  for (const CubeDraw& d : list) centres.push_back(c.read_pixel(d.center.x, d.center.y));
+  cubes.set_batching(true);
+  c.clear(bg);
+  cubes.draw_cubes(c, list);
+  const SDL_Rect batched = footprint(c, bg);
+  EXPECT_NEAR(batched.x, each.x, 2);
+  EXPECT_NEAR(batched.y, each.y, 2);
+  EXPECT_NEAR(batched.w, each.w, 3);
+  EXPECT_NEAR(batched.h, each.h, 3);
+  for (std::size_t i = 0; i < std::size(list); ++i) {
+    const Color a = centres[i], b = c.read_pixel(list[i].center.x, list[i].center.y);
+    EXPECT_NEAR(a.r, b.r, 12) << i;
+    EXPECT_NEAR(a.g, b.g, 12) << i;
+    EXPECT_NEAR(a.b, b.b, 12) << i;
+  }
 }

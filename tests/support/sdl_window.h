@@ -2,6 +2,8 @@
 // driver under CTest: the software renderer), SDL initialised for its lifetime.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "render/canvas.h"
 
 namespace wt::test {
@@ -21,6 +23,14 @@ class TestWindow {
   WindowPtr window_;
   RendererPtr renderer_;
   std::unique_ptr<Canvas> canvas_;
+};
+
+// A test fixture with a window of W x H pixels; fails the test when SDL has none.
+template <int W, int H>
+class WindowTest : public ::testing::Test {
+ protected:
+  TestWindow win{W, H};
+  void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
 };
 
 // Drains SDL's queue (the start-up burst of window events) and returns the count.

@@ -1,0 +1,112 @@
+// Frame time of a whole battle frame as the player sees it: the real battle
+// screen with a 40-piece own tower (physics stepped, rules, HUD, help bar,
+// ghost, target lines, about 150 effects) and a 40-piece opponent tower arriving
+// as state updates through a match server on loopback, while the screen sends
+// its own state update every third frame. Every frame ends with a 1-pixel read
+// back before present, so queued GL work is really done.
+//
+// The video driver comes from the environment: SDL_VIDEODRIVER=dummy is the
+// software renderer, SDL_VIDEODRIVER=offscreen OpenGL (Mesa's llvmpipe here).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/game/battle_mode_screen.h"
+#include "core/game/battle_wire.h"
+#include "core/game/tower.h"
+#include "display/sdl_handles.h"
+#include "net/client.h"
+#include "net/server.h"
+#include "render/frame_runner.h"
+#include "support/render_scenes.h"
+#include "support/scenes.h"
+
+namespace {
+
+using namespace wt;
+
+constexpr int TOWER_PIECES = 40;
+constexpr std::size_t EFFECT_ITEMS = 150;
+
+// The message a peer with a settled 40-piece tower sends.
+Message opponent_update() {
+  TowerPhysicsEngine engine;
+  test::build_settled_tower(engine, TOWER_PIECES, 40);
+  EngineTower tower(engine);
+  StateUpdate update;
+  update.name = "Gegner";
+  update.height = engine.get_height_in_blocks();
+  update.cubes = tower.pieces();
+  update.blocks_count = static_cast<int>(update.cubes.size());
+  return make_state_update(to_tower_snapshot(update));
+}
+
+void BM_BattleFrame(benchmark::State& state, int w, int h) {
+  WindowPtr window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
+  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
+  if (!renderer) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer.get(), &info);
+  ServerSettings server_settings;
+  server_settings.host = "127.0.0.1";
+  server_settings.port = 0;
+  server_settings.discovery_port = 0;
+  WimzelServer server(server_settings);
+  NetworkClient own, opponent;
+  if (!server.start().ok || !own.connect("127.0.0.1", server.port(), "Du") ||
+      !opponent.connect("127.0.0.1", server.port(), "Gegner")) {
+    state.SkipWithError("no match server on loopback");
+    return;
+  }
+  const Message update = opponent_update();
+  {
+    Canvas canvas(renderer.get());
+    const double scale = std::min(w / 1280.0, h / 860.0);
+    BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
+    MultiplayerBattle battle(canvas, own, settings, [scale] { return scale; });
+    test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
+    std::uint64_t frame = 0;
+    auto one_frame = [&] {
+      clock::advance_ms(16);
+      if (++frame % 3 == 0) opponent.send(update);
+      test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
+      (void)battle.frame();
+      (void)opponent.get_messages();
+    };
+    for (int warm = 0; warm < 30; ++warm) one_frame();  // fills the rotation and text caches
+    for (auto _ : state) one_frame();
+  }
+  state.SetLabel(info.name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  TTF_Init();
+  clock::set_ticks_ms(0);
+  frames::set_frame_cap(false);
+  frames::set_frame_hook([](Canvas& canvas, std::uint64_t) { (void)canvas.read_pixel(0, 0); });
+  for (const auto& [w, h] : {std::pair{1280, 860}, std::pair{2560, 1440}}) {
+    const std::string name = "BattleFrame/" + std::to_string(w) + "x" + std::to_string(h);
+    benchmark::RegisterBenchmark(name.c_str(), BM_BattleFrame, w, h)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->MinTime(0.5);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  TTF_Quit();
+  SDL_Quit();
+  return 0;
+}

@@ -1,0 +1,168 @@
+// Network costs: encoding and decoding the battle's state update of a 60-piece
+// tower, and the relay latency from one player's send to the other player's
+// inbox through a real server on loopback.
+//
+// Relay runs report p50, p99 and max in microseconds as counters. The number of
+// updates is 10,000 (WT_BENCH_RELAY_UPDATES overrides it); at the game's rate
+// (both players sending 20 a second, as in a battle) that takes about four
+// minutes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "net/network.h"
+#include "support/net_scenes.h"
+
+namespace wt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int relay_updates() {
+  const char* text = std::getenv("WT_BENCH_RELAY_UPDATES");
+  const int count = text != nullptr ? std::atoi(text) : 0;
+  return count > 0 ? count : 10000;
+}
+
+void BM_EncodeStateUpdate(benchmark::State& state) {
+  const TowerSnapshot tower = test::sample_tower_snapshot("Anna");
+  for (auto _ : state) benchmark::DoNotOptimize(encode_line(make_state_update(tower)));
+}
+BENCHMARK(BM_EncodeStateUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_DecodeStateUpdate(benchmark::State& state) {
+  const std::string line = encode_line(make_state_update(test::sample_tower_snapshot("Anna")));
+  LineFramer framer;
+  for (auto _ : state) {
+    std::optional<TowerSnapshot> snapshot;
+    framer.feed(line, [&](Message&& m) { snapshot = read_state_update(m); });
+    benchmark::DoNotOptimize(snapshot);
+  }
+  state.counters["line_bytes"] = static_cast<double>(line.size());
+}
+BENCHMARK(BM_DecodeStateUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_EncodeDecodeStateUpdate(benchmark::State& state) {
+  const TowerSnapshot tower = test::sample_tower_snapshot("Anna");
+  LineFramer framer;
+  for (auto _ : state) {
+    std::optional<TowerSnapshot> snapshot;
+    framer.feed(encode_line(make_state_update(tower)), [&](Message&& m) { snapshot = read_state_update(m); });
+    benchmark::DoNotOptimize(snapshot);
+  }
+}
+BENCHMARK(BM_EncodeDecodeStateUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// Two connected players on a loopback server; each side's arrivals are timed
+// against the send time carried in the message.
+struct RelayMatch {
+  WimzelServer server{ServerSettings{"127.0.0.1", 0, {}, "123456", 0, SEND_TIMEOUT}};
+  NetworkClient a, b;
+
+  bool ready() {
+    if (!server.start().ok) return false;
+    if (!a.connect("127.0.0.1", server.port(), "A") || !b.connect("127.0.0.1", server.port(), "B")) return false;
+    const auto deadline = Clock::now() + 5s;
+    while (server.seats().size() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    a.get_messages();
+    b.get_messages();
+    return server.seats().size() == 2;
+  }
+};
+
+Message timed_update(const Message& base, Clock::time_point sent) {
+  Message update = base;
+  update["sent_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(sent.time_since_epoch()).count();
+  return update;
+}
+
+// Takes `count` snapshots from the client's inbox and returns their latencies (µs).
+std::vector<double> collect(NetworkClient& client, int count) {
+  std::vector<double> latencies;
+  latencies.reserve(static_cast<std::size_t>(count));
+  const auto deadline = Clock::now() + 1h;
+  while (static_cast<int>(latencies.size()) < count && client.connected() && Clock::now() < deadline) {
+    client.wait_for_messages(100ms);
+    const auto now = Clock::now();
+    for (const Message& m : client.get_messages()) {
+      if (message_type(m) != msg::STATE_UPDATE || !m.contains("sent_ns")) continue;
+      const Clock::time_point sent{std::chrono::nanoseconds(m["sent_ns"].get<std::int64_t>())};
+      latencies.push_back(std::chrono::duration<double, std::micro>(now - sent).count());
+    }
+  }
+  return latencies;
+}
+
+void report(benchmark::State& state, std::vector<double> latencies) {
+  if (latencies.empty()) {
+    state.SkipWithError("no update arrived");
+    return;
+  }
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double q) { return latencies[static_cast<std::size_t>(q * (latencies.size() - 1))]; };
+  state.counters["updates"] = static_cast<double>(latencies.size());
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["max_us"] = latencies.back();
+}
+
+// One update in flight at a time, each sent as soon as the previous arrived.
+void BM_RelayLatencyFlatOut(benchmark::State& state) {
+  RelayMatch match;
+  if (!match.ready()) {
+    state.SkipWithError("no match on loopback");
+    return;
+  }
+  const Message base = make_state_update(test::sample_tower_snapshot("A"));
+  const int count = relay_updates();
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      match.a.send(timed_update(base, Clock::now()));
+      const std::vector<double> one = collect(match.b, 1);
+      latencies.insert(latencies.end(), one.begin(), one.end());
+    }
+  }
+  report(state, std::move(latencies));
+}
+BENCHMARK(BM_RelayLatencyFlatOut)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Both players send every 50 ms, as the battle does, for count updates in all.
+void BM_RelayLatencyGameRate(benchmark::State& state) {
+  RelayMatch match;
+  if (!match.ready()) {
+    state.SkipWithError("no match on loopback");
+    return;
+  }
+  const int per_player = relay_updates() / 2;
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    const auto sender = [&](NetworkClient& client, const char* name) {
+      const Message base = make_state_update(test::sample_tower_snapshot(name));
+      auto next = Clock::now();
+      for (int i = 0; i < per_player; ++i) {
+        std::this_thread::sleep_until(next);
+        client.send(timed_update(base, Clock::now()));
+        next += 50ms;
+      }
+    };
+    std::vector<double> at_b;
+    std::thread a_sends(sender, std::ref(match.a), "A");
+    std::thread b_collects([&] { at_b = collect(match.b, per_player); });
+    std::thread b_sends(sender, std::ref(match.b), "B");
+    latencies = collect(match.a, per_player);
+    a_sends.join();
+    b_sends.join();
+    b_collects.join();
+    latencies.insert(latencies.end(), at_b.begin(), at_b.end());
+  }
+  report(state, std::move(latencies));
+}
+BENCHMARK(BM_RelayLatencyGameRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wt

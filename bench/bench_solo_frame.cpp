@@ -1,0 +1,183 @@
+// A whole solo frame on a settled 40-piece tower: physics step, rules, scene,
+// effects, HUD, help bar and present, at 1280 x 860 and 2560 x 1440, on SDL's
+// software renderer ("dummy" video driver) and on OpenGL ("offscreen" driver:
+// Mesa llvmpipe on machines without a GPU). GL work is queued, so every frame
+// ends with a 1-pixel read-back that waits for it, before it is presented.
+//
+// The parts are timed on their own as well (scene, HUD with help bar), so the
+// report can say what dominates. Effects are kept at the load of a drop every
+// half second: confetti, a splash of droplets and a floating text.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/game/solo_mode.h"
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "render/hud.h"
+#include "render/solo_hud.h"
+#include "support/scenes.h"
+
+namespace {
+
+using namespace wt;
+
+constexpr int TOWER_PIECES = 40;
+constexpr int FRAMES_PER_GAME = 500;  // fewer than the 600 of the automatic drop: the tower stays as built
+constexpr int WARM_UP_FRAMES = 120;   // camera settled, caches filled
+const char* const DRIVERS[] = {"dummy", "offscreen"};
+constexpr int SIZES[][2] = {{1280, 860}, {2560, 1440}};
+
+// The video driver, window and renderer of one benchmark run.
+class BenchWindow {
+ public:
+  BenchWindow(const char* driver, int w, int h) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return;
+    window_.reset(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
+    if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (renderer_) canvas_ = std::make_unique<Canvas>(renderer_.get());
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0) renderer_name_ = info.name;
+  }
+  ~BenchWindow() {
+    canvas_.reset();
+    renderer_.reset();
+    window_.reset();
+    // Only the video part: the sound manager's mixer stays open for the next run.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool ok() const { return canvas_ != nullptr; }
+  Canvas& canvas() { return *canvas_; }
+  const std::string& renderer_name() const { return renderer_name_; }
+
+  // Waits for everything drawn so far, then shows the frame.
+  void finish_and_present() {
+    Uint32 pixel = 0;
+    const SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(renderer_.get(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    benchmark::DoNotOptimize(pixel);
+    frames::present(*canvas_);
+  }
+
+ private:
+  WindowPtr window_;
+  RendererPtr renderer_;
+  std::unique_ptr<Canvas> canvas_;
+  std::string renderer_name_;
+};
+
+// A solo game on a settled tower, with a database of its own.
+class BenchGame {
+ public:
+  BenchGame(Canvas& canvas, double scale)
+      : database_([] {
+          DatabaseSettings s;
+          s.sqlite_path = (std::filesystem::temp_directory_path() / "wt_bench_solo_frame.db").string();
+          return s;
+        }()),
+        mode_(canvas, "Bench", {&database_, uniform_piece_generator(7), [scale] { return scale; }}) {
+    test::build_settled_tower(mode_.engine(), TOWER_PIECES);
+  }
+  SoloMode& mode() { return mode_; }
+
+  // The effects of a drop every 30 frames.
+  void keep_effects_busy(int frame) {
+    if (frame % 30 != 0) return;
+    EffectsManager& fx = mode_.renderer().effects;
+    const double top = mode_.engine().get_top_y();
+    fx.spawn_confetti(BASEPLATE_X, top, 14);
+    fx.spawn_jelly_droplets(BASEPLATE_X, top + 20, PASTEL_COLORS[1].color, 8);
+    fx.spawn_text("Drop!", BASEPLATE_X, top - 30);
+  }
+
+ private:
+  DatabaseManager database_;
+  SoloMode mode_;
+};
+
+// Runs `part` every frame on a fresh game every FRAMES_PER_GAME frames.
+template <class Part>
+void run_frames(benchmark::State& state, Part part) {
+  const int w = SIZES[state.range(1)][0], h = SIZES[state.range(1)][1];
+  BenchWindow window(DRIVERS[state.range(0)], w, h);
+  if (!window.ok()) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  frames::set_frame_cap(false);
+  const double scale = compute_ui_scale(WindowSize{w, h}, "auto", 1.0);
+  state.SetLabel(window.renderer_name() + " " + std::to_string(w) + "x" + std::to_string(h) + " scale " +
+                 std::to_string(scale).substr(0, 4));
+  std::unique_ptr<BenchGame> game;
+  int frame = 0;
+  for (auto _ : state) {
+    if (!game || frame == FRAMES_PER_GAME) {
+      state.PauseTiming();
+      game.reset();
+      game = std::make_unique<BenchGame>(window.canvas(), scale);
+      for (frame = 0; frame < WARM_UP_FRAMES; ++frame) {
+        game->keep_effects_busy(frame);
+        game->mode().frame({});
+        window.finish_and_present();
+      }
+      state.ResumeTiming();
+    }
+    game->keep_effects_busy(frame++);
+    part(*game);
+    window.finish_and_present();
+  }
+}
+
+void BM_SoloFrame(benchmark::State& state) {
+  run_frames(state, [](BenchGame& g) { g.mode().frame({}); });
+}
+
+// The play field alone: background with grid and clouds, plate, tower, ghost.
+void BM_SceneOnly(benchmark::State& state) {
+  run_frames(state, [](BenchGame& g) {
+    TowerRenderer& r = g.mode().renderer();
+    const double top = g.mode().engine().get_top_y();
+    r.draw_background();
+    r.draw_baseplate(&g.mode().engine());
+    r.draw_blocks(g.mode().engine());
+    r.draw_ghost_piece('T', 0.0, 0, top);
+  });
+}
+
+// The HUD cards and the help bar over a cleared window.
+void BM_HudOnly(benchmark::State& state) {
+  run_frames(state, [](BenchGame& g) {
+    TowerRenderer& r = g.mode().renderer();
+    r.screen().clear(BG_COLOR);
+    SoloHudInfo hud;
+    hud.mode_label = "SOLO";
+    hud.next_piece = 'T';
+    hud.timer_seconds = 6.0;
+    hud.hold_timer = 1.5;
+    hud.hold_title = "TURM HALTEN";
+    hud.lives = 2;
+    draw_hud(r, g.mode().engine(), hud);
+    draw_help_bar(r);
+  });
+}
+
+void all_cases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"driver", "size"});
+  for (int d = 0; d < 2; ++d) {
+    for (int s = 0; s < 2; ++s) b->Args({d, s});
+  }
+  b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SoloFrame)->Apply(all_cases);
+BENCHMARK(BM_SceneOnly)->Apply(all_cases);
+BENCHMARK(BM_HudOnly)->Apply(all_cases);

@@ -1,0 +1,40 @@
+#include "core/game/battle_loop.h"
+
+#include "core/game/battle_mode_screen.h"
+#include "data/database.h"
+#include "net/client.h"
+#include "ui/waiting_room.h"
+
+namespace wt {
+
+BattleSettings battle_settings(const MatchStart& start, bool shared_database) {
+  BattleSettings s;
+  s.player_name = start.player_name;
+  s.opponent_name = start.opponent_name;
+  s.piece_sequence = start.piece_sequence;
+  s.mode = start.mode;
+  s.target_height = start.target_height;
+  s.drop_seconds = start.drop_seconds;
+  s.is_host = start.is_host;
+  s.shared_database = shared_database;
+  return s;
+}
+
+void run_battle_loop(Canvas& screen, MenuHost& menu, MatchStart start) {
+  std::optional<MatchStart> next = std::move(start);
+  while (next && next->client) {
+    const MatchStart current = std::move(*next);
+    NetworkClient& client = *current.client;
+    const BattleExit exit =
+        run_multiplayer_battle(screen, client, battle_settings(current, db().backend() == Backend::MySQL));
+    if (exit != BattleExit::Lobby || !client.connected()) {
+      client.disconnect();
+      break;
+    }
+    next = _wait_in_lobby(menu, {current.client, current.is_host, current.room_code, current.server_name,
+                                 current.mode, current.target_height, current.drop_seconds});
+  }
+  menu.cleanup_server();
+}
+
+}  // namespace wt

@@ -1,0 +1,224 @@
+#include "core/game/battle_mode_screen.h"
+
+#include <optional>
+#include <string>
+
+#include "audio/sound_manager.h"
+#include "core/game/banner_layout.h"
+#include "core/game/play_input.h"
+#include "core/game/result_banner.h"
+#include "core/game/battle_wire.h"
+#include "data/database.h"
+#include "display/display_manager.h"
+#include "net/client.h"
+#include "net/messages.h"
+#include "render/battle_hud.h"
+#include "render/hud.h"
+#include "render/frame_runner.h"
+#include "render/renderer.h"
+#include "ui/widgets.h"
+
+namespace wt {
+namespace {
+
+constexpr Rgb LOBBY_BUTTON_FACE{235, 255, 240};
+constexpr Rgb LOBBY_BUTTON_BORDER{100, 210, 140};
+constexpr Rgb LOBBY_BUTTON_HOVER{218, 250, 228};
+constexpr Rgb LOBBY_BUTTON_TEXT{20, 135, 60};
+
+// Upper case for the baseplate labels: ASCII and the Latin-1 letters (ä -> Ä);
+// "ß" becomes "SS" as in German capitals.
+std::string upper_name(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 'a' && c <= 'z') {
+      out.push_back(static_cast<char>(c - 'a' + 'A'));
+    } else if (c == 0xC3 && i + 1 < name.size()) {
+      const auto next = static_cast<unsigned char>(name[++i]);
+      if (next == 0x9F) {
+        out += "SS";
+      } else {
+        out.push_back(static_cast<char>(c));
+        const bool lower = next >= 0xA0 && next <= 0xBE && next != 0xB7;
+        out.push_back(static_cast<char>(lower ? next - 0x20 : next));
+      }
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+class MultiplayerBattle::Screen {
+ public:
+  Screen(Canvas& screen, NetworkClient& client, const BattleSettings& settings, ScaleSource scale)
+      : screen_(screen),
+        client_(client),
+        rules_(settings),
+        renderer_(screen, std::move(scale)),
+        lobby_button_(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
+                      LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12),
+        menu_button_(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12),
+        own_label_("DU: " + upper_name(settings.player_name)),
+        opponent_label_("GEGNER: " + upper_name(settings.opponent_name)) {
+    // Nothing queued before the battle counts.
+    client_.reset_game_state();
+    (void)client_.get_messages();
+    // Where the banner will put the buttons, so no click can land on a stale place.
+    const layout::BannerLayout l = layout::battle_banner_layout(screen.width(), screen.height(), renderer_.scale());
+    lobby_button_.rect = {l.left_button.x, l.left_button.y, l.left_button.w, l.left_button.h};
+    menu_button_.rect = {l.right_button.x, l.right_button.y, l.right_button.w, l.right_button.h};
+  }
+
+  std::optional<BattleExit> frame() {
+    sound_mgr().update_music();
+    engine_.step(FRAME_DT);
+    read_opponent();
+    rules_.begin_frame(tower_, keys_.held(), opponent_, battle_messages(client_.get_messages()));
+    for (const SDL_Event& e : frames::poll_events()) {
+      if (auto exit = handle(e)) {
+        leave(*exit);
+        return exit;
+      }
+    }
+    finish_frame(rules_.end_frame(tower_));
+    draw();
+    frames::present(screen_);
+    return std::nullopt;
+  }
+
+  TowerPhysicsEngine& engine() { return engine_; }
+  EffectsManager& effects() { return renderer_.effects; }
+  const BattleRules& rules() const { return rules_; }
+
+ private:
+  void read_opponent() {
+    std::optional<TowerSnapshot> snapshot = client_.opponent_snapshot();
+    if (!snapshot) {
+      opponent_.reset();
+      scene_opponent_.reset();
+      return;
+    }
+    opponent_ = to_state_update(*snapshot);
+    scene_opponent_ = to_scene_snapshot(*snapshot);
+  }
+
+  std::optional<BattleExit> handle(const SDL_Event& e) {
+    if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) return BattleExit::Menu;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      display_mgr().handle_resize(e.window.data1, e.window.data2);
+      renderer_._check_scale();
+    }
+    keys_.on_event(e);
+    if (rules_.done) {
+      const bool confirm =
+          key_pressed(e, SDLK_SPACE) || key_pressed(e, SDLK_RETURN) || key_pressed(e, SDLK_KP_ENTER);
+      if (lobby_button_.handle_event(e) || confirm) return BattleExit::Lobby;
+      if (menu_button_.handle_event(e)) return BattleExit::Menu;
+      return std::nullopt;
+    }
+    const AimFrame aim{screen_.width(), renderer_.scale(), PLAYER_OFFSET};
+    if (const auto command = piece_command(e, aim)) apply_piece_command(rules_, tower_, *command);
+    return std::nullopt;
+  }
+
+  // Leaving in the middle of a frame: what the rules decided this frame still
+  // goes out (end message, record) before the screen closes.
+  void leave(BattleExit exit) {
+    finish_frame(rules_.leave());
+    if (exit == BattleExit::Lobby) {
+      client_.send(make_return_to_lobby());
+    } else {
+      client_.disconnect();
+    }
+  }
+
+  void finish_frame(const BattleFrame& f) {
+    if (f.round_over) client_.send(round_over_message(*f.round_over));
+    if (f.state_update) client_.send(make_state_update(to_tower_snapshot(*f.state_update)));
+    if (f.record) {
+      db().record_multiplayer_match(f.record->player1, f.record->player2, f.record->winner, f.record->player1_height,
+                                    f.record->player2_height);
+    }
+    show(f.events);
+  }
+
+  void show(const FrameEvents& events) {
+    for (std::string_view sound : events.sounds) sound_mgr().play(sound);
+    EffectsManager& fx = renderer_.effects;
+    for (const FloatingTextEvent& t : events.texts) fx.spawn_text(t.text, t.x, t.y, t.color, t.size);
+    for (const ConfettiEvent& c : events.confetti) fx.spawn_confetti(c.x, c.y, c.count);
+    for (const DropletEvent& d : events.droplets) fx.spawn_jelly_droplets(d.x, d.y, d.color, d.count);
+  }
+
+  void draw() {
+    const BattleSettings& s = rules_.settings;
+    const double top = engine_.get_top_y();
+    renderer_.update_camera(top);
+    renderer_.effects.update();
+    renderer_.draw_background();
+    renderer_.draw_baseplate(&engine_, PLAYER_OFFSET, own_label_, ACCENT_COLOR);
+    renderer_.draw_baseplate(nullptr, OPPONENT_OFFSET, opponent_label_, ACCENT_PINK);
+    renderer_.draw_blocks(engine_, PLAYER_OFFSET);
+    if (scene_opponent_) renderer_.draw_opponent_blocks(&*scene_opponent_, OPPONENT_OFFSET);
+    if (s.mode == BattleMode::Race) {
+      renderer_.draw_target_line(engine_, s.target_height, PLAYER_OFFSET);
+      renderer_.draw_target_line(engine_, s.target_height, OPPONENT_OFFSET);
+    }
+    if (!rules_.done) {
+      renderer_.draw_ghost_piece(rules_.current_piece, rules_.control.target_x_offset, rules_.control.target_rot_idx,
+                                 top, PLAYER_OFFSET);
+    }
+    renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
+    draw_multiplayer_hud(renderer_, engine_,
+                         {s.player_name, s.opponent_name, rules_.next_piece, rules_.control.piece_timer,
+                          rules_.control.drop_time, s.mode, s.target_height, rules_.race_hold_timer, opponent_});
+    draw_help_bar(renderer_);
+    if (rules_.done) {
+      _draw_multiplayer_result_banner(screen_, rules_.won, s.opponent_name, rules_.max_height, s.mode,
+                                      {renderer_.font_title, renderer_.font_bold}, lobby_button_, menu_button_,
+                                      renderer_.scale());
+    }
+  }
+
+  Canvas& screen_;
+  NetworkClient& client_;
+  TowerPhysicsEngine engine_;
+  EngineTower tower_{engine_};
+  BattleRules rules_;
+  TowerRenderer renderer_;
+  PastelButton lobby_button_;
+  PastelButton menu_button_;
+  std::string own_label_;
+  std::string opponent_label_;
+  HeldKeyTracker keys_;
+  std::optional<StateUpdate> opponent_;
+  std::optional<OpponentSnapshot> scene_opponent_;
+};
+
+MultiplayerBattle::MultiplayerBattle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
+                                     ScaleSource scale)
+    : screen_(std::make_unique<Screen>(screen, client, settings, std::move(scale))) {}
+
+MultiplayerBattle::~MultiplayerBattle() = default;
+
+std::optional<BattleExit> MultiplayerBattle::frame() { return screen_->frame(); }
+
+TowerPhysicsEngine& MultiplayerBattle::engine() { return screen_->engine(); }
+
+EffectsManager& MultiplayerBattle::effects() { return screen_->effects(); }
+
+const BattleRules& MultiplayerBattle::rules() const { return screen_->rules(); }
+
+BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings) {
+  MultiplayerBattle battle(screen, client, settings);
+  for (;;) {
+    if (std::optional<BattleExit> exit = battle.frame()) return *exit;
+  }
+}
+
+}  // namespace wt

@@ -1,0 +1,56 @@
+// The battle screen: one side of a one-against-one battle, with the own tower on
+// the left and the opponent's, drawn from its snapshots, on the right. The rules
+// are BattleRules (core/game/battle_rules.h); this is the wiring of input,
+// physics, network, database, sounds, effects and drawing.
+//
+// Whatever the opponent sends (or stops sending), a battle never crashes, hangs
+// or stops drawing: snapshots are checked by the client, the inbox is read once
+// per frame and nothing here waits on the network except a send's time-out.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "core/game/battle_rules.h"
+#include "core/physics_engine.h"
+#include "render/canvas.h"
+#include "render/renderer.h"
+
+namespace wt {
+
+class NetworkClient;
+
+// How the player left: "Zurück zur Lobby" (after telling the server), or the
+// main menu (after closing the connection).
+enum class BattleExit { Lobby, Menu };
+
+// The screen frame by frame, for run_multiplayer_battle and for benchmarks.
+class MultiplayerBattle {
+ public:
+  // Takes nothing queued before the battle: resets the client's battle state and
+  // empties its inbox. scale: the UI scale source (the display manager's by default).
+  MultiplayerBattle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
+                    ScaleSource scale = nullptr);
+  ~MultiplayerBattle();
+  MultiplayerBattle(const MultiplayerBattle&) = delete;
+  MultiplayerBattle& operator=(const MultiplayerBattle&) = delete;
+
+  // One frame: music, physics, rules, messages, input, state update, record,
+  // drawing and present. The way out once the player has left.
+  std::optional<BattleExit> frame();
+
+  // The own tower's world and the scene's effects (benchmarks fill them directly).
+  TowerPhysicsEngine& engine();
+  EffectsManager& effects();
+  const BattleRules& rules() const;
+
+ private:
+  class Screen;
+  std::unique_ptr<Screen> screen_;
+};
+
+// Runs until the player leaves. `settings.shared_database` says whether the
+// match goes to the shared MySQL database (then only the host records it).
+BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings);
+
+}  // namespace wt

@@ -1,0 +1,72 @@
+#include "core/game/play_input.h"
+
+namespace wt {
+namespace {
+
+using Kind = PieceCommand::Kind;
+
+// Quarter turns for a wheel movement of `notches`: one per notch, but at most one
+// full turn, so a runaway value cannot flood the frame with "rotate" sounds.
+int wheel_steps(int notches) {
+  constexpr int FULL_TURN = 4;
+  if (notches > FULL_TURN) return FULL_TURN + notches % FULL_TURN;
+  if (notches < -FULL_TURN) return -FULL_TURN + notches % FULL_TURN;
+  return notches;
+}
+
+}  // namespace
+
+bool key_pressed(const SDL_Event& event, SDL_Keycode key) {
+  return event.type == SDL_KEYDOWN && event.key.repeat == 0 && event.key.keysym.sym == key;
+}
+
+std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      if (event.key.repeat != 0) return std::nullopt;
+      switch (event.key.keysym.sym) {
+        case SDLK_LEFT:
+        case SDLK_a: return PieceCommand{Kind::Nudge, -1};
+        case SDLK_RIGHT:
+        case SDLK_d: return PieceCommand{Kind::Nudge, +1};
+        case SDLK_UP:
+        case SDLK_r: return PieceCommand{Kind::Rotate, 1};
+        case SDLK_SPACE: return PieceCommand{Kind::Drop};
+        default: return std::nullopt;
+      }
+    case SDL_MOUSEMOTION:
+      return PieceCommand{Kind::Aim, 0,
+                          pointer_x_offset(event.motion.x, aim.window_width, aim.scale, aim.tower_shift)};
+    case SDL_MOUSEWHEEL: {
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches == 0) return std::nullopt;
+      return PieceCommand{Kind::Rotate, wheel_steps(notches)};
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) return PieceCommand{Kind::Drop};
+      if (event.button.button == SDL_BUTTON_RIGHT) return PieceCommand{Kind::Rotate, 1};
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+void HeldKeyTracker::on_event(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    *this = {};
+    return;
+  }
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+  const bool down = event.type == SDL_KEYDOWN;
+  switch (event.key.keysym.sym) {
+    case SDLK_LEFT: left_ = down; break;
+    case SDLK_a: a_ = down; break;
+    case SDLK_RIGHT: right_ = down; break;
+    case SDLK_d: d_ = down; break;
+    default: break;
+  }
+}
+
+HeldKeys HeldKeyTracker::held() const { return {left_ || a_, right_ || d_}; }
+
+}  // namespace wt

@@ -1,0 +1,68 @@
+// The controls of both play screens, apart from the screens: which input event
+// moves, turns or drops the piece under control, and which steering keys are
+// being held. Solo and battle rules share the same four operations (nudge, aim,
+// rotate, request_drop), so apply_piece_command works with either.
+//
+//   Left / Right, A / D    nudge the ghost (held: it keeps moving every frame)
+//   Up, R                  turn a quarter
+//   Space, left click      drop
+//   pointer motion         the ghost follows the pointer
+//   wheel                  one quarter turn per notch, forward = +1
+//   right click            turn a quarter
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "core/game/piece_control.h"
+#include "core/game/tower.h"
+
+namespace wt {
+
+struct PieceCommand {
+  enum class Kind { Nudge, Aim, Rotate, Drop };
+  Kind kind = Kind::Drop;
+  int steps = 0;          // Nudge: -1 left, +1 right; Rotate: quarter turns
+  double x_offset = 0.0;  // Aim: ghost offset from the plate's centre, world px
+};
+
+// Where the pointer steers to: the window width, the UI scale and how far the
+// own tower is drawn from the window's centre (world px; 0 in solo).
+struct AimFrame {
+  int window_width = SCREEN_WIDTH;
+  double scale = 1.0;
+  double tower_shift = 0.0;
+};
+
+// What an event asks of the piece under control; none for every other event.
+// Key repeats are ignored (a held key steers through HeldKeyTracker instead).
+std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim);
+
+// Whether the event is a key press (not a repeat) of `key`.
+bool key_pressed(const SDL_Event& event, SDL_Keycode key);
+
+// Tracks the steering keys from the events a screen sees, so scripted input
+// steers exactly like a keyboard. Losing the window focus releases them: a key
+// let go in another window must not keep the ghost moving.
+class HeldKeyTracker {
+ public:
+  void on_event(const SDL_Event& event);
+  HeldKeys held() const;
+
+ private:
+  bool left_ = false, a_ = false, right_ = false, d_ = false;
+};
+
+// Runs the command on either game's rules.
+template <class Rules>
+void apply_piece_command(Rules& rules, Tower& tower, const PieceCommand& command) {
+  switch (command.kind) {
+    case PieceCommand::Kind::Nudge: rules.nudge(command.steps); break;
+    case PieceCommand::Kind::Aim: rules.aim(command.x_offset); break;
+    case PieceCommand::Kind::Rotate: rules.rotate(command.steps); break;
+    case PieceCommand::Kind::Drop: rules.request_drop(tower); break;
+  }
+}
+
+}  // namespace wt

@@ -1,0 +1,43 @@
+#include "core/game/result_banner.h"
+
+#include <cstddef>
+
+#include "core/game/banner_layout.h"
+#include "render/hud.h"
+
+namespace wt {
+namespace {
+
+void place(PastelButton& button, const layout::Rect& rect) { button.rect = to_sdl(rect); }
+
+void draw_banner(Canvas& screen, const layout::BannerLayout& l, const layout::BannerContent& content,
+                 BannerFonts fonts, PastelButton& left, PastelButton& right) {
+  draw_card(screen, l.card,
+            {l.radius, {l.shadow.x - l.card.x, l.shadow.y - l.card.y}, layout::BANNER_CARD_SHADOW_COLOR, PANEL_BG,
+             l.border, content.title.color});
+  draw_text_fitted(screen, fonts.font_l, content.title.text, content.title.color, l.title_center, l.max_text_width);
+  for (std::size_t i = 0; i < content.lines.size() && i < l.line_centers.size(); ++i) {
+    draw_text_fitted(screen, fonts.font_m, content.lines[i], TEXT_COLOR, l.line_centers[i], l.max_text_width);
+  }
+  place(left, l.left_button);
+  place(right, l.right_button);
+  left.draw(screen, fonts.font_m);
+  right.draw(screen, fonts.font_m);
+}
+
+}  // namespace
+
+void _draw_game_over_banner(Canvas& screen, int score, double max_h, int pieces, BannerFonts fonts,
+                            PastelButton& btn_restart, PastelButton& btn_menu, double ui_scale) {
+  draw_banner(screen, layout::solo_banner_layout(screen.width(), screen.height(), ui_scale),
+              layout::solo_banner_content(score, max_h, pieces), fonts, btn_restart, btn_menu);
+}
+
+void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string& opponent_name, double height,
+                                     BattleMode mode, BannerFonts fonts, PastelButton& btn_rematch,
+                                     PastelButton& btn_menu, double ui_scale) {
+  draw_banner(screen, layout::battle_banner_layout(screen.width(), screen.height(), ui_scale),
+              layout::battle_banner_content(won, mode, opponent_name, height), fonts, btn_rematch, btn_menu);
+}
+
+}  // namespace wt

@@ -1,0 +1,95 @@
+// A player's connection to a match server: connect with a time-out, announce
+// the name, receive on a background thread into a locked inbox, and mirror the
+// room settings and the opponent's newest snapshot.
+//
+// The main thread connects, sends, polls get_messages() once per frame and
+// finally disconnects; the receive thread only appends. A client is used for one
+// connection: once it has ended (disconnect, a failed send, the server closing)
+// it stays ended, and the menus make a new one.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/config.h"
+#include "net/messages.h"
+#include "net/snapshot.h"
+#include "net/socket.h"
+
+namespace wt {
+
+inline constexpr std::chrono::milliseconds CONNECT_TIMEOUT{4000};
+// Messages kept between two polls at most; beyond it the oldest are dropped
+// (the screens poll every frame, so only a stalled screen ever gets there).
+inline constexpr std::size_t MAX_INBOX_MESSAGES = 10000;
+
+// The room settings as the server last reported them.
+struct ClientMirror {
+  int player_id = 0;  // lobby slot, 0 = host slot
+  std::string server_name = "Server";
+  std::string game_mode = std::string(MODE_RACE);
+  double target_height = DEFAULT_TARGET_HEIGHT;
+  double drop_seconds = DEFAULT_DROP_SECONDS;
+};
+
+class NetworkClient {
+ public:
+  NetworkClient() = default;
+  ~NetworkClient();  // disconnects
+  NetworkClient(const NetworkClient&) = delete;
+  NetworkClient& operator=(const NetworkClient&) = delete;
+
+  // Connects within 4 seconds, starts receiving and sends SET_NAME. False when
+  // the address does not resolve or answer, the port is not 1 to 65535, or this
+  // client was already used.
+  bool connect(const std::string& host = env_settings().default_host_ip,
+               int port = env_settings().default_network_port, const std::string& player_name = "Spieler");
+  // Writes one line within the send time-out; a failure ends the connection.
+  bool send(const Message& message);
+  // Everything received since the last call, oldest first.
+  std::vector<Message> get_messages();
+  // For a new battle: forgets the opponent's snapshot and drops queued
+  // STATE_UPDATE, ROUND_OVER and OPPONENT_DISCONNECTED messages.
+  void reset_game_state();
+  // Ends the connection and the receive thread. Safe to call more than once.
+  void disconnect();
+
+  bool connected() const { return connected_; }
+  ClientMirror mirror() const;
+  int player_id() const { return mirror().player_id; }
+  // The newest STATE_UPDATE as received (a copy), and its checked form.
+  std::optional<Message> opponent_state() const;
+  std::optional<TowerSnapshot> opponent_snapshot() const;
+  // Waits until the inbox holds a message or the time runs out (tests, tools).
+  bool wait_for_messages(std::chrono::milliseconds timeout);
+
+ private:
+  void _receive_loop();
+  void _process_message(Message message);
+
+  std::atomic<bool> connected_{false};
+  bool used_ = false;
+  Socket sock_;
+  std::thread receiver_;
+  std::mutex send_mutex_;  // one line at a time; close waits for a send in progress
+
+  mutable std::mutex lock_;  // inbox_, mirror_, opponent_state_
+  std::condition_variable arrived_;
+  std::deque<Message> inbox_;
+  ClientMirror mirror_;
+  std::optional<Message> opponent_state_;
+  std::optional<TowerSnapshot> opponent_snapshot_;
+};
+
+// The mirror after one received message, or nullopt when the message must be
+// dropped (a WELCOME whose numbers do not convert).
+std::optional<ClientMirror> apply_to_mirror(ClientMirror mirror, const Message& message);
+
+}  // namespace wt

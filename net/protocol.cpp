@@ -1,0 +1,386 @@
+#include "net/protocol.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace wt {
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence starting at `at` (0: invalid), and its code point.
+std::size_t decode_utf8(std::string_view s, std::size_t at, char32_t& code_point) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(at);
+  if (b0 < 0x80) {
+    code_point = b0;
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+    code_point = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    code_point = b0 & 0x0F;
+    if (b0 == 0xE0) low = 0xA0;   // no overlong forms
+    if (b0 == 0xED) high = 0x9F;  // no UTF-16 surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    code_point = b0 & 0x07;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > s.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!is_continuation(byte(at + i))) return 0;
+    code_point = (code_point << 6) | (byte(at + i) & 0x3F);
+  }
+  return length;
+}
+
+void append_hex4(std::string& out, unsigned value) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+}
+
+bool is_plain_ascii(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
+
+void append_string(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t run_start = i;
+    while (i < s.size() && is_plain_ascii(static_cast<unsigned char>(s[i]))) ++i;
+    out.append(s, run_start, i - run_start);
+    if (i == s.size()) break;
+    char32_t cp = 0;
+    const std::size_t length = decode_utf8(s, i, cp);
+    if (length == 0) {  // invalid byte: dropped, as readers would drop it
+      ++i;
+      continue;
+    }
+    i += length;
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (cp > 0xFFFF) {
+          const char32_t v = cp - 0x10000;
+          append_hex4(out, 0xD800 + static_cast<unsigned>(v >> 10));
+          append_hex4(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+        } else {
+          append_hex4(out, static_cast<unsigned>(cp));
+        }
+    }
+  }
+  out += '"';
+}
+
+// Shortest text that reads back as the same double, laid out like the usual
+// "repr" of a float: fixed notation for decimal exponents -4 to 15, always with a
+// fraction ("15.0"), else scientific with a two-digit exponent ("1e-07").
+void append_float(std::string& out, double value) {
+  if (!std::isfinite(value)) {  // never sent by the game; readers refuse it anyway
+    out += "null";
+    return;
+  }
+  char sci[32];  // "-d.dddddddddddddddde-308"
+  const char* sci_end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const char* e = std::find(static_cast<const char*>(sci), sci_end, 'e');
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), sci_end, exponent);
+
+  char text[48];
+  char* p = text;
+  const char* m = sci;
+  if (*m == '-') *p++ = *m++;
+  char digits[20] = {};  // the significant digits without the point
+  int count = 0;
+  for (; m != e; ++m) {
+    if (*m != '.') digits[count++] = *m;
+  }
+  if (exponent >= -4 && exponent < 16) {
+    const int whole = exponent + 1;  // digits before the point
+    if (whole <= 0) {
+      *p++ = '0';
+      *p++ = '.';
+      for (int i = whole; i < 0; ++i) *p++ = '0';
+      for (int i = 0; i < count; ++i) *p++ = digits[i];
+    } else {
+      for (int i = 0; i < whole; ++i) *p++ = i < count ? digits[i] : '0';
+      *p++ = '.';
+      if (count <= whole) *p++ = '0';
+      for (int i = whole; i < count; ++i) *p++ = digits[i];
+    }
+  } else {
+    *p++ = digits[0];
+    if (count > 1) {
+      *p++ = '.';
+      for (int i = 1; i < count; ++i) *p++ = digits[i];
+    }
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) *p++ = '0';
+    p = std::to_chars(p, text + sizeof text, magnitude).ptr;
+  }
+  out.append(text, p);
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  char buffer[24];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+void append_value(std::string& out, const Message& value) {
+  switch (value.type()) {
+    case Message::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ", ";
+        first = false;
+        append_string(out, key);
+        out += ": ";
+        append_value(out, member);
+      }
+      out += '}';
+      break;
+    }
+    case Message::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out += ", ";
+        first = false;
+        append_value(out, element);
+      }
+      out += ']';
+      break;
+    }
+    case Message::value_t::string: append_string(out, value.get_ref<const std::string&>()); break;
+    case Message::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+    case Message::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); break;
+    case Message::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); break;
+    case Message::value_t::number_float: append_float(out, value.get<double>()); break;
+    default: out += "null"; break;
+  }
+}
+
+// Deepest bracket nesting outside strings; stops counting once over the limit.
+int nesting_depth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > MAX_NESTING) break;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t length = decode_utf8(s, i, cp);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool is_blank(std::string_view line) {
+  for (char c : line) {
+    if (!is_space(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string to_wire_json(const Message& value) {
+  std::string out;
+  out.reserve(4096);  // a 60-piece snapshot is about 2.6 KB
+  append_value(out, value);
+  return out;
+}
+
+std::string encode_line(const Message& message) {
+  std::string line = to_wire_json(message);
+  line += '\n';
+  return line;
+}
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t cp = 0;
+    const std::size_t length = decode_utf8(bytes, i, cp);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    out.append(bytes.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::optional<Message> parse_message(std::string_view text) {
+  std::string cleaned;
+  if (!is_valid_utf8(text)) {
+    cleaned = drop_invalid_utf8(text);
+    text = cleaned;
+  }
+  if (nesting_depth(text) > MAX_NESTING) return std::nullopt;
+  Message parsed = Message::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+bool LineFramer::feed(std::string_view bytes, const Handler& handler) {
+  buffer_.append(bytes);
+  if (buffer_.size() > MAX_BUFFERED_BYTES) return false;
+  std::size_t start = 0;
+  for (std::size_t end; (end = buffer_.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string_view line(buffer_.data() + start, end - start);
+    if (is_blank(line)) continue;
+    std::optional<Message> message = parse_message(line);
+    if (!message) continue;
+    try {
+      handler(std::move(*message));
+    } catch (const std::exception&) {
+      // A message whose handling fails is dropped; the connection goes on.
+    }
+  }
+  buffer_.erase(0, start);
+  return true;
+}
+
+std::string message_type(const Message& message) {
+  if (!message.is_object()) return {};
+  const auto it = message.find("type");
+  if (it == message.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+std::optional<double> as_number(const Message& value) {
+  double number = 0.0;
+  if (value.is_number()) {
+    number = value.get<double>();
+  } else if (value.is_string()) {
+    std::string_view text = trim(value.get_ref<const std::string&>());
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+std::optional<int> parse_port(std::string_view text) {
+  text = trim(text);
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (text.empty() || text.front() == '-' || error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+std::optional<int> as_port(const Message& value) {
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned()) {
+      const auto u = value.get<std::uint64_t>();
+      if (u < 1 || u > 65535) return std::nullopt;
+      return static_cast<int>(u);
+    }
+    const auto i = value.get<std::int64_t>();
+    if (i < 1 || i > 65535) return std::nullopt;
+    return static_cast<int>(i);
+  }
+  if (value.is_string()) return parse_port(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+bool truth_value(const Message& value) {
+  switch (value.type()) {
+    case Message::value_t::null: return false;
+    case Message::value_t::boolean: return value.get<bool>();
+    case Message::value_t::number_integer: return value.get<std::int64_t>() != 0;
+    case Message::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
+    case Message::value_t::number_float: return value.get<double>() != 0.0;
+    case Message::value_t::string: return !value.get_ref<const std::string&>().empty();
+    case Message::value_t::array:
+    case Message::value_t::object: return !value.empty();
+    default: return false;
+  }
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string cut_code_points(std::string_view utf8, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (is_continuation(static_cast<unsigned char>(utf8[i]))) continue;
+    if (seen == count) return std::string(utf8.substr(0, i));
+    ++seen;
+  }
+  return std::string(utf8);
+}
+
+std::string clean_text(std::string_view utf8, std::size_t count) {
+  std::string printable;
+  for (char c : drop_invalid_utf8(utf8)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) printable += c;
+  }
+  return cut_code_points(trim(printable), count);
+}
+
+std::string to_upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace wt

@@ -1,0 +1,93 @@
+// The wire format between the game and its match server.
+//
+// TCP stream, both directions: one JSON object per line, each line ended by one
+// line feed (0x0A). Every message has a text member `type`.
+//   - Writers put out pure ASCII: every non-ASCII character as \uXXXX (lower-case
+//     hex; above U+FFFF as a surrogate pair), members separated by ", ", a space
+//     after each ":", members in insertion order, floats always with a fraction
+//     or an exponent (15.0, 0.1, 1e-07), integers without one.
+//   - Readers take up to RECV_CHUNK_BYTES per receive and keep the incomplete tail
+//     of the stream. When the kept bytes exceed MAX_BUFFERED_BYTES (64 KiB) the
+//     connection is closed, so one line must stay well below that. Blank lines are
+//     skipped; invalid UTF-8 bytes are dropped; a line that is not a JSON object,
+//     or nests deeper than MAX_NESTING, is dropped and the connection stays open.
+//   - Numbers read as float members accept integers and texts holding a number;
+//     NaN and infinities are refused.
+//
+// UDP discovery on DISCOVERY_PORT: one JSON object per datagram, at most
+// MAX_DATAGRAM_BYTES read: {"find_room": code} asks, {"room_code": code,
+// "port": tcp_port} answers (see net/discovery.h).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wt {
+
+// One wire message: a JSON object whose members keep the order they were added
+// or read in, so relayed messages go out as they came in.
+using Message = nlohmann::ordered_json;
+
+inline constexpr std::size_t RECV_CHUNK_BYTES = 8192;
+inline constexpr std::size_t MAX_BUFFERED_BYTES = 65536;
+inline constexpr int MAX_NESTING = 16;  // our messages nest three deep
+inline constexpr int DISCOVERY_PORT = 5558;
+inline constexpr std::size_t MAX_DATAGRAM_BYTES = 512;
+inline constexpr int PORT_SEARCH_COUNT = 20;  // TCP ports tried from the first one up
+// Longest wait for one line to go out; a peer that takes longer has stopped
+// reading and is treated as disconnected.
+inline constexpr std::chrono::milliseconds SEND_TIMEOUT{3000};
+
+// The JSON text of a value in the wire style (no line feed).
+std::string to_wire_json(const Message& value);
+// One framed line: the wire JSON plus the line feed.
+std::string encode_line(const Message& message);
+
+// The UTF-8 text with every byte that is not part of a valid sequence removed.
+std::string drop_invalid_utf8(std::string_view bytes);
+
+// Parses one line or datagram: nullopt unless it is a JSON object within
+// MAX_NESTING. Invalid UTF-8 is dropped first; never throws.
+std::optional<Message> parse_message(std::string_view text);
+
+// Cuts a TCP byte stream into messages.
+class LineFramer {
+ public:
+  using Handler = std::function<void(Message&&)>;
+
+  // Appends received bytes and hands every complete message to `handler`, in
+  // order. A handler that throws costs only its own line. Returns false when the
+  // kept bytes went over MAX_BUFFERED_BYTES: the caller closes the connection.
+  bool feed(std::string_view bytes, const Handler& handler);
+  std::size_t buffered() const { return buffer_.size(); }
+
+ private:
+  std::string buffer_;
+};
+
+// Member readers for untrusted messages.
+
+// The `type` member, or "" when it is missing or not a text.
+std::string message_type(const Message& message);
+// A number, or a text holding one, as a finite double.
+std::optional<double> as_number(const Message& value);
+// A whole number from 1 to 65535, as a JSON integer or a text of digits.
+std::optional<int> as_port(const Message& value);
+std::optional<int> parse_port(std::string_view text);
+// The value's truth as a loose reader sees it: false, null, 0, "" and empty
+// arrays and objects are false, everything else true.
+bool truth_value(const Message& value);
+
+// Text helpers shared by the readers (lengths in code points).
+std::string_view trim(std::string_view text);
+std::string cut_code_points(std::string_view utf8, std::size_t count);
+// Without C0 control characters and DEL, trimmed, at most `count` code points.
+std::string clean_text(std::string_view utf8, std::size_t count);
+std::string to_upper_ascii(std::string_view text);
+
+}  // namespace wt

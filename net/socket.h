@@ -1,0 +1,95 @@
+// One owned BSD socket (Winsock on Windows), IPv4 only.
+//
+// Ownership: the object that holds a Socket is the only one that closes it, once
+// (close() or the destructor). Other threads may call shutdown() on it while it is
+// open: that wakes every accept, receive and send blocked on it, which is how the
+// server and client end their threads before closing anything.
+// Sends never raise SIGPIPE and never wait longer than their time-out.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wt {
+
+struct Endpoint {
+  std::string host;  // dotted IPv4 address
+  int port = 0;
+  bool operator==(const Endpoint&) const = default;
+};
+
+// How a receive ended: bytes > 0 received, 0 = closed (or shut down), < 0 = error.
+struct ReceiveResult {
+  long bytes = -1;
+  bool timed_out = false;  // the receive time-out passed without data
+};
+
+class Socket {
+ public:
+  Socket() = default;
+  ~Socket();
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  static Socket tcp();  // invalid on failure
+  static Socket udp();
+
+  bool valid() const;
+  void close();           // idempotent
+  void shutdown() const;  // both directions; failures ignored
+
+  // Options; false when the system refused.
+  bool set_no_delay();
+  bool set_reuse_address();  // UDP: several servers share the discovery port
+  bool set_reuse_port();     // where the platform has it
+  bool set_exclusive_address();  // TCP listener: no other socket may bind the port
+  bool set_broadcast();
+  bool set_receive_timeout(std::chrono::milliseconds timeout);
+
+  // Binds to (host, port); host "" or "0.0.0.0" is every interface. On failure
+  // returns false and leaves the reason in last_socket_error().
+  bool bind(const std::string& host, int port);
+  bool listen(int backlog);
+  Socket accept(Endpoint* peer = nullptr);  // invalid on failure or shutdown
+  int local_port() const;                   // 0 when unknown
+  std::string local_address() const;        // "" when unknown
+
+  // TCP connect to a name or address within the time-out, then blocking again.
+  bool connect(const std::string& host, int port, std::chrono::milliseconds timeout);
+  // UDP: fixes the peer (no packet is sent).
+  bool connect_datagram(const std::string& address, int port);
+
+  // Writes all of data, waiting at most `timeout` in all; false on an error or
+  // when the time ran out (part of the data may then have gone out).
+  bool send_all(std::string_view data, std::chrono::milliseconds timeout);
+  ReceiveResult receive(char* buffer, std::size_t size);
+  // True when data (or a connection, or the end) is waiting; false after the time-out.
+  bool wait_readable(std::chrono::milliseconds timeout) const;
+
+  // One datagram, never waiting: when it cannot go out at once it is dropped.
+  bool send_to(std::string_view data, const Endpoint& to);
+  ReceiveResult receive_from(char* buffer, std::size_t size, Endpoint* from);
+
+ private:
+#ifdef _WIN32
+  using Handle = unsigned long long;  // SOCKET
+  static constexpr Handle INVALID = ~0ull;
+#else
+  using Handle = int;
+  static constexpr Handle INVALID = -1;
+#endif
+  explicit Socket(Handle handle) : handle_(handle) {}
+  Handle handle_ = INVALID;
+};
+
+// The system's text for the last socket error of this thread.
+std::string last_socket_error();
+
+// True when text is a dotted IPv4 address.
+bool is_ipv4_address(std::string_view text);
+
+}  // namespace wt

@@ -1,0 +1,9 @@
+# Read by CTest after the test suites are discovered. The battle tests run two
+# game processes that bind the game's own ports (TCP from 5555 up, UDP 5558 for
+# discovery), so two of them must not overlap; each plays several battles.
+foreach(test BattleEndToEnd.JoinByDiscoveryAndByAddressOnTwoSqliteFiles
+             BattleRegistry.GuestJoinsByCodeAndEachBattleIsRecordedOnce)
+  if(test IN_LIST wt_tests_e2e_TESTS OR test IN_LIST wt_tests_db_TESTS)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK game_ports TIMEOUT 1200)
+  endif()
+endforeach()

@@ -1,0 +1,219 @@
+// The solo screen end to end: the real run_solo_mode on a headless window, driven
+// by scripted input with the frame cap off, on a SQLite database in a temporary
+// folder. The game clock moves 17 ms per frame, so the run is the same every time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/game/banner_layout.h"
+#include "core/game/solo_mode.h"
+#include "data/database.h"
+#include "render/frame_runner.h"
+#include "support/scripted_tower.h"
+#include "support/sdl_window.h"
+#include "support/temp_dir.h"
+
+using namespace wt;
+
+namespace {
+
+constexpr std::uint64_t FRAME_MS = 17;
+constexpr const char* PLAYER = "Turmbauer";
+
+// What the screen showed in one frame.
+struct Seen {
+  bool done = false;
+  int lives = 0;
+  int score = 0;
+  int pieces = 0;
+  double verified_height = 0.0;
+  double hold_timer = 0.0;
+};
+
+SDL_Event key_event(Uint32 type, SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  return e;
+}
+
+SDL_Event wheel_event(int notches) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = notches;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  return e;
+}
+
+std::filesystem::path artifact(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "test-artifacts";
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+bool same(Color a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+class SoloModeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(win.ok()) << SDL_GetError();
+    ASSERT_TRUE(database.register_account(PLAYER, "geheim123").ok);
+    clock::set_ticks_ms(10'000);
+    frames::set_frame_cap(false);
+  }
+  void TearDown() override {
+    frames::clear_scripted_input();
+    frames::set_frame_hook({});
+    frames::set_frame_cap(true);
+    clock::set_ticks_ms(std::nullopt);
+  }
+
+  // Runs the screen with the script to its end; one entry per frame shown.
+  std::vector<Seen> play(const frames::ScriptedInput& script) {
+    frames::set_scripted_input(script);
+    std::vector<Seen> seen;
+    SoloModeOptions options;
+    options.database = &database;
+    options.pieces = test::cycling_pieces("O");  // square pieces stack straight
+    run_solo_mode(win.canvas(), PLAYER, options, [&](const SoloMode& mode) {
+      const SoloRules& r = mode.rules();
+      seen.push_back({r.done, r.lives, r.score, r.pieces_placed, r.verified_height, r.hud_hold_timer()});
+      clock::advance_ms(FRAME_MS);
+    });
+    return seen;
+  }
+
+  int games_played() { return database.get_account(PLAYER).value_or(AccountRecord{}).games_played; }
+
+  test::TempDir dir;
+  DatabaseManager database{[this] {
+    DatabaseSettings s;
+    s.sqlite_path = dir.file("wimzel_towers.db");
+    s.key_file = key_file_paths(dir.path(), dir.path());
+    return s;
+  }()};
+  test::TestWindow win{1280, 860};
+};
+
+// Index of the first frame matching, or -1.
+template <class Pred>
+int first_frame(const std::vector<Seen>& seen, Pred pred, int from = 0) {
+  for (int i = from; i < static_cast<int>(seen.size()); ++i) {
+    if (pred(seen[static_cast<std::size_t>(i)])) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(SoloModeRun, BuildsBanksLosesThreePiecesSavesOnceRestartsAndLeaves) {
+  constexpr int RESTART_FRAME = 1100, LEAVE_FRAME = 1160;
+  frames::ScriptedInput script;
+  // Build: four squares at the plate's centre, dropped by click, then three seconds
+  // of holding still. A wheel notch and R turn the ghost on the way.
+  script.mouse_move(5, 640, 400);
+  for (int f : {10, 70, 130, 190}) script.click(static_cast<std::uint64_t>(f), 640, 400);
+  script.at(100, wheel_event(1)).key(160, SDLK_r);
+  // Steer to the right edge with the arrow key held, then drop three squares off
+  // the plate with Space.
+  script.at(420, key_event(SDL_KEYDOWN, SDLK_RIGHT)).at(460, key_event(SDL_KEYUP, SDLK_RIGHT));
+  for (int f : {480, 540, 600}) script.key(static_cast<std::uint64_t>(f), SDLK_SPACE);
+  script.key(RESTART_FRAME, SDLK_SPACE).key(LEAVE_FRAME, SDLK_ESCAPE);
+
+  frames::set_frame_hook([&](Canvas& canvas, std::uint64_t) {
+    const std::uint64_t f = frames::scripted_frame() - 1;  // the frame being shown
+    if (f == 300) {
+      EXPECT_TRUE(canvas.save_png(artifact("solo_midgame.png").string()));
+    }
+    if (f == 1000) {
+      EXPECT_TRUE(canvas.save_png(artifact("solo_game_over.png").string()));
+      // The banner lies on top of everything: face, border and shadow of the card.
+      const layout::BannerLayout l = layout::solo_banner_layout(1280, 860, 1.0);
+      EXPECT_TRUE(same(canvas.read_pixel(l.card.x + 20, l.card.y + 60), PANEL_BG));
+      EXPECT_TRUE(same(canvas.read_pixel(l.card.x, l.card.center_y()), DANGER_COLOR));
+      EXPECT_TRUE(same(canvas.read_pixel(l.card.right() + 3, l.card.center_y()), layout::BANNER_CARD_SHADOW_COLOR));
+    }
+  });
+  const std::vector<Seen> seen = play(script);
+
+  // Left on Escape, after that very frame.
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(LEAVE_FRAME + 1));
+  const int banked = first_frame(seen, [](const Seen& s) { return s.verified_height > 0.0; });
+  ASSERT_GE(banked, 0) << "no height was ever stabilised";
+  EXPECT_LT(banked, 420);
+  const Seen at_bank = seen[static_cast<std::size_t>(banked)];
+  EXPECT_GT(at_bank.verified_height, 7.0);  // four squares, two blocks each
+  EXPECT_EQ(at_bank.pieces, 4);
+  EXPECT_EQ(at_bank.score, 4 * 35 + static_cast<int>(at_bank.verified_height * 120));
+  EXPECT_GT(seen[300].hold_timer, 0.0);  // the hold banner was up in the mid-game picture
+
+  // Three pieces lost one after another, the third ends the game.
+  const int lost1 = first_frame(seen, [](const Seen& s) { return s.lives == 2; });
+  const int lost2 = first_frame(seen, [](const Seen& s) { return s.lives == 1; });
+  const int over = first_frame(seen, [](const Seen& s) { return s.done; });
+  ASSERT_GT(lost1, 480);
+  ASSERT_GT(lost2, lost1);
+  ASSERT_GT(over, lost2);
+  ASSERT_LT(over, 1000);
+  const Seen final_game = seen[static_cast<std::size_t>(over)];
+  EXPECT_EQ(final_game.lives, 0);
+  EXPECT_EQ(final_game.pieces, 7);
+
+  // Space on the banner restarts: a fresh game, which is left unfinished.
+  EXPECT_TRUE(seen[RESTART_FRAME - 1].done);
+  const Seen fresh = seen[RESTART_FRAME];
+  EXPECT_FALSE(fresh.done);
+  EXPECT_EQ(fresh.lives, 3);
+  EXPECT_EQ(fresh.score, 0);
+  EXPECT_EQ(fresh.pieces, 0);
+
+  // Exactly one leaderboard row, with the finished game's result, and one game in
+  // the account's statistics.
+  const std::vector<HighscoreEntry> board = database.get_top_highscores(10);
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0].player_name, PLAYER);
+  EXPECT_EQ(board[0].mode, "Solo");
+  EXPECT_EQ(board[0].score, final_game.score);
+  EXPECT_EQ(board[0].blocks_placed, 7);
+  EXPECT_NEAR(board[0].height_blocks, final_game.verified_height, 1e-6);
+  EXPECT_EQ(games_played(), 1);
+}
+
+TEST_F(SoloModeRun, BannerButtonsRestartAndReturnToTheMenu) {
+  // Three squares dropped off the left edge at once end a game within a second.
+  const layout::BannerLayout banner = layout::solo_banner_layout(1280, 860, 1.0);
+  const int restart_x = banner.left_button.center_x(), menu_x = banner.right_button.center_x();
+  const int buttons_y = banner.left_button.center_y();
+  frames::ScriptedInput script;
+  auto lose_a_game = [&](int start) {
+    script.mouse_move(static_cast<std::uint64_t>(start), 0, 400);
+    for (int k = 0; k < 3; ++k) script.click(static_cast<std::uint64_t>(start + 2 + 15 * k), 0, 400);
+  };
+  lose_a_game(5);
+  script.click(300, restart_x, buttons_y);
+  lose_a_game(310);
+  script.click(600, menu_x, buttons_y);
+  const std::vector<Seen> seen = play(script);
+
+  ASSERT_EQ(seen.size(), 601u) << "the menu button did not end the screen";
+  EXPECT_TRUE(seen[299].done);
+  EXPECT_FALSE(seen[300].done);
+  EXPECT_TRUE(seen[599].done);
+  EXPECT_EQ(games_played(), 2);
+  EXPECT_EQ(database.get_top_highscores(10).size(), 1u);
+}
+
+TEST_F(SoloModeRun, ClosingTheWindowLeavesWithoutSaving) {
+  frames::ScriptedInput script;
+  script.click(10, 640, 400).quit(40);
+  const std::vector<Seen> seen = play(script);
+  EXPECT_EQ(seen.size(), 41u);
+  EXPECT_EQ(seen.back().pieces, 1);
+  EXPECT_EQ(games_played(), 0);
+  EXPECT_TRUE(database.get_top_highscores(10).empty());
+}

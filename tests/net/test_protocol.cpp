@@ -1,0 +1,160 @@
+// Line framing and the wire JSON text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "net/messages.h"
+#include "net/protocol.h"
+
+namespace wt {
+namespace {
+
+std::vector<std::string> feed_all(LineFramer& framer, const std::vector<std::string>& chunks, bool* ok = nullptr) {
+  std::vector<std::string> types;
+  bool all_ok = true;
+  for (const std::string& chunk : chunks) {
+    all_ok = framer.feed(chunk, [&](Message&& m) { types.push_back(message_type(m)); }) && all_ok;
+  }
+  if (ok != nullptr) *ok = all_ok;
+  return types;
+}
+
+struct FramingCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  std::vector<std::string> expected_types;
+  std::size_t expected_buffered = 0;
+};
+
+TEST(LineFraming, CutsTheStreamIntoMessages) {
+  const std::string deep = std::string(MAX_NESTING + 1, '[') + std::string(MAX_NESTING + 1, ']');
+  const std::vector<FramingCase> cases = {
+      {"split across reads", {"{\"type\": \"A\", \"x\"", ": 1}", "\n"}, {"A"}},
+      {"several in one read", {"{\"type\":\"A\"}\n{\"type\":\"B\"}\n{\"type\":\"C\"}\n"}, {"A", "B", "C"}},
+      {"blank and space-only lines", {"\n   \n\t \r\n{\"type\":\"A\"}\n\n"}, {"A"}},
+      {"bad JSON then a good line", {"{nope\n{\"type\":\"B\"}\n"}, {"B"}},
+      {"non-objects dropped", {"[1, 2]\n42\n\"text\"\n{\"type\":\"C\"}\n"}, {"C"}},
+      {"carriage return before the feed", {"{\"type\":\"A\"}\r\n"}, {"A"}},
+      {"invalid UTF-8 bytes dropped", {"{\"type\":\"A\xff\xfe\xc3\"}\n"}, {"A"}},
+      {"nesting beyond the limit dropped", {"{\"type\":\"A\", \"x\": " + deep + "}\n{\"type\":\"B\"}\n"}, {"B"}},
+      {"incomplete tail is kept", {"{\"type\":\"A\"}\n{\"ty"}, {"A"}, 4},
+  };
+  for (const FramingCase& c : cases) {
+    LineFramer framer;
+    bool ok = false;
+    EXPECT_EQ(feed_all(framer, c.chunks, &ok), c.expected_types) << c.name;
+    EXPECT_TRUE(ok) << c.name;
+    EXPECT_EQ(framer.buffered(), c.expected_buffered) << c.name;
+  }
+}
+
+TEST(LineFraming, OverTheBufferLimitAsksToClose) {
+  LineFramer framer;
+  const auto ignore = [](Message&&) {};
+  EXPECT_TRUE(framer.feed(std::string(MAX_BUFFERED_BYTES, 'x'), ignore));  // exactly at the limit
+  EXPECT_FALSE(framer.feed("x", ignore));
+
+  // A long line that ends in time is fine.
+  LineFramer long_line;
+  std::vector<std::string> names;
+  Message big = Message::object();
+  big["type"] = "BIG";
+  big["pad"] = std::string(60000, 'p');
+  const std::string line = encode_line(big);
+  for (std::size_t at = 0; at < line.size(); at += RECV_CHUNK_BYTES) {
+    ASSERT_TRUE(long_line.feed(std::string_view(line).substr(at, RECV_CHUNK_BYTES),
+                               [&](Message&& m) { names.push_back(message_type(m)); }));
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"BIG"});
+}
+
+TEST(LineFraming, AFailingHandlerCostsOnlyItsLine) {
+  LineFramer framer;
+  std::vector<std::string> handled;
+  const bool ok = framer.feed("{\"type\":\"A\"}\n{\"type\":\"B\"}\n", [&](Message&& m) {
+    if (message_type(m) == "A") throw std::runtime_error("handler failed");
+    handled.push_back(message_type(m));
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(handled, std::vector<std::string>{"B"});
+}
+
+TEST(WireText, KnownMessageHasExactBytes) {
+  RoomSettings settings;
+  settings.server_name = "B\xc3\xa4" "ckerei \xf0\x9f\x8f\xb0";  // "Bäckerei 🏰"
+  EXPECT_EQ(encode_line(make_welcome(1, settings, 4242)),
+            "{\"type\": \"WELCOME\", \"player_id\": 1, \"server_name\": \"B\\u00e4ckerei \\ud83c\\udff0\", "
+            "\"seed\": 4242, \"mode\": \"RACE\", \"target_height\": 15.0, \"drop_seconds\": 10.0}\n");
+  EXPECT_EQ(encode_line(make_lobby_state(settings, {{"Anna", true}, {"Ben", false}})),
+            "{\"type\": \"LOBBY_STATE\", \"server_name\": \"B\\u00e4ckerei \\ud83c\\udff0\", "
+            "\"players\": [\"Anna\", \"Ben\"], \"ready\": [true, false], \"mode\": \"RACE\", "
+            "\"target_height\": 15.0, \"drop_seconds\": 10.0, \"full\": true}\n");
+}
+
+TEST(WireText, EscapesAndNumbers) {
+  const std::vector<std::pair<Message, std::string>> cases = {
+      {"quote \" backslash \\ newline \n tab \t", R"("quote \" backslash \\ newline \n tab \t")"},
+      {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f\u007f")"},
+      {"\xe2\x82\xac", R"("\u20ac")"},
+      {15.0, "15.0"},
+      {0.1, "0.1"},
+      {-0.5, "-0.5"},
+      {0.0001, "0.0001"},
+      {1e-07, "1e-07"},
+      {100000.0, "100000.0"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
+      {1.5e300, "1.5e+300"},
+      {-0.0, "-0.0"},
+      {123.456, "123.456"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {5, "5"},
+      {-3, "-3"},
+      {Message::array(), "[]"},
+      {Message::object(), "{}"},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(to_wire_json(value), expected) << expected;
+}
+
+TEST(WireText, NamesWithUmlautsAndEmojiRoundTripAsAscii) {
+  const std::string name = "J\xc3\xb6rg \xf0\x9f\x8f\xb0 \xc3\x9f";  // "Jörg 🏰 ß"
+  const std::string line = encode_line(make_set_name(name));
+  for (char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  LineFramer framer;
+  std::string received;
+  framer.feed(line, [&](Message&& m) { received = m["name"].get<std::string>(); });
+  EXPECT_EQ(received, name);
+}
+
+TEST(MemberReaders, NumbersPortsAndTruth) {
+  const std::vector<std::pair<Message, std::optional<double>>> numbers = {
+      {12, 12.0}, {12.5, 12.5}, {"12", 12.0}, {" 12.5 ", 12.5}, {"+5", 5.0}, {"abc", std::nullopt},
+      {"12abc", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {true, std::nullopt},
+      {nullptr, std::nullopt}, {Message::array({1}), std::nullopt},
+  };
+  for (const auto& [value, expected] : numbers) EXPECT_EQ(as_number(value), expected) << value.dump();
+
+  const std::vector<std::pair<Message, std::optional<int>>> ports = {
+      {5555, 5555}, {1, 1}, {65535, 65535}, {0, std::nullopt}, {65536, std::nullopt}, {-1, std::nullopt},
+      {"6000", 6000}, {" 6000 ", 6000}, {"60a", std::nullopt}, {"-5", std::nullopt}, {5555.0, std::nullopt},
+  };
+  for (const auto& [value, expected] : ports) EXPECT_EQ(as_port(value), expected) << value.dump();
+
+  const std::vector<std::pair<Message, bool>> truths = {
+      {true, true}, {false, false}, {nullptr, false}, {0, false}, {2, true}, {0.0, false},
+      {"", false}, {"false", true}, {Message::array(), false}, {Message::array({0}), true},
+  };
+  for (const auto& [value, expected] : truths) EXPECT_EQ(truth_value(value), expected) << value.dump();
+}
+
+TEST(MemberReaders, CleanTextCutsCodePointsNotBytes) {
+  EXPECT_EQ(clean_text("  Anna \n ", 20), "Anna");
+  EXPECT_EQ(clean_text("A\x01" "B\x7f" "C", 20), "ABC");
+  EXPECT_EQ(clean_text("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", 3), "\xc3\xa4\xc3\xb6\xc3\xbc");
+  EXPECT_EQ(clean_text("\xf0\x9f\x8f\xb0x", 1), "\xf0\x9f\x8f\xb0");
+  EXPECT_EQ(to_upper_ascii("wz-c0a8"), "WZ-C0A8");
+}
+
+}  // namespace
+}  // namespace wt

@@ -1,0 +1,91 @@
+#include "support/battle_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "core/process.h"
+
+namespace wt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds SIDE_TIMEOUT{300};
+
+BattleSide run_side(const std::string& folder, std::vector<std::string> args) {
+  BattleSide side;
+  side.folder = folder;
+  ProcessOptions options;
+  options.timeout = SIDE_TIMEOUT;
+  const ProcessResult r = run_process(args, options);
+  side.finished = r.ok();
+  side.output = r.output;
+  return side;
+}
+
+// A copy of the driver in its own folder: the program's folder is its data folder.
+std::string install_copy(const TempDir& dir, const std::string& name) {
+  const fs::path folder = fs::path(dir.path()) / name;
+  fs::create_directories(folder);
+  const fs::path program = folder / "battle_driver";
+  fs::copy_file(WT_BATTLE_DRIVER, program, fs::copy_options::overwrite_existing);
+  return folder.string();
+}
+
+}  // namespace
+
+BattlePair play_battles(const TempDir& dir, const std::string& join, const std::vector<std::string>& settings,
+                        int rounds) {
+  const std::string exchange = (fs::path(dir.path()) / "exchange").string();
+  fs::create_directories(exchange);
+  auto command = [&](const std::string& folder, const std::string& name, const std::string& role) {
+    std::vector<std::string> args{folder + "/battle_driver", "--name", name, "--script", role, "--join", join,
+                                  "--exchange", exchange, "--rounds", std::to_string(rounds), "--no-frame-cap"};
+    for (const std::string& s : settings) {
+      args.push_back("--set");
+      args.push_back(s);
+    }
+    return args;
+  };
+  const std::string host_folder = install_copy(dir, "host");
+  const std::string guest_folder = install_copy(dir, "guest");
+  auto host = std::async(std::launch::async, run_side, host_folder, command(host_folder, "Hosti", "host"));
+  auto guest = std::async(std::launch::async, run_side, guest_folder, command(guest_folder, "Gasti", "guest"));
+  return {host.get(), guest.get()};
+}
+
+void expect_three_battles(const BattlePair& pair) {
+  ASSERT_TRUE(pair.host.finished) << pair.host.output;
+  ASSERT_TRUE(pair.guest.finished) << pair.guest.output;
+  EXPECT_EQ(lines_starting(pair.host.output, "RESULT"),
+            (std::vector<std::string>{"RESULT 1 won", "RESULT 2 won", "RESULT 3 won"}));
+  EXPECT_EQ(lines_starting(pair.guest.output, "RESULT"), (std::vector<std::string>{"RESULT 1 lost", "RESULT 2 lost"}));
+  EXPECT_EQ(lines_starting(pair.host.output, "DONE").size(), 1u);
+  EXPECT_EQ(lines_starting(pair.guest.output, "DONE").size(), 1u);
+}
+
+std::vector<std::string> lines_starting(const std::string& output, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+int sqlite_match_rows(const std::string& database_file) {
+  ProcessOptions options;
+  options.timeout = std::chrono::seconds(10);
+  const ProcessResult r = run_process({"sqlite3", database_file, "SELECT COUNT(*) FROM wt_matches;"}, options);
+  if (!r.ok()) return -1;
+  try {
+    return std::stoi(r.output);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+}  // namespace wt::test

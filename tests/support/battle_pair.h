@@ -1,0 +1,40 @@
+// Two real game processes playing battles against each other on loopback: the
+// battle driver (tools/battle_driver) as host and as guest, each started from its
+// own copy in its own folder, so each has its own data folder and database file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace wt::test {
+
+struct BattleSide {
+  bool finished = false;  // exited with status 0 in time
+  std::string output;     // ROOM / REGISTERED / RESULT / DONE lines among the rest
+  std::string folder;     // its program and data folder
+};
+
+struct BattlePair {
+  BattleSide host;
+  BattleSide guest;
+};
+
+// Plays `rounds` battles: a race to 1 block that the host wins, back to the
+// waiting room after each, and in the last one the guest leaves with Escape.
+// join: "registry", "discovery" or "address". settings: VAR=VALUE for both sides.
+BattlePair play_battles(const TempDir& dir, const std::string& join, const std::vector<std::string>& settings,
+                        int rounds = 3);
+
+// Checks the outcome of the default three battles: two races the host wins, then
+// the guest leaves and the host wins by the opponent's departure; both end cleanly.
+void expect_three_battles(const BattlePair& pair);
+
+// The output lines that start with `prefix`, in order.
+std::vector<std::string> lines_starting(const std::string& output, const std::string& prefix);
+
+// Rows of wt_matches in a SQLite file, -1 when it cannot be read.
+int sqlite_match_rows(const std::string& database_file);
+
+}  // namespace wt::test

@@ -1,0 +1,311 @@
+// Runs the real battle screens: the lobby menu, the waiting room and the battle
+// loop, with a small stand-in for the main menu (fonts, card, hosted server).
+// Interactive by default, so two windows on one machine (or two machines) can
+// host, join and play; with --script it plays one side of the end-to-end test by
+// itself, reading its frames back to see which screen is showing.
+//
+// Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
+//                      [--script host|guest --join registry|discovery|address
+//                       --exchange DIR [--rounds N] [--no-frame-cap]]
+// The host script writes "CODE PORT" to DIR/room once its room is open; the guest
+// script waits for that file. Results go to standard output, one line each:
+//   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost | DONE
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/sound_manager.h"
+#include "core/config.h"
+#include "core/game/banner_layout.h"
+#include "core/game/battle_layout.h"
+#include "core/game/battle_loop.h"
+#include "data/database.h"
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "ui/lobby.h"
+#include "ui/lobby_layout.h"
+#include "ui/waiting_room.h"
+
+using namespace wt;
+
+namespace {
+
+// The parts of the main menu the lobby screens use.
+class DriverMenu final : public MenuHost {
+ public:
+  DriverMenu(Canvas& screen, std::string player_name)
+      : screen_(screen), effects_(screen), player_name_(std::move(player_name)) {
+    _check_scale();
+  }
+
+  Canvas& screen() override { return screen_; }
+  bool _check_scale() override {
+    const double s = display_mgr().get_ui_scale();
+    if (fonts_.btn.valid() && std::abs(s - scale_) <= 0.005) return false;
+    scale_ = s;
+    auto font = [s](double size, int minimum, bool bold) {
+      return Font::open(UI_FONT_FAMILIES, std::max(minimum, static_cast<int>(size * s)), bold);
+    };
+    fonts_ = {font(50, 24, true), font(30, 18, true), font(20, 13, false),
+              font(19, 12, true), font(17, 11, false), font(15, 10, false)};
+    return true;
+  }
+  double ui_scale() const override { return scale_; }
+  const MenuFonts& fonts() const override { return fonts_; }
+  EffectsManager& effects() override { return effects_; }
+  const std::string& player_name() const override { return player_name_; }
+
+  void _draw_modal_card(const SDL_Rect& rect) override {
+    const int radius = std::max(8, static_cast<int>(16 * scale_));
+    const int shift = static_cast<int>(6 * scale_);
+    screen_.fill_rounded_rect({rect.x + shift, rect.y + shift, rect.w, rect.h}, radius, Rgb{220, 230, 242});
+    screen_.fill_rounded_rect(rect, radius, PANEL_BG);
+    screen_.outline_rounded_rect(rect, radius, std::max(1, static_cast<int>(2 * scale_)), PANEL_BORDER);
+  }
+  // The stand-in has no dialog: the target height stays as it is.
+  std::optional<std::string> _prompt_input_dialog(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+
+  std::unique_ptr<WimzelServer>& active_server() override { return server_; }
+  void cleanup_server() override {
+    if (server_) server_->stop();
+    server_.reset();
+  }
+
+ private:
+  Canvas& screen_;
+  EffectsManager effects_;
+  std::string player_name_;
+  double scale_ = 1.0;
+  MenuFonts fonts_;
+  std::unique_ptr<WimzelServer> server_;
+};
+
+// Which screen a frame shows, told from a few pixels at places the layouts fix.
+enum class Seen { Other, WaitingRoom, Battle, Won, Lost };
+
+Seen look_at(Canvas& c, double s) {
+  const layout::BannerLayout banner = layout::battle_banner_layout(c.width(), c.height(), s);
+  const layout::BattleHudLayout hud = layout::battle_hud_layout(c.width(), s);
+  auto white = [&c](const layout::Rect& card) {
+    return c.read_pixel(card.x + 4, card.center_y()) == Color(PANEL_BG);
+  };
+  if (white(hud.player_card) && white(hud.opponent_card)) {
+    const Color edge = c.read_pixel(banner.card.x + banner.border / 2, banner.card.center_y());
+    if (edge == Color(SUCCESS_COLOR)) return Seen::Won;
+    if (edge == Color(DANGER_COLOR)) return Seen::Lost;
+    return Seen::Battle;
+  }
+  const WaitingRoomLayout room = waiting_room_layout(c.width(), c.height(), s);
+  if (c.read_pixel(room.code_box.x + 4, room.code_box.y + room.code_box.h / 2) == Color(Rgb{240, 246, 255})) {
+    return Seen::WaitingRoom;
+  }
+  return Seen::Other;
+}
+
+SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+struct Options {
+  std::string name = "Spieler";
+  std::string script;  // "", "host" or "guest"
+  std::string join = "registry";
+  std::string exchange;
+  int rounds = 3;
+  bool frame_cap = true;
+};
+
+// One side of the end-to-end run. Each frame it looks at the picture and, on
+// entering a screen, queues that screen's input a few frames later.
+class Script {
+ public:
+  Script(Options options, DriverMenu& menu) : o_(std::move(options)), menu_(menu) {}
+
+  void on_frame(Canvas& c) {
+    ++frame_;
+    const Seen seen = look_at(c, menu_.ui_scale());
+    if (seen != last_) entered(seen);
+    last_ = seen;
+    if (o_.script == "guest" && !joined_) try_join();
+    // Hand the events due at the next poll to the frame runner.
+    frames::ScriptedInput next;
+    std::erase_if(pending_, [&](const frames::ScriptedInput::Entry& entry) {
+      if (entry.frame > frame_ + 1) return false;
+      next.at(0, entry.event);
+      return true;
+    });
+    if (!next.entries().empty()) frames::set_scripted_input(std::move(next));
+  }
+
+  void start() {
+    const LobbyLayout l = lobby_layout(menu_.screen().width(), menu_.screen().height(), menu_.ui_scale());
+    frames::ScriptedInput in;
+    if (o_.script == "host") {
+      // Target 15 -> 10 -> 5 -> 1 block; drop time 10 -> 15 s (the guest never drops).
+      for (int i = 0; i < 3; ++i) in.click(2 + 3 * i, centre(l.minus).x, centre(l.minus).y);
+      in.click(12, centre(l.drop_time).x, centre(l.drop_time).y);
+      in.click(15, centre(l.create).x, centre(l.create).y);
+    } else {
+      in.click(2, centre(l.join_tab).x, centre(l.join_tab).y);
+    }
+    queue(0, in);
+  }
+
+ private:
+  // Events `delay` frames from now, each at its own frame of `in`.
+  void queue(std::uint64_t delay, const frames::ScriptedInput& in) {
+    for (const frames::ScriptedInput::Entry& entry : in.entries()) {
+      pending_.push_back({frame_ + 1 + delay + entry.frame, entry.event});
+    }
+  }
+
+  void entered(Seen seen) {
+    Canvas& c = menu_.screen();
+    switch (seen) {
+      case Seen::WaitingRoom: {
+        if (o_.script == "host" && menu_.active_server()) write_room();
+        const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), menu_.ui_scale());
+        queue(20, frames::ScriptedInput().click(0, centre(l.ready).x, centre(l.ready).y));
+        break;
+      }
+      case Seen::Battle:
+        ++round_;
+        if (o_.script == "host") queue(5, frames::ScriptedInput().key(0, SDLK_SPACE));
+        if (o_.script == "guest" && round_ >= o_.rounds) queue(60, frames::ScriptedInput().key(0, SDLK_ESCAPE));
+        break;
+      case Seen::Won:
+      case Seen::Lost:
+        std::printf("RESULT %d %s\n", round_, seen == Seen::Won ? "won" : "lost");
+        std::fflush(stdout);
+        queue(30, frames::ScriptedInput().key(0, round_ >= o_.rounds ? SDLK_ESCAPE : SDLK_SPACE));
+        break;
+      case Seen::Other: break;
+    }
+  }
+
+  void write_room() {
+    if (room_written_) return;
+    room_written_ = true;
+    const WimzelServer& server = *menu_.active_server();
+    const std::string line = server.room_code() + " " + std::to_string(server.port());
+    std::printf("ROOM %s\nREGISTERED %s\n", line.c_str(), db().get_room(server.room_code()) ? "yes" : "no");
+    std::fflush(stdout);
+    const std::filesystem::path path = std::filesystem::path(o_.exchange) / "room";
+    std::ofstream(path.string() + ".tmp") << line << "\n";
+    std::filesystem::rename(path.string() + ".tmp", path);
+  }
+
+  void try_join() {
+    std::ifstream in(std::filesystem::path(o_.exchange) / "room");
+    std::string code;
+    int port = 0;
+    if (!(in >> code >> port)) return;
+    joined_ = true;
+    const std::string typed = o_.join == "address" ? "127.0.0.1:" + std::to_string(port) : code;
+    Canvas& c = menu_.screen();
+    const LobbyLayout l = lobby_layout(c.width(), c.height(), menu_.ui_scale());
+    queue(2, frames::ScriptedInput()
+                 .click(0, centre(l.room_code).x, centre(l.room_code).y)
+                 .text(1, typed)
+                 .click(3, centre(l.join).x, centre(l.join).y));
+  }
+
+  Options o_;
+  DriverMenu& menu_;
+  std::uint64_t frame_ = 0;
+  Seen last_ = Seen::Other;
+  int round_ = 0;
+  bool joined_ = false;
+  bool room_written_ = false;
+  std::vector<frames::ScriptedInput::Entry> pending_;  // absolute frame numbers
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--no-frame-cap") {
+      o.frame_cap = false;
+    } else if (has_value && arg == "--name") {
+      o.name = argv[++i];
+    } else if (has_value && arg == "--script") {
+      o.script = argv[++i];
+    } else if (has_value && arg == "--join") {
+      o.join = argv[++i];
+    } else if (has_value && arg == "--exchange") {
+      o.exchange = argv[++i];
+    } else if (has_value && arg == "--rounds") {
+      o.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (has_value && arg == "--set") {
+      const std::string setting = argv[++i];
+      const auto eq = setting.find('=');
+      if (eq == std::string::npos) return std::nullopt;
+      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!o.script.empty() && o.script != "host" && o.script != "guest") return std::nullopt;
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = parse(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--set VAR=WERT]... [--script host|guest "
+                         "--join registry|discovery|address --exchange ORDNER [--rounds N] [--no-frame-cap]]\n");
+    return 2;
+  }
+  load_env_settings_or_exit();
+  (void)folders();
+  (void)db();
+  (void)sound_mgr();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  IMG_Init(IMG_INIT_PNG);
+  TTF_Init();
+  SDL_Renderer* renderer = display_mgr().init_display();
+  if (renderer == nullptr) {
+    std::fprintf(stderr, "Fenster: %s\n", SDL_GetError());
+    return 1;
+  }
+  display_mgr().set_window_decorations();
+  frames::set_frame_cap(options->frame_cap);
+  {
+    Canvas screen(renderer);
+    DriverMenu menu(screen, options->name);
+    std::optional<Script> script;
+    if (!options->script.empty()) {
+      script.emplace(*options, menu);
+      frames::set_frame_hook([&script](Canvas& c, std::uint64_t) { script->on_frame(c); });
+      script->start();
+    }
+    if (std::optional<MatchStart> start = _run_multiplayer_lobby_menu(menu)) {
+      run_battle_loop(screen, menu, std::move(*start));
+    }
+    frames::set_frame_hook({});
+    menu.cleanup_server();
+  }
+  std::printf("DONE\n");
+  sound_mgr().shutdown();
+  display_mgr().close_display();
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+  return 0;
+}

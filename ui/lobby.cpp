@@ -1,0 +1,291 @@
+#include "ui/lobby.h"
+
+#include <SDL.h>
+
+#include <exception>
+
+#include "audio/sound_manager.h"
+#include "core/utf8.h"
+#include "data/database.h"
+#include "display/display_manager.h"
+#include "net/client.h"
+#include "net/clipboard/clipboard.h"
+#include "net/room_codes.h"
+#include "render/frame_runner.h"
+#include "ui/lobby_layout.h"
+#include "ui/lobby_rules.h"
+#include "ui/waiting_room.h"
+#include "ui/widgets.h"
+
+namespace wt {
+namespace {
+
+constexpr Uint32 SERVER_SETTLE_MS = 60;  // before and after starting the server
+constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
+constexpr Rgb JOIN_FILL{235, 255, 245};
+
+enum class Tab { Host, Join };
+
+struct Status {
+  std::string text;
+  Rgb color = TEXT_MUTED;
+};
+
+class LobbyMenu {
+ public:
+  explicit LobbyMenu(MenuHost& menu) : menu_(menu) {
+    server_name_.value = default_server_name(menu.player_name());
+    mode_.text = "Modus: Race";
+  }
+
+  std::optional<MatchStart> run() {
+    for (;;) {
+      layout();
+      sound_mgr().update_music();
+      for (const SDL_Event& e : frames::poll_events()) {
+        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) return back();
+        if (auto done = handle(e)) return *done;
+      }
+      draw(false);
+      frames::present(menu_.screen());
+    }
+  }
+
+ private:
+  // The outer optional says whether the menu ends; the inner one is its result.
+  using Outcome = std::optional<std::optional<MatchStart>>;
+
+  std::optional<MatchStart> back() {
+    menu_.cleanup_server();
+    return std::nullopt;
+  }
+
+  void layout() {
+    menu_._check_scale();
+    Canvas& screen = menu_.screen();
+    l_ = lobby_layout(screen.width(), screen.height(), menu_.ui_scale());
+    host_tab_.rect = l_.host_tab;
+    join_tab_.rect = l_.join_tab;
+    server_name_.rect = l_.server_name;
+    mode_.rect = l_.mode;
+    drop_.rect = l_.drop_time;
+    target_.rect = l_.target;
+    minus_.rect = l_.minus;
+    plus_.rect = l_.plus;
+    maximum_.rect = l_.maximum;
+    create_.rect = l_.create;
+    room_code_.rect = l_.room_code;
+    paste_.rect = l_.paste;
+    join_.rect = l_.join;
+    back_.rect = l_.back;
+  }
+
+  Outcome handle(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      display_mgr().handle_resize(e.window.data1, e.window.data2);
+      layout();
+      return std::nullopt;
+    }
+    if (host_tab_.handle_event(e)) {
+      select(Tab::Host);
+    } else if (join_tab_.handle_event(e)) {
+      select(Tab::Join);
+    }
+    if (back_.handle_event(e)) return back();
+    return tab_ == Tab::Host ? handle_host(e) : handle_join(e);
+  }
+
+  void select(Tab tab) {
+    tab_ = tab;
+    status_ = {};
+  }
+
+  Outcome handle_host(const SDL_Event& e) {
+    server_name_.handle_event(e);
+    target_.handle_event(e);
+    if (mode_.handle_event(e)) {
+      mode_value_ = other_mode(mode_value_);
+      mode_.text = mode_caption(mode_value_);
+    }
+    if (drop_.handle_event(e)) {
+      drop_seconds_ = next_drop_time(drop_seconds_);
+      drop_.text = drop_time_caption(drop_seconds_);
+    }
+    if (minus_.handle_event(e)) target_.value = step_target_field(target_.value, -LOBBY_TARGET_STEP);
+    if (plus_.handle_event(e)) target_.value = step_target_field(target_.value, +LOBBY_TARGET_STEP);
+    if (maximum_.handle_event(e)) target_.value = std::to_string(LOBBY_MAX_TARGET);
+    if (create_.handle_event(e)) {
+      if (auto start = host()) return Outcome(std::move(start));
+    }
+    return std::nullopt;
+  }
+
+  Outcome handle_join(const SDL_Event& e) {
+    room_code_.handle_event(e);
+    if (paste_.handle_event(e)) {
+      if (auto code = pasted_room_code(get_from_clipboard())) room_code_.value = *code;
+    }
+    if (join_.handle_event(e)) {
+      if (auto start = join()) return Outcome(std::move(start));
+    }
+    return std::nullopt;
+  }
+
+  // Status message plus one frame showing it, before the screen blocks.
+  void announce(std::string text, Rgb color) {
+    status_ = {std::move(text), color};
+    draw(true);
+    frames::present(menu_.screen());
+  }
+
+  std::optional<MatchStart> host() {
+    const std::string name = hosting_server_name(server_name_.value, menu_.player_name());
+    RoomSettings room{name, std::string(battle_mode_name(mode_value_)), hosting_target_height(target_.value),
+                      drop_seconds_};
+    announce("Starte Server...", ACCENT_COLOR);
+    try {
+      menu_.cleanup_server();
+      SDL_Delay(SERVER_SETTLE_MS);
+      ServerSettings settings;
+      settings.host = "0.0.0.0";
+      settings.room = room;
+      settings.room_code = generate_room_code();
+      auto& server = menu_.active_server();
+      server = std::make_unique<WimzelServer>(settings, database_room_registry());
+      const StartResult started = server->start();
+      if (!started.ok) {
+        status_ = {"Server-Fehler: " + started.error, DANGER_COLOR};
+        menu_.cleanup_server();
+        return std::nullopt;
+      }
+      SDL_Delay(SERVER_SETTLE_MS);
+      auto client = std::make_shared<NetworkClient>();
+      if (!client->connect("127.0.0.1", server->port(), menu_.player_name())) {
+        status_ = {"Verbindung fehlgeschlagen!", DANGER_COLOR};
+        menu_.cleanup_server();
+        return std::nullopt;
+      }
+      return _wait_in_lobby(menu_, {client, true, server->room_code(), room.server_name, mode_value_,
+                                    room.target_height, room.drop_seconds});
+    } catch (const std::exception& failure) {
+      status_ = {std::string("Server-Fehler: ") + failure.what(), DANGER_COLOR};
+      menu_.cleanup_server();
+      return std::nullopt;
+    }
+  }
+
+  std::optional<MatchStart> join() {
+    const std::string code = utf8::trim(room_code_.value);
+    if (code.empty()) {
+      status_ = {"Bitte gib den Raum-Code deines Freundes ein!", DANGER_COLOR};
+      return std::nullopt;
+    }
+    try {
+      const ServerAddress address = decode_room_code(code, database_room_registry());
+      announce("Verbinde zu " + address.host + "...", ACCENT_COLOR);
+      auto client = std::make_shared<NetworkClient>();
+      if (!client->connect(address.host, address.port, menu_.player_name())) {
+        status_ = {"Konnte Raum '" + code + "' nicht erreichen!", DANGER_COLOR};
+        return std::nullopt;
+      }
+      WaitingRoomEntry entry;
+      entry.client = client;
+      entry.room_code = code;
+      return _wait_in_lobby(menu_, std::move(entry));
+    } catch (const std::exception& failure) {
+      status_ = {std::string("Verbindungsfehler: ") + failure.what(), DANGER_COLOR};
+      return std::nullopt;
+    }
+  }
+
+  // blocking: the one frame drawn before a blocking step (clouds stand still,
+  // the title in the logo font).
+  void draw(bool blocking) {
+    Canvas& c = menu_.screen();
+    const MenuFonts& f = menu_.fonts();
+    c.clear(BG_COLOR);
+    if (!blocking) menu_.effects().update();
+    menu_.effects().draw_background(c);
+    menu_._draw_modal_card(l_.card);
+    c.draw_text_centered(blocking ? f.logo : f.modal_title, "Multiplayer Duell", ACCENT_COLOR, l_.center_x,
+                         l_.title_y);
+    for (auto [button, tab] : {std::pair{&host_tab_, Tab::Host}, std::pair{&join_tab_, Tab::Join}}) {
+      const bool active = tab == tab_;
+      button->bg_color = active ? ACTIVE_TAB_FILL : PANEL_BG;
+      button->border_color = active ? ACCENT_COLOR : PANEL_BORDER;
+      button->draw(c, f.btn);
+    }
+    if (tab_ == Tab::Host) {
+      server_name_.draw(c, f.small, f.main);
+      mode_.draw(c, f.btn);
+      drop_.draw(c, f.btn);
+      target_.draw(c, f.small, f.main);
+      minus_.draw(c, f.btn);
+      plus_.draw(c, f.btn);
+      maximum_.draw(c, f.small);
+      create_.draw(c, f.btn);
+    } else {
+      room_code_.draw(c, f.small, f.main);
+      paste_.draw(c, f.small);
+      join_.draw(c, f.btn);
+    }
+    if (!status_.text.empty()) c.draw_text_centered(f.small, status_.text, status_.color, l_.center_x, l_.status_y);
+    back_.draw(c, f.btn);
+  }
+
+  MenuHost& menu_;
+  LobbyLayout l_;
+  Tab tab_ = Tab::Host;
+  BattleMode mode_value_ = BattleMode::Race;
+  double drop_seconds_ = DROP_TIMES[1];
+  Status status_;
+  PastelButton host_tab_{0, 0, 10, 10, "Raum erstellen", "server", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+                         PANEL_BORDER, 10};
+  PastelButton join_tab_{0, 0, 10, 10, "Raum beitreten", "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+                         PANEL_BORDER, 10};
+  TextInputField server_name_{0, 0, 10, 10, "Name deines Servers:", "", false,
+                              static_cast<int>(SERVER_NAME_FIELD_CHARS)};
+  PastelButton mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton drop_{0, 0, 10, 10, drop_time_caption(DROP_TIMES[1]), "timer", PANEL_BG, BUTTON_HOVER_BG,
+                     TEXT_COLOR, PANEL_BORDER, 10};
+  TextInputField target_{0, 0, 10, 10, "Ziel-Höhe (1-50 Blöcke):", std::to_string(LOBBY_DEFAULT_TARGET), false, 2,
+                         true};
+  PastelButton minus_{0, 0, 10, 10, "-5", "", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton plus_{0, 0, 10, 10, "+5", "", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton maximum_{0, 0, 10, 10, "50 Blöcke (Max)", "", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton create_{0, 0, 10, 10, "Server erstellen & Raum-Code generieren", "server", ACTIVE_TAB_FILL,
+                       BUTTON_HOVER_BG, TEXT_COLOR, ACCENT_COLOR, 12};
+  TextInputField room_code_{0, 0, 10, 10, "Raum-Code (6-stellig):", "", false,
+                            static_cast<int>(ROOM_CODE_FIELD_CHARS)};
+  PastelButton paste_{0, 0, 10, 10, "Einfügen", "copy", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton join_{0, 0, 10, 10, "Dem Raum beitreten", "swords", JOIN_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
+                     SUCCESS_COLOR, 12};
+  PastelButton back_{0, 0, 10, 10, "Zurück zum Hauptmenü", "x", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+                     10};
+};
+
+RoomEntry to_entry(const RoomRecord& r) {
+  return {r.host_ip, r.port, r.server_name, r.mode, r.target_height, r.drop_seconds};
+}
+
+}  // namespace
+
+std::optional<MatchStart> _run_multiplayer_lobby_menu(MenuHost& menu) {
+  LobbyMenu lobby(menu);
+  return lobby.run();
+}
+
+RoomRegistry database_room_registry() {
+  RoomRegistry registry;
+  registry.register_room = [](const std::string& code, const RoomEntry& e) {
+    return db().register_room(code, e.host_ip, e.port, e.server_name, e.mode, e.target_height, e.drop_seconds);
+  };
+  registry.get_room = [](const std::string& code) -> std::optional<RoomEntry> {
+    if (auto record = db().get_room(code)) return to_entry(*record);
+    return std::nullopt;
+  };
+  registry.unregister_room = [](const std::string& code) { return db().unregister_room(code); };
+  return registry;
+}
+
+}  // namespace wt

@@ -1,0 +1,41 @@
+// Geometry of the lobby menu and the waiting room as pure functions of the
+// window size (pixels) and the UI scale. Lengths are rounded down.
+#pragma once
+
+#include <SDL_rect.h>
+
+namespace wt {
+
+// The lobby menu: two tabs, the host controls, the join controls and the back button.
+struct LobbyLayout {
+  double c = 1.0;  // card scale
+  SDL_Rect card{};
+  int center_x = 0;
+  int title_y = 0;   // centre of "Multiplayer Duell"
+  int status_y = 0;  // centre of the status message
+  SDL_Rect host_tab{}, join_tab{};
+  SDL_Rect server_name{}, mode{}, drop_time{}, target{}, minus{}, plus{}, maximum{}, create{};
+  SDL_Rect room_code{}, paste{}, join{};
+  SDL_Rect back{};
+};
+LobbyLayout lobby_layout(int window_w, int window_h, double ui_scale);
+
+// The waiting room: code box with its copy button, two player slots, the three
+// settings and the cancel / ready row.
+struct WaitingRoomLayout {
+  double c = 1.0;
+  SDL_Rect card{};
+  int center_x = 0;
+  int title_y = 0;  // centre of the server name
+  SDL_Rect code_box{}, copy{};
+  int share_icon = 0;           // side of the share icon
+  int share_x = 0, code_text_x = 0;
+  SDL_Rect slots[2]{};
+  int slot_name_dy = 0, slot_ready_dy = 0, slot_text_dx = 0;
+  int hint_x = 0, hint_y = 0;   // top-left of the settings hint
+  SDL_Rect mode{}, target{}, drop_time{};
+  SDL_Rect cancel{}, ready{};
+};
+WaitingRoomLayout waiting_room_layout(int window_w, int window_h, double ui_scale);
+
+}  // namespace wt

@@ -1,0 +1,49 @@
+// What the lobby menu and the waiting room use of the main menu object: its
+// screen and fonts, its scale check, the background clouds, the modal card and
+// input dialog, the player's name and the hosted match server. MainMenu
+// implements it; the lobby screens take it by reference, so they run with any
+// implementation (the end-to-end driver's among them).
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/server.h"
+#include "render/canvas.h"
+#include "render/fonts.h"
+#include "render/particles.h"
+
+namespace wt {
+
+// The six fonts of the menu screens, for the current UI scale.
+struct MenuFonts {
+  Font logo, modal_title, sub, btn, main, small;
+};
+
+class MenuHost {
+ public:
+  virtual ~MenuHost() = default;
+
+  virtual Canvas& screen() = 0;
+  // Follows a change of the UI scale (fonts); true when it changed.
+  virtual bool _check_scale() = 0;
+  virtual double ui_scale() const = 0;
+  virtual const MenuFonts& fonts() const = 0;
+  virtual EffectsManager& effects() = 0;
+  virtual const std::string& player_name() const = 0;
+
+  // The card of every menu screen, drawn into rect.
+  virtual void _draw_modal_card(const SDL_Rect& rect) = 0;
+  // A modal text prompt: the trimmed answer, or nothing when cancelled.
+  virtual std::optional<std::string> _prompt_input_dialog(const std::string& title,
+                                                          const std::string& default_text) = 0;
+
+  // The match server this game hosts, if any; cleanup_server stops and drops it.
+  virtual std::unique_ptr<WimzelServer>& active_server() = 0;
+  virtual void cleanup_server() = 0;
+};
+
+}  // namespace wt

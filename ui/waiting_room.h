@@ -1,0 +1,34 @@
+// The waiting room between connecting to a match server and the start of a
+// battle: server name, room code with a copy button, the two player slots with
+// their readiness, and the match settings, which only the host can change. Both
+// players report ready; the server then starts the match and the waiting room
+// returns the match start record.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/match_start.h"
+#include "ui/menu_host.h"
+
+namespace wt {
+
+class NetworkClient;
+
+struct WaitingRoomEntry {
+  std::shared_ptr<NetworkClient> client;  // connected
+  bool is_host = false;
+  std::string room_code{WAITING_ROOM_DEFAULT_CODE};
+  std::string server_name{WAITING_ROOM_DEFAULT_SERVER};
+  BattleMode mode = BattleMode::Race;
+  double target_height = DEFAULT_TARGET_HEIGHT;  // blocks
+  double drop_seconds = DEFAULT_DROP_SECONDS;    // s
+};
+
+// The match start record, or nothing when the player left (cancel, Escape,
+// window close) or the connection ended; then the client is disconnected and a
+// hosted server stopped.
+std::optional<MatchStart> _wait_in_lobby(MenuHost& menu, WaitingRoomEntry entry);
+
+}  // namespace wt
