@@ -3,7 +3,9 @@
 # discovery), so two of them must not overlap; each plays several battles.
 foreach(test BattleEndToEnd.JoinByDiscoveryAndByAddressOnTwoSqliteFiles
              BattleRegistry.GuestJoinsByCodeAndEachBattleIsRecordedOnce)
-  if(test IN_LIST wt_tests_e2e_TESTS OR test IN_LIST wt_tests_db_TESTS)
+  list(FIND wt_tests_e2e_TESTS ${test} in_e2e)
+  list(FIND wt_tests_db_TESTS ${test} in_db)
+  if(NOT in_e2e EQUAL -1 OR NOT in_db EQUAL -1)
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK game_ports TIMEOUT 1200)
   endif()
 endforeach()
