@@ -5,6 +5,16 @@
 //                               leaderboard and a solo game, for the README
 //   wt-screens flow             registers "Tester", starts solo, leaves it with
 //                               Escape, opens the leaderboard and quits
+//   wt-screens settings         registers "Tester", renames the account and
+//                               changes its password in the settings, turns the
+//                               effects up and the music down, picks the 125 %
+//                               scale and the 1024 window, signs out and signs in
+//                               again with the new name and password, and quits
+//   wt-screens settings-restart signs in as the renamed player (name remembered),
+//                               prints the sound and display settings the game
+//                               started with, turns the effects up once more, quits
+//   wt-screens uninstall        registers, confirms the uninstall in the settings
+//                               by holding the red button; the game ends
 //   wt-screens first-frame      quits right after the sign-in dialog's first frame
 //
 // The game keeps its data beside the executable when that folder is writable,
@@ -20,10 +30,12 @@
 
 #include "core/config.h"
 #include "core/game/app.h"
+#include "audio/sound_manager.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "ui/layout.h"
+#include "ui/settings_layout.h"
 
 using namespace wt;
 
@@ -119,7 +131,86 @@ void shot(Driver& d, std::uint64_t wait, const std::string& path) {
   });
 }
 
-constexpr std::size_t SOLO = 0, LEADERBOARD = 2, EXIT = 4;
+constexpr std::size_t SOLO = 0, LEADERBOARD = 2, SETTINGS = 3, EXIT = 4;
+constexpr std::size_t PROFILE_TAB = 0, SOUND_TAB = 1, DISPLAY_TAB = 2;
+
+// A click on a control of the settings screen, placed for the window as it is then.
+void settings_click(Driver& d, std::uint64_t wait, std::function<SDL_Rect(const SettingsLayout&)> pick) {
+  d.after(wait, [=](Canvas& c, auto& in) { click(in, pick(settings_layout(c.width(), c.height(), scale()))); });
+}
+
+void settings_tab(Driver& d, std::uint64_t wait, std::size_t tab) {
+  settings_click(d, wait, [=](const SettingsLayout& l) { return l.tabs[tab]; });
+}
+
+// Replaces the text of the open input dialog and confirms it with Return.
+void answer_dialog(Driver& d, std::uint64_t wait, const std::string& text) {
+  d.after(wait, [=](Canvas&, auto& in) {
+    in.key(0, SDLK_a, KMOD_CTRL);
+    in.text(0, text);
+    in.key(0, SDLK_RETURN);
+  });
+}
+
+void settings_steps(Driver& d) {
+  sign_in_steps(d, "Tester", "geheim1", /*registering=*/true);
+  menu_click(d, 10, SETTINGS);
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.profile.edit_name; });
+  answer_dialog(d, 3, "Turmbauer");
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.profile.edit_password; });
+  answer_dialog(d, 3, "  neu456  ");  // stored without the blanks
+  settings_tab(d, 3, SOUND_TAB);
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.sound.effects.louder; });
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.sound.music.quieter; });
+  settings_tab(d, 3, DISPLAY_TAB);
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.display.scale_presets[2]; });   // 125 %
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.display.window_presets[0]; });  // 1024 × 600
+  settings_tab(d, 3, PROFILE_TAB);
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.profile.sign_out; });
+  // The sign-in dialog, with an empty name field.
+  sign_in_steps(d, "Turmbauer", "neu456", /*registering=*/false);
+  menu_click(d, 10, EXIT);
+}
+
+void settings_restart_steps(Driver& d) {
+  // The remembered name fills the name field; only the password is typed.
+  d.after(3, [](Canvas& c, auto& in) {
+    click(in, auth(c, false).password);
+    in.text(0, "neu456");
+    click(in, auth(c, false).submit);
+  });
+  menu_click(d, 10, SETTINGS);
+  d.after(3, [](Canvas&, auto&) {
+    const SoundManager& s = sound_mgr();
+    const DisplayManager& dm = display_mgr();
+    std::printf("settings: sfx_volume=%.2f music_volume=%.2f ui_scale_preset=%s scale_mode=%s\n", s.sfx_volume,
+                s.music_volume, dm.ui_scale_preset.c_str(), dm.scale_mode.c_str());
+  });
+  settings_tab(d, 1, SOUND_TAB);
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.sound.effects.louder; });
+  key(d, 3, SDLK_ESCAPE);
+  menu_click(d, 10, EXIT);
+}
+
+void uninstall_steps(Driver& d) {
+  sign_in_steps(d, "Tester", "geheim1", /*registering=*/true);
+  menu_click(d, 10, SETTINGS);
+  settings_click(d, 3, [](const SettingsLayout& l) { return l.profile.uninstall; });
+  // Onto the red button and down, never up: the dialog confirms after 2 seconds.
+  d.after(3, [](Canvas& c, auto& in) {
+    const SDL_Rect hold = confirm_dialog_layout(c.width(), c.height(), scale()).hold;
+    in.mouse_move(0, mid_x(hold), mid_y(hold));
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.x = mid_x(hold);
+    press.button.y = mid_y(hold);
+    in.at(0, press);
+  });
+  // The game ends by itself long before this step; until then the script holds.
+  d.after(15000, [](Canvas&, auto&) {});
+}
 
 void flow_steps(Driver& d) {
   sign_in_steps(d, "Tester", "geheim1", /*registering=*/true);
@@ -136,6 +227,13 @@ void shot_steps(Driver& d, const std::string& folder) {
   shot(d, 30, folder + "/main-menu.png");
   menu_click(d, 1, LEADERBOARD);
   shot(d, 10, folder + "/leaderboard.png");
+  key(d, 1, SDLK_ESCAPE);
+  menu_click(d, 10, SETTINGS);
+  shot(d, 10, folder + "/settings-profile.png");
+  settings_tab(d, 1, SOUND_TAB);
+  shot(d, 10, folder + "/settings-sound.png");
+  settings_tab(d, 1, DISPLAY_TAB);
+  shot(d, 10, folder + "/settings-display.png");
   key(d, 1, SDLK_ESCAPE);
   menu_click(d, 10, SOLO);
   for (int i = 0; i < 6; ++i) key(d, 70, i % 2 == 0 ? SDLK_UP : SDLK_SPACE);
@@ -159,7 +257,7 @@ void seed_leaderboard() {
 }
 
 int usage() {
-  std::printf("usage: wt-screens shots <folder> | flow | first-frame\n");
+  std::printf("usage: wt-screens shots <folder> | flow | settings | settings-restart | uninstall | first-frame\n");
   return 2;
 }
 
@@ -177,6 +275,12 @@ int main(int argc, char** argv) {
     shot_steps(driver, args[1]);
   } else if (args[0] == "flow") {
     flow_steps(driver);
+  } else if (args[0] == "settings") {
+    settings_steps(driver);
+  } else if (args[0] == "settings-restart") {
+    settings_restart_steps(driver);
+  } else if (args[0] == "uninstall") {
+    uninstall_steps(driver);
   } else if (args[0] == "first-frame") {
     driver.after(0, [](Canvas&, auto& in) { in.quit(0); });
   } else {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes PNG screenshots of the real screens (sign-in, main menu, leaderboard,
-# solo game) into the given folder, headless, from a fresh data folder.
+# the three settings tabs, solo game) into the given folder, headless, from a fresh data folder.
 #   tools/screenshots.sh [folder]   (default: docs/screenshots)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

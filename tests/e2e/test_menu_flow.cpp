@@ -1,33 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "core/json_file.h"
 #include "core/process.h"
+#include "screens_runner.h"
 #include "support/temp_dir.h"
 
 using namespace wt;
-namespace fs = std::filesystem;
-
-namespace {
-// The real game's screens under scripted input, in a folder of its own so its
-// data folder (settings, session, database) starts empty.
-ProcessResult run_screens_in(const test::TempDir& dir, const std::string& mode) {
-  const fs::path exe = fs::path(dir.path()) / "wt-screens";
-  fs::copy_file(WT_SCREENS_BINARY, exe);
-  fs::create_directory_symlink(fs::path(std::getenv("WT_TEST_SOURCE_DIR")) / "assets", fs::path(dir.path()) / "assets");
-  ProcessOptions options;
-  options.timeout = std::chrono::seconds(120);
-  // No remote database: the game lands on its own SQLite file.
-  return run_process({"env", "DB_HOST=", exe.string(), mode}, options);
-}
-
-std::string sqlite(const std::string& file, const std::string& query) {
-  return run_process({"sqlite3", file, query}).output;
-}
-}  // namespace
+using wt::test::run_screens_in;
+using wt::test::sqlite;
 
 TEST(MenuFlow, NewPlayerRegistersPlaysSoloSeesTheLeaderboardAndQuits) {
   test::TempDir dir;
