@@ -73,7 +73,7 @@ MenuResult MainMenu::run() {
             _show_leaderboard();
             break;
           case MenuButton::Settings:
-            if (!_show_settings()) return {MenuAction::Exit, {}};
+            if (!_show_settings()) return {MenuAction::Exit, {}, {}};
             break;
           case MenuButton::Exit:
             return {MenuAction::Exit, {}, {}};
