@@ -3,6 +3,7 @@
 #
 #   mariadb_test_server.sh start <dir>    new data folder, free port, schema, user; waits until ready
 #   mariadb_test_server.sh restart <dir>  stops the server and starts it again on the same data and port
+#   mariadb_test_server.sh kill <dir>     ends the server with SIGKILL, as in a crash; data and port stay for restart
 #   mariadb_test_server.sh stop <dir>     stops the server (always succeeds) and removes the data folder
 #
 # <dir>/server.info holds the connection as key=value lines (owner-only):
@@ -14,7 +15,7 @@ set -euo pipefail
 cmd="${1:-}"
 dir="${2:-}"
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|restart|stop <dir>" >&2
+  echo "usage: $0 start|restart|kill|stop <dir>" >&2
   exit 2
 fi
 mkdir -p "$dir"
@@ -64,7 +65,7 @@ socket_path() {  # a Unix socket path must stay below 108 bytes
 }
 
 # Options that make a disposable server start fast on slow disks.
-FAST_OPTS=(--innodb-flush-method=nosync --innodb-doublewrite=0 --innodb-flush-log-at-trx-commit=0
+FAST_OPTS=(--innodb-flush-method=nosync --innodb-doublewrite=0 --innodb-flush-log-at-trx-commit=2
            --innodb-log-file-size=8M --innodb-buffer-pool-size=32M --skip-name-resolve)
 
 launch() {  # port -> starts mariadbd in its own session, output to files only
@@ -186,12 +187,19 @@ EOF
     start_on "$port" "$password" >/dev/null
     write_info "$port" "$password"
     ;;
+  kill)
+    for pid in $(cat "$dir/launcher.pid" "$dir/mariadbd.pid" 2>/dev/null | sort -u); do
+      is_our_server "$pid" || continue
+      kill -KILL "$pid" 2>/dev/null || true
+      wait_until_gone "$pid" 10 || true
+    done
+    ;;
   stop)
     stop_server
     rm -rf "$data" "$dir/init.sql" "$dir/key.pem" "$dir/cert.pem" "$info" "$(socket_path)"
     ;;
   *)
-    echo "usage: $0 start|restart|stop <dir>" >&2
+    echo "usage: $0 start|restart|kill|stop <dir>" >&2
     exit 2
     ;;
 esac

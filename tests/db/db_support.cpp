@@ -74,6 +74,8 @@ PrivateMariadb::~PrivateMariadb() { run("stop"); }
 
 bool PrivateMariadb::restart() { return run("restart"); }
 
+bool PrivateMariadb::kill() { return run("kill"); }
+
 bool PrivateMariadb::stop() { return run("stop"); }
 
 bool PrivateMariadb::run(const std::string& command) {

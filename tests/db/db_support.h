@@ -55,6 +55,7 @@ class PrivateMariadb {
   bool started() const { return info_.has_value(); }
   const MariadbInfo& info() const { return *info_; }
   bool restart();
+  bool kill();  // SIGKILL, as in a crash; restart() brings it back on its data
   bool stop();
 
  private:
