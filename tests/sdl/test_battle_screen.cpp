@@ -161,3 +161,29 @@ TEST_F(BattleScreenTest, AfterTheEndSpaceReturnsToTheLobby) {
   EXPECT_TRUE(own.connected());
   EXPECT_TRUE(opponent_receives(msg::LOBBY_STATE, std::chrono::seconds(2)));
 }
+
+// The match server going away mid-battle: the battle plays on locally to its
+// end, and its way back to the lobby finds no connection (the battle loop then
+// returns to the main menu).
+TEST_F(BattleScreenTest, AVanishedServerLeavesTheBattleToFinishLocally) {
+  auto battle = start_battle(BattleMode::Survival);
+  battle->frame();
+  server->stop();
+  server.reset();
+  EXPECT_FALSE(frames_until(*battle, [&] { return !own.connected(); }));
+  ASSERT_FALSE(own.connected());
+
+  // Three pieces dropped off the plate's left edge lose the last life.
+  frames::ScriptedInput lose;
+  lose.mouse_move(0, 0, 400);
+  for (std::uint64_t k = 0; k < 3; ++k) lose.click(2 + 15 * k, 0, 400);
+  frames::set_scripted_input(lose);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!battle->rules().done && Clock::now() < deadline) ASSERT_FALSE(battle->frame());
+  ASSERT_TRUE(battle->rules().done);
+  EXPECT_FALSE(battle->rules().won);
+
+  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_SPACE));
+  EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Lobby);
+  EXPECT_FALSE(own.connected());
+}
