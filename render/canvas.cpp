@@ -64,8 +64,10 @@ void Canvas::set_clip(std::optional<SDL_Rect> clip) {
 }
 
 void Canvas::apply_color(Color c) {
-  SDL_SetRenderDrawBlendMode(renderer_,
-                             mode_ == WriteMode::blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  // An opaque colour blends to itself, so it is written directly: the software
+  // renderer fills such rectangles at memory speed instead of blending each pixel.
+  const bool blend = mode_ == WriteMode::blend && c.a < 255;
+  SDL_SetRenderDrawBlendMode(renderer_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
 }
 
@@ -100,11 +102,26 @@ void Canvas::fill_rounded_rect(const SDL_Rect& rect, int radius, Color c) {
   const SDL_Rect r = clamp_rect(rect);
   const int rad = std::clamp(radius, 0, std::min(r.w, r.h) / 2);
   if (rad <= 0) return fill_rect(r, c);
-  // A rounded rectangle is convex: its outline fans out from one corner point.
-  const auto path = geometry::rounded_rect_path(r.x, r.y, r.w, r.h, rad,
-                                                geometry::segments_for_radius(rad));
+  // Three rectangles and a small fan in each corner. One fan over the whole
+  // outline would cover the same pixels, but its long thin triangles each make
+  // the software rasteriser walk nearly the whole card (a HUD card cost about
+  // noticeable share of a frame that way). The parts meet on whole-pixel lines, so none is drawn twice.
+  fill_rect({r.x, r.y + rad, r.w, r.h - 2 * rad}, c);
+  fill_rect({r.x + rad, r.y, r.w - 2 * rad, rad}, c);
+  fill_rect({r.x + rad, r.y + r.h - rad, r.w - 2 * rad, rad}, c);
+  const int n = geometry::segments_for_radius(rad);
+  const auto path = geometry::rounded_rect_path(r.x, r.y, r.w, r.h, rad, n);
+  const PointF centres[4] = {{static_cast<float>(r.x + rad), static_cast<float>(r.y + rad)},
+                             {static_cast<float>(r.x + r.w - rad), static_cast<float>(r.y + rad)},
+                             {static_cast<float>(r.x + r.w - rad), static_cast<float>(r.y + r.h - rad)},
+                             {static_cast<float>(r.x + rad), static_cast<float>(r.y + r.h - rad)}};
   point_scratch_.clear();
-  geometry::fan(path, point_scratch_);
+  for (std::size_t corner = 0; corner < 4; ++corner) {
+    const std::size_t first = corner * static_cast<std::size_t>(n + 1);
+    for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i) {
+      point_scratch_.insert(point_scratch_.end(), {centres[corner], path[i], path[i + 1]});
+    }
+  }
   render_triangles(point_scratch_, c);
 }
 

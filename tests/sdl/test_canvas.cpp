@@ -46,6 +46,30 @@ TEST_F(CanvasTest, FilledRectanglesCoverExactlyTheirPixels) {
   EXPECT_EQ(pixel(s, 1, 1), Color(1, 1, 1));
 }
 
+// A card is filled in parts (bands and corner fans); a translucent one must still
+// blend every pixel exactly once, with the corners outside the arcs left alone.
+TEST_F(CanvasTest, TranslucentRoundedCardBlendsEachPixelOnce) {
+  Canvas& c = win.canvas();
+  c.fill_rect({0, 0, 200, 120}, Color(255, 255, 255));
+  const SDL_Rect card{13, 7, 151, 97};
+  c.fill_rounded_rect(card, 17, Color(0, 0, 0, 128));
+  const Color once = c.read_pixel(card.x + card.w / 2, card.y + card.h / 2);
+  EXPECT_NEAR(once.r, 127, 1);
+  int once_count = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const Color p = c.read_pixel(x, y);
+      ASSERT_TRUE(p == once || p == Color(255, 255, 255)) << x << "," << y << ": " << int(p.r);
+      once_count += p == once;
+    }
+  }
+  // The whole rectangle less the four corners outside a radius-17 arc (about 62 pixels each).
+  const int corners = 4 * (17 * 17) - static_cast<int>(std::lround(3.14159265 * 17 * 17));
+  EXPECT_NEAR(once_count, card.w * card.h - corners, 60);
+  EXPECT_EQ(c.read_pixel(card.x, card.y), Color(255, 255, 255));
+  EXPECT_EQ(c.read_pixel(card.x + card.w - 1, card.y + card.h - 1), Color(255, 255, 255));
+}
+
 TEST_F(CanvasTest, NonConvexPolygonLeavesItsNotchesEmpty) {
   // A four-pointed star of half size 20 around (20, 20).
   ImageCanvas img(40, 40);
