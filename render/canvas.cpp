@@ -29,7 +29,19 @@ int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 }  // namespace
 
-Canvas::Canvas(SDL_Renderer* renderer) : renderer_(renderer) {}
+namespace {
+bool is_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+}  // namespace
+
+Canvas::Canvas(SDL_Renderer* renderer) : renderer_(renderer), software_(is_software(renderer)) {}
+
+void Canvas::set_renderer(SDL_Renderer* renderer) {
+  renderer_ = renderer;
+  software_ = is_software(renderer);
+}
 
 int Canvas::width() const {
   int w = 0, h = 0;
@@ -64,9 +76,9 @@ void Canvas::set_clip(std::optional<SDL_Rect> clip) {
 }
 
 void Canvas::apply_color(Color c) {
-  // An opaque colour blends to itself, so it is written directly: the software
-  // renderer fills such rectangles at memory speed instead of blending each pixel.
-  const bool blend = mode_ == WriteMode::blend && c.a < 255;
+  // An opaque colour blends to itself, so the software renderer writes it
+  // directly and fills at memory speed instead of blending each pixel.
+  const bool blend = mode_ == WriteMode::blend && (c.a < 255 || !software_);
   SDL_SetRenderDrawBlendMode(renderer_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
 }
@@ -102,20 +114,25 @@ void Canvas::fill_rounded_rect(const SDL_Rect& rect, int radius, Color c) {
   const SDL_Rect r = clamp_rect(rect);
   const int rad = std::clamp(radius, 0, std::min(r.w, r.h) / 2);
   if (rad <= 0) return fill_rect(r, c);
-  // Three rectangles and a small fan in each corner. One fan over the whole
-  // outline would cover the same pixels, but its long thin triangles each make
-  // the software rasteriser walk nearly the whole card (a HUD card cost about
-  // noticeable share of a frame that way). The parts meet on whole-pixel lines, so none is drawn twice.
+  const int n = geometry::segments_for_radius(rad);
+  const auto path = geometry::rounded_rect_path(r.x, r.y, r.w, r.h, rad, n);
+  point_scratch_.clear();
+  if (!software_) {
+    // A rounded rectangle is convex: one fan from a corner point, one draw call.
+    geometry::fan(path, point_scratch_);
+    return render_triangles(point_scratch_, c);
+  }
+  // Three rectangles and a small fan in each corner: the software rasteriser
+  // walks the bounding box of every triangle, so the long thin triangles of one
+  // fan over a whole card cost it several milliseconds per HUD. The parts meet
+  // on whole-pixel lines, so none is drawn twice.
   fill_rect({r.x, r.y + rad, r.w, r.h - 2 * rad}, c);
   fill_rect({r.x + rad, r.y, r.w - 2 * rad, rad}, c);
   fill_rect({r.x + rad, r.y + r.h - rad, r.w - 2 * rad, rad}, c);
-  const int n = geometry::segments_for_radius(rad);
-  const auto path = geometry::rounded_rect_path(r.x, r.y, r.w, r.h, rad, n);
   const PointF centres[4] = {{static_cast<float>(r.x + rad), static_cast<float>(r.y + rad)},
                              {static_cast<float>(r.x + r.w - rad), static_cast<float>(r.y + rad)},
                              {static_cast<float>(r.x + r.w - rad), static_cast<float>(r.y + r.h - rad)},
                              {static_cast<float>(r.x + rad), static_cast<float>(r.y + r.h - rad)}};
-  point_scratch_.clear();
   for (std::size_t corner = 0; corner < 4; ++corner) {
     const std::size_t first = corner * static_cast<std::size_t>(n + 1);
     for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i) {

@@ -142,7 +142,7 @@ class Canvas {
   std::size_t text_cache_size() const { return text_cache_.size(); }
 
  protected:
-  void set_renderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+  void set_renderer(SDL_Renderer* renderer);
   // Textures die with their renderer: an owner of the renderer empties this first.
   void drop_textures() {
     text_cache_.clear();
@@ -159,6 +159,9 @@ class Canvas {
   void render_triangles(std::span<const PointF> vertices, Color color);
 
   SDL_Renderer* renderer_;
+  // SDL's own rasteriser: it fills plain rectangles far faster than triangles,
+  // while a GL renderer prefers few draw calls and no blend-mode changes.
+  bool software_ = false;
   WriteMode mode_ = WriteMode::blend;
   std::vector<SDL_Vertex> vertex_scratch_;
   std::vector<PointF> point_scratch_;

@@ -39,18 +39,12 @@ class MysqlFaults : public ::testing::Test {
     db = std::make_unique<DatabaseManager>(test::mysql_settings(server.info(), server.info().database, dir.path()));
     ASSERT_EQ(db->backend(), Backend::MySQL);
     ASSERT_TRUE(db->register_account("Anna", "geheim").ok);
-    frames::set_frame_cap(false);
-  }
-  void TearDown() override {
-    frames::clear_scripted_input();
-    frames::set_frame_hook({});
-    frames::set_frame_cap(true);
-    clock::set_ticks_ms(std::nullopt);
   }
 
   test::PrivateMariadb server;
   test::TempDir dir;
   test::TestWindow win{1280, 860};
+  test::ScriptedFrames scripted_frames;
   std::unique_ptr<DatabaseManager> db;
 };
 

@@ -64,13 +64,6 @@ class SoloModeRun : public ::testing::Test {
     ASSERT_TRUE(win.ok()) << SDL_GetError();
     ASSERT_TRUE(database.register_account(PLAYER, "geheim123").ok);
     clock::set_ticks_ms(10'000);
-    frames::set_frame_cap(false);
-  }
-  void TearDown() override {
-    frames::clear_scripted_input();
-    frames::set_frame_hook({});
-    frames::set_frame_cap(true);
-    clock::set_ticks_ms(std::nullopt);
   }
 
   // Runs the screen with the script to its end; one entry per frame shown.
@@ -98,6 +91,7 @@ class SoloModeRun : public ::testing::Test {
     return s;
   }()};
   test::TestWindow win{1280, 860};
+  test::ScriptedFrames scripted_frames;
 };
 
 // Index of the first frame matching, or -1.

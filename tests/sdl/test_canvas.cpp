@@ -53,14 +53,16 @@ TEST_F(CanvasTest, TranslucentRoundedCardBlendsEachPixelOnce) {
   c.fill_rect({0, 0, 200, 120}, Color(255, 255, 255));
   const SDL_Rect card{13, 7, 151, 97};
   c.fill_rounded_rect(card, 17, Color(0, 0, 0, 128));
-  const Color once = c.read_pixel(card.x + card.w / 2, card.y + card.h / 2);
-  EXPECT_NEAR(once.r, 127, 1);
+  // Half black over white once is 127 (the rasteriser's rounding may differ by
+  // one between rectangles and triangles); twice would be about 64.
+  EXPECT_NEAR(c.read_pixel(card.x + card.w / 2, card.y + card.h / 2).r, 127, 1);
   int once_count = 0;
   for (int y = 0; y < 120; ++y) {
     for (int x = 0; x < 200; ++x) {
       const Color p = c.read_pixel(x, y);
-      ASSERT_TRUE(p == once || p == Color(255, 255, 255)) << x << "," << y << ": " << int(p.r);
-      once_count += p == once;
+      const bool once = std::abs(p.r - 127) <= 1 && p.r == p.g && p.g == p.b;
+      ASSERT_TRUE(once || p == Color(255, 255, 255)) << x << "," << y << ": " << int(p.r);
+      once_count += once;
     }
   }
   // The whole rectangle less the four corners outside a radius-17 arc (about 62 pixels each).

@@ -1,5 +1,8 @@
 #include "support/sdl_window.h"
 
+#include "core/clock.h"
+#include "render/frame_runner.h"
+
 namespace wt::test {
 
 TestWindow::TestWindow(int w, int h) {
@@ -17,6 +20,15 @@ TestWindow::~TestWindow() {
   renderer_.reset();
   window_.reset();
   SDL_Quit();
+}
+
+ScriptedFrames::ScriptedFrames() { frames::set_frame_cap(false); }
+
+ScriptedFrames::~ScriptedFrames() {
+  frames::clear_scripted_input();
+  frames::set_frame_hook({});
+  frames::set_frame_cap(true);
+  clock::set_ticks_ms(std::nullopt);
 }
 
 int drain_events() {

@@ -33,6 +33,17 @@ class WindowTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(win.ok()) << SDL_GetError(); }
 };
 
+// Frames at full speed for one test: the frame cap is off while it lives; at
+// its end no script or frame hook is left behind, the cap is back and the game
+// clock is the real one again.
+class ScriptedFrames {
+ public:
+  ScriptedFrames();
+  ~ScriptedFrames();
+  ScriptedFrames(const ScriptedFrames&) = delete;
+  ScriptedFrames& operator=(const ScriptedFrames&) = delete;
+};
+
 // Drains SDL's queue (the start-up burst of window events) and returns the count.
 int drain_events();
 
