@@ -300,6 +300,27 @@ WindowSize DisplayManager::get_target_window_size() {
   return target_window_size(scale_mode, detect_desktop_size());
 }
 
+namespace {
+
+// True for an OpenGL renderer whose rasteriser runs on the CPU (Mesa's llvmpipe
+// or softpipe); its context is current right after the renderer was made.
+bool is_software_gl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || std::string_view(info.name) != "opengl") {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const unsigned char* name = get_string(GL_RENDERER_NAME);
+  if (name == nullptr) return false;
+  const std::string_view text(reinterpret_cast<const char*>(name));
+  return text.find("llvmpipe") != std::string_view::npos || text.find("softpipe") != std::string_view::npos;
+}
+
+}  // namespace
+
 SDL_Renderer* DisplayManager::init_display() {
   if (renderer_) return renderer_.get();
   detect_desktop_size();
@@ -317,6 +338,14 @@ SDL_Renderer* DisplayManager::init_display() {
   // Index -1 with no flags: the first renderer that works, accelerated where the
   // machine has one, the software renderer headless.
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (renderer_ && is_software_gl(renderer_.get()) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
+    // OpenGL drawn by the CPU (a machine without a GPU): SDL's own software
+    // renderer draws the same frames in about half the time. A renderer the
+    // player chose through SDL_RENDER_DRIVER is kept.
+    renderer_.reset();
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  }
   if (!renderer_) {
     window_.reset();
     return nullptr;
