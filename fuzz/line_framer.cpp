@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fuzz/fuzz_input.h"
+#include "fuzz/net_checks.h"
 
 namespace {
 
