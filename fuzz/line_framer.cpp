@@ -1,15 +1,21 @@
 // The line framer every connection reads through: a byte stream from a peer,
 // cut into received chunks of one size.
-// Input: byte 0 picks the chunk size (1 to 8192 bytes), the rest is the stream.
+// Input: byte 0 picks the chunk size (1 to 8192 bytes); the rest (P) makes the
+// stream P, byte 1 times 257 blanks, P again, so small inputs reach the 64 KiB
+// limit with a line of any length.
 // Properties: the kept tail never exceeds MAX_BUFFERED_BYTES while the framer
 // accepts; every message is an object within MAX_NESTING that goes out again as
 // it came in; how the stream is cut into chunks does not change the messages.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "fuzz/net_checks.h"
 
 namespace {
+
+constexpr std::size_t MAX_FEEDS = 512;
+constexpr std::size_t FILL_UNIT = 257;  // bytes; 255 units pass the 64 KiB limit
 
 struct Framed {
   std::vector<wt::Message> messages;
@@ -30,9 +36,11 @@ Framed frame(std::string_view stream, std::size_t chunk) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t chunk = std::size_t{1} << (data[0] % 14);
-  const std::string_view stream = wt::fuzz::as_text(data + 1, size - 1);
+  if (size < 2) return 0;
+  const std::string_view piece = wt::fuzz::as_text(data + 2, size - 2);
+  const std::string stream = std::string(piece) + std::string(data[1] * FILL_UNIT, ' ') + std::string(piece);
+  // At most MAX_FEEDS chunks: tiny chunks of a long stream cost time, not coverage.
+  const std::size_t chunk = std::max(std::size_t{1} << (data[0] % 14), stream.size() / MAX_FEEDS + 1);
 
   const Framed chunked = frame(stream, chunk);
   for (const wt::Message& message : chunked.messages) {

@@ -15,12 +15,13 @@ namespace {
 
 constexpr std::int64_t MAX_FUZZ_ITERATIONS = 1000;
 
+// The round count as verify_password reads it: after the last ':' before the first '$'.
 bool too_many_rounds(std::string_view stored) {
-  constexpr std::string_view prefix = "pbkdf2:sha256:";
-  if (!stored.starts_with(prefix)) return false;
-  stored.remove_prefix(prefix.size());
+  if (!stored.starts_with("pbkdf2:sha256:")) return false;
+  const std::string_view method = stored.substr(0, stored.find('$'));
+  const std::string_view count = method.substr(method.rfind(':') + 1);
   std::int64_t rounds = 0;
-  const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), rounds);
+  const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), rounds);
   return error == std::errc::result_out_of_range || (error == std::errc{} && rounds > MAX_FUZZ_ITERATIONS);
 }
 

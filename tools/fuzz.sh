@@ -8,16 +8,18 @@
 #
 #   tools/fuzz.sh [target...]        all targets when none is named
 #   WT_FUZZ_SECONDS=60               run time per target, in seconds
+#   WT_FUZZ_TIMEOUT=30               seconds one input may take before it counts as a hang
 #   WT_FUZZ_JOBS=2                   parallel compile jobs
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${WT_FUZZ_SECONDS:-60}"
+timeout="${WT_FUZZ_TIMEOUT:-30}"
 build="$here/build-fuzz"
 
-# Longest input per target, in bytes: the framer's reaches past the 64 KiB
-# limit; the others stay well below it and so run fast.
+# Longest input per target, in bytes: well below the 64 KiB line limit, so the
+# runs stay fast (the framer's target repeats its input to reach the limit).
 declare -A MAX_LEN=(
-  [line_framer]=70000 [server_messages]=16384 [client_messages]=16384 [state_update]=16384
+  [line_framer]=16384 [server_messages]=16384 [client_messages]=16384 [state_update]=16384
   [settings_files]=4096 [room_codes]=2048 [fernet_token]=2048 [password_hash]=1024
 )
 declare -A DICT=(
@@ -47,7 +49,7 @@ for target in "${targets[@]}"; do
   rm -rf "$run"
   mkdir -p "$run/corpus" "$findings"
   cp "$here/fuzz/corpus/$target/"* "$run/corpus/"
-  options=(-max_total_time="$seconds" -max_len="${MAX_LEN[$target]}" -rss_limit_mb=2048 -timeout=30
+  options=(-max_total_time="$seconds" -max_len="${MAX_LEN[$target]}" -rss_limit_mb=2048 -timeout="$timeout"
            -print_final_stats=1 -artifact_prefix="$findings/")
   [ -z "${DICT[$target]:-}" ] || options+=(-dict="$here/fuzz/${DICT[$target]}")
   echo "== fuzz_$target: ${seconds} s"
