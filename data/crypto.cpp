@@ -274,8 +274,12 @@ std::optional<std::string> _get_secret_key(const KeyFilePaths& paths) {
   }
   if (fs::exists(chosen, ec) && !ec) {
     std::ifstream in(chosen, std::ios::binary);
+    if (!in) return std::nullopt;  // unreadable: never replace it
     std::ostringstream content;
-    if (!in || !(content << in.rdbuf()) || in.bad()) return std::nullopt;  // unreadable: never replace it
+    // Copying an empty file inserts nothing, which the stream counts as a failed
+    // copy; an empty file is one without a key, so only a file with bytes is copied.
+    const bool has_bytes = in.peek() != std::ifstream::traits_type::eof();
+    if ((has_bytes && !(content << in.rdbuf())) || in.bad()) return std::nullopt;
     std::string key = ascii_trimmed(content.str());
     if (decode_key(key)) return key;
   } else if (ec) {

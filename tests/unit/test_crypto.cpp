@@ -144,6 +144,18 @@ TEST_F(KeyFileTest, ShortKeyIsReplacedAndOldCopiesReadAsEmpty) {
   EXPECT_EQ(decrypt_sensitive_string(copy, paths_), "");
 }
 
+TEST_F(KeyFileTest, FileWithoutAKeyGetsANewOne) {
+  // The empty file was found by fuzzing: it counted as unreadable and left the
+  // installation without a key for good.
+  for (const std::string& content : {std::string(), std::string(" \n\t\n"), std::string("\xff\x00\x80", 3)}) {
+    write_file(paths_.primary, content);
+    const auto key = _get_secret_key(paths_);
+    ASSERT_TRUE(key) << testing::PrintToString(content);
+    EXPECT_EQ(key->size(), 44u);
+    EXPECT_EQ(read_file(paths_.primary), *key);
+  }
+}
+
 TEST_F(KeyFileTest, UnreadableKeyFileIsLeftAloneAndGivesNoKey) {
   fs::create_directory(paths_.primary);  // exists, but cannot be read as a file
   EXPECT_FALSE(_get_secret_key(paths_));

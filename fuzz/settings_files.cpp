@@ -1,0 +1,103 @@
+// The readers of the player's own files and of what the desktop reports: the
+// remembered session (session.json), the display settings
+// (display_settings.json), the sound settings (sound_settings.json, read by a
+// real SoundManager on the dummy audio driver), the X resources' DPI line and
+// the scale variables of the environment. A hand-edited or damaged file can
+// hold anything.
+// Input: the file's content (also used as the xrdb output and the variables' value).
+// Properties: a remembered name is non-empty, well-formed and at most 32
+// characters; the UI scale stays within its bounds whatever the settings and
+// the DPI text say; read volumes are finite.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "audio/sound_manager.h"
+#include "display/display_manager.h"
+#include "fuzz/fuzz_support.h"
+#include "ui/session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using wt::fuzz::check;
+
+// A private folder for the files, in memory where the system offers it.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string());
+    pattern += "/wt-fuzz-settings-XXXXXX";
+    check(::mkdtemp(pattern.data()) != nullptr, "a temporary folder");
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void write(const std::string& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  check(static_cast<bool>(out), "the file is written");
+}
+
+struct Fixture {
+  Folder folder;
+  std::unique_ptr<wt::SoundManager> sound;
+  Fixture() {
+    sound = std::make_unique<wt::SoundManager>(wt::SoundPaths{folder.file("sound_settings.json"), "", ""});
+  }
+};
+
+void check_ui_scale(const wt::DisplaySettings& settings, double dpi_ratio) {
+  for (const wt::WindowSize window : {wt::WindowSize{1280, 720}, wt::WindowSize{600, 450}, wt::WindowSize{7680, 4320}}) {
+    const double scale = wt::compute_ui_scale(window, settings.ui_scale_preset, dpi_ratio);
+    check(scale >= wt::MIN_UI_SCALE && scale <= wt::MAX_UI_SCALE, "the UI scale stays within its bounds");
+  }
+  const wt::WindowSize size = wt::target_window_size(settings.scale_mode, {1920, 1080});
+  check(size.w >= wt::MIN_WINDOW_WIDTH && size.h >= wt::MIN_WINDOW_HEIGHT, "the window is at least the minimum");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Fixture fixture;
+  const std::string_view content = wt::fuzz::as_text(data, size);
+  const Folder& folder = fixture.folder;
+
+  write(folder.file(wt::session::FILE_NAME), content);
+  if (const std::optional<std::string> name = wt::session::load_name(folder.path(), folder.path())) {
+    check(!name->empty(), "a remembered name is not empty");
+    check(wt::utf8::valid_only(*name) == *name, "a remembered name is well-formed");
+    check(wt::utf8::length(*name) <= 32, "a remembered name is within its length");
+  }
+
+  write(folder.file("display_settings.json"), content);
+  const wt::DisplaySettings display = wt::read_display_settings(folder.file("display_settings.json"), "");
+  check_ui_scale(display, 1.0);
+  const auto env = [&](const char*) { return std::optional<std::string>(content); };
+  for (const std::optional<double> ratio : {wt::dpi_ratio_from_xrdb_output(content), wt::dpi_ratio_from_env(env)}) {
+    if (ratio) check_ui_scale(display, *ratio);
+  }
+
+  write(fixture.sound->settings_file, content);
+  fixture.sound->load_settings();
+  check(std::isfinite(fixture.sound->sfx_volume) && std::isfinite(fixture.sound->music_volume),
+        "read volumes are finite");
+  return 0;
+}
