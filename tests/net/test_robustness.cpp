@@ -3,6 +3,7 @@
 // started with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -142,10 +143,21 @@ TEST_F(RobustnessTest, APlayerWhoNeverReadsIsDroppedAndTheOtherPlaysOn) {
     ASSERT_TRUE(wait_until([&] { return server.seats().size() == 2; }));
 
     const Message update = make_state_update(sample_tower_snapshot("A"));
+    const auto received = [&](std::string_view type) {
+      const std::vector<std::string> types = a_inbox.types();
+      return std::count(types.begin(), types.end(), type);
+    };
+    // Bursts of updates, each closed by a name change whose LOBBY_STATE answer
+    // shows that the server has read the burst. A never gets more than a burst
+    // ahead of the server, so none of its sends waits long however slow the build
+    // (sanitizers) or busy the machine, while the silent player's buffers fill.
     bool dropped = false;
-    for (int i = 0; i < 50000 && !dropped; ++i) {
-      ASSERT_TRUE(a.send(update));
-      if (i % 100 == 0) dropped = a_inbox.next_of_type(msg::OPPONENT_DISCONNECTED, 0ms).has_value();
+    for (int burst = 0; burst < 500 && !dropped; ++burst) {
+      const auto answers = received(msg::LOBBY_STATE);
+      for (int i = 0; i < 100; ++i) ASSERT_TRUE(a.send(update));
+      ASSERT_TRUE(a.send(make_set_name("A")));
+      ASSERT_TRUE(wait_until([&] { return received(msg::LOBBY_STATE) > answers; }, 30s));
+      dropped = received(msg::OPPONENT_DISCONNECTED) > 0;
     }
     if (!dropped) dropped = a_inbox.next_of_type(msg::OPPONENT_DISCONNECTED).has_value();
     EXPECT_TRUE(dropped);
