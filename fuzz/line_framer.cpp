@@ -4,8 +4,9 @@
 // stream P, byte 1 times 257 blanks, P again, so small inputs reach the 64 KiB
 // limit with a line of any length.
 // Properties: the kept tail never exceeds MAX_BUFFERED_BYTES while the framer
-// accepts; every message is an object within MAX_NESTING that goes out again as
-// it came in; how the stream is cut into chunks does not change the messages.
+// accepts, and it accepts every stream whose lines fit MAX_LINE_BYTES; every
+// message is an object within MAX_NESTING that goes out again as it came in;
+// how the stream is cut into chunks does not change the messages.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ Framed frame(std::string_view stream, std::size_t chunk) {
   return out;
 }
 
+// Bytes of the longest line, its line feed included (an open tail counts as if one followed).
+std::size_t longest_line(std::string_view stream) {
+  std::size_t longest = 0;
+  for (std::size_t start = 0; start < stream.size();) {
+    const std::size_t end = std::min(stream.find('\n', start), stream.size());
+    longest = std::max(longest, end - start + 1);
+    start = end + 1;
+  }
+  return longest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = std::max(std::size_t{1} << (data[0] % 14), stream.size() / MAX_FEEDS + 1);
 
   const Framed chunked = frame(stream, chunk);
+  if (longest_line(stream) <= wt::MAX_LINE_BYTES && chunk <= wt::RECV_CHUNK_BYTES) {
+    wt::fuzz::check(chunked.accepted, "lines up to MAX_LINE_BYTES are always taken");
+  }
   for (const wt::Message& message : chunked.messages) {
     wt::fuzz::check(message.is_object(), "messages are objects");
     wt::fuzz::check(wt::fuzz::depth(message, wt::MAX_NESTING) <= wt::MAX_NESTING, "nesting stays in bounds");

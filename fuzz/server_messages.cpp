@@ -6,7 +6,7 @@
 // Input: lines, each starting with one control byte:
 //   'A' / 'B'  the rest of the line, line feed included, arrives from player A / B;
 //   'a' / 'b'  player A / B disconnects, or when gone, connects again;
-//   'c'        a third connection knocks and must be refused;
+//   'c'        another connection knocks while both seats are taken: refused;
 //   other      the whole line arrives from player A.
 // Properties: at most two seats with distinct slots, the host slot taken while
 // anyone is seated; deliveries go to seated players only and read back as sent;

@@ -8,9 +8,11 @@
 //     or an exponent (15.0, 0.1, 1e-07), integers without one.
 //   - Readers take up to RECV_CHUNK_BYTES per receive and keep the incomplete tail
 //     of the stream. When the kept bytes exceed MAX_BUFFERED_BYTES (64 KiB) the
-//     connection is closed, so one line must stay well below that. Blank lines are
-//     skipped; invalid UTF-8 bytes are dropped; a line that is not a JSON object,
-//     or nests deeper than MAX_NESTING, is dropped and the connection stays open.
+//     connection is closed, so one line must stay well below that: lines up to
+//     MAX_LINE_BYTES are always taken, and the server relays no longer one.
+//     Blank lines are skipped; invalid UTF-8 bytes are dropped; a line that is
+//     not a JSON object, or nests deeper than MAX_NESTING, is dropped and the
+//     connection stays open.
 //   - Numbers read as float members accept integers and texts holding a number;
 //     NaN and infinities are refused.
 //
@@ -35,6 +37,9 @@ using Message = nlohmann::ordered_json;
 
 inline constexpr std::size_t RECV_CHUNK_BYTES = 8192;
 inline constexpr std::size_t MAX_BUFFERED_BYTES = 65536;
+// The longest line (line feed included) that every reader takes, however the
+// stream is cut: a reader keeps at most a partial line plus one received chunk.
+inline constexpr std::size_t MAX_LINE_BYTES = MAX_BUFFERED_BYTES - RECV_CHUNK_BYTES + 1;
 inline constexpr int MAX_NESTING = 16;  // our messages nest three deep
 inline constexpr int DISCOVERY_PORT = 5558;
 inline constexpr std::size_t MAX_DATAGRAM_BYTES = 512;

@@ -195,6 +195,10 @@ void WimzelServer::deliver(const Deliveries& deliveries) {
   std::lock_guard guard(lock_);
   for (const Delivery& delivery : deliveries) {
     const std::string line = encode_line(delivery.message);
+    // Written in the wire style, a relayed line can be several times longer than
+    // it came in ("1e15" becomes "1000000000000000.0"); one no reader takes would
+    // cut the receiver off, so it is dropped instead.
+    if (line.size() > MAX_LINE_BYTES) continue;
     for (PlayerKey key : delivery.to) {
       const ConnectionPtr connection = connection_of(key);
       if (!connection || connection->dead) continue;

@@ -69,6 +69,29 @@ TEST(LineFraming, OverTheBufferLimitAsksToClose) {
   EXPECT_EQ(names, std::vector<std::string>{"BIG"});
 }
 
+// MAX_LINE_BYTES is exact: at the worst cut (the line but its feed ends a
+// received chunk, and a full chunk follows) one byte more is refused.
+TEST(LineFraming, LinesUpToTheLineLimitAreTakenHoweverTheStreamIsCut) {
+  for (const std::size_t length : {MAX_LINE_BYTES, MAX_LINE_BYTES + 1}) {
+    const std::string head = R"({"type": "BIG", "pad": ")", tail = "\"}\n";
+    const std::string line = head + std::string(length - head.size() - tail.size(), 'p') + tail;
+    const std::size_t lead = (RECV_CHUNK_BYTES - (length - 1) % RECV_CHUNK_BYTES) % RECV_CHUNK_BYTES;
+    const std::string stream = (lead > 0 ? std::string(lead - 1, ' ') + "\n" : std::string()) + line +
+                               std::string(RECV_CHUNK_BYTES - 2, ' ') + "\n" + R"({"type": "AFTER"})" + "\n";
+    std::vector<std::string> chunks;
+    for (std::size_t at = 0; at < stream.size(); at += RECV_CHUNK_BYTES) {
+      chunks.push_back(stream.substr(at, RECV_CHUNK_BYTES));
+    }
+    LineFramer framer;
+    bool ok = false;
+    const std::vector<std::string> types = feed_all(framer, chunks, &ok);
+    EXPECT_EQ(ok, length == MAX_LINE_BYTES) << length;
+    if (ok) {
+      EXPECT_EQ(types, (std::vector<std::string>{"BIG", "AFTER"}));
+    }
+  }
+}
+
 TEST(LineFraming, AFailingHandlerCostsOnlyItsLine) {
   LineFramer framer;
   std::vector<std::string> handled;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net_fixtures.h"
+#include "support/net_scenes.h"
 
 namespace wt {
 namespace {
@@ -230,6 +231,25 @@ TEST_F(ServerTest, RelayGoesOnlyToTheOtherPlayerUnchanged) {
     ASSERT_TRUE(next);
   } while (message_type(*next) == msg::LOBBY_STATE && names_of(*next)[0] != "A");
   EXPECT_EQ(message_type(*next), msg::LOBBY_STATE);
+}
+
+TEST_F(ServerTest, RelayTooLongForAnyReaderIsDroppedAndTheOpponentStays) {
+  auto host = join_raw();
+  NetworkClient guest;
+  Inbox inbox(guest);
+  ASSERT_TRUE(guest.connect("127.0.0.1", server->port(), "B"));
+  ASSERT_TRUE(wait_until([&] { return server->seats().size() == 2; }));
+  // 20 KB on the way in; written back out as "1000000000000000.0, " per number,
+  // about 80 KB: more than a reader keeps, so relaying it would cut the opponent off.
+  std::string numbers = "1e15";
+  for (int i = 0; i < 4000; ++i) numbers += ",1e15";
+  host->send_raw(R"({"type": "STATE_UPDATE", "name": "Gross", "extra": [)" + numbers + "]}\n");
+  host->send(make_state_update(sample_tower_snapshot("Klein")));
+
+  const auto relayed = inbox.next_of_type(msg::STATE_UPDATE);
+  ASSERT_TRUE(relayed);
+  EXPECT_EQ((*relayed)["name"], "Klein");
+  EXPECT_TRUE(guest.connected());
 }
 
 TEST(ServerPorts, SearchSkipsAHeldPort) {
