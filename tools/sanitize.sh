@@ -5,7 +5,8 @@
 #
 #   asan  build-asan: AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #         checks), every target, then the whole test suite.
-#   tsan  build-tsan: ThreadSanitizer, only the network and database test programs
+#   tsan  build-tsan: ThreadSanitizer, only the network and database test programs and
+#         the load tool
 #         (and what they start), then the tests labelled net and db.
 #
 # Extra arguments after "--" go to ctest (e.g. -- -R Lobby). Reports go to files in
@@ -97,7 +98,7 @@ for variant in "${variants[@]}"; do
     tsan)
       logs="$root/build-tsan/sanitizer-logs"
       export TSAN_OPTIONS="$common:second_deadlock_stack=1:suppressions=$supp/tsan.supp:log_path=$logs/tsan"
-      run_variant tsan build-tsan thread "wt_tests_net wt_tests_db" -L 'net|db' || status=1
+      run_variant tsan build-tsan thread "wt_tests_net wt_tests_db load_server" -L 'net|db' || status=1
       unset TSAN_OPTIONS
       ;;
   esac

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -41,12 +42,13 @@ std::vector<std::string> garbage_lines(int count) {
 }
 
 // Counts the numbered snapshots a peer receives and checks their order.
+// Counts one reader's updates; the test thread watches the counts while the reader runs.
 struct SequenceCounter {
-  int next = 0;
-  bool in_order = true;
+  std::atomic<int> next{0};
+  std::atomic<bool> in_order{true};
   void operator()(const Message& message) {
     if (message_type(message) != msg::STATE_UPDATE || !message.contains("seq")) return;
-    in_order = in_order && message["seq"] == next;
+    if (message["seq"] != next.load()) in_order = false;
     ++next;
   }
 };
@@ -54,6 +56,10 @@ struct SequenceCounter {
 class RobustnessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A runtime may start a helper thread of its own along with the process's first
+    // extra thread (the thread sanitizer does); one short thread first puts it into
+    // the baseline.
+    std::thread([] {}).join();
     threads_at_start = thread_count();
     fds_at_start = open_fd_count();
   }
