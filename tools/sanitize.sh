@@ -5,9 +5,8 @@
 #
 #   asan  build-asan: AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #         checks), every target, then the whole test suite.
-#   tsan  build-tsan: ThreadSanitizer, only the network and database test programs and
-#         the load tool
-#         (and what they start), then the tests labelled net and db.
+#   tsan  build-tsan: ThreadSanitizer, only the network and database test programs
+#         and the load tool (and what they start), then the tests labelled net and db.
 #
 # Extra arguments after "--" go to ctest (e.g. -- -R Lobby). Reports go to files in
 # <build>/sanitizer-logs/, not to standard error: the programs the end-to-end tests
