@@ -243,16 +243,16 @@ void SoundManager::open_mixer() {
 
 void SoundManager::generate_all_sounds() {
   try {
-    for (const synth::EffectSpec& spec : synth::effect_specs()) {
+    for (const synth::EffectRecipe& recipe : synth::effect_recipes()) {
       const std::vector<std::uint8_t> wav =
-          synth::wav_image(synth::render(spec.generator, spec.duration, spec.level));
+          synth::wav_image(synth::render(recipe.generator, recipe.duration, recipe.level));
       // The mixer converts the image into its own format, so the buffer may go.
       Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
       if (chunk == nullptr) {
         report("Fehler beim Erstellen der Soundeffekte:", Mix_GetError());
         return;
       }
-      sounds.insert_or_assign(std::string(spec.name), std::unique_ptr<Mix_Chunk, ChunkFree>(chunk));
+      sounds.insert_or_assign(std::string(recipe.name), std::unique_ptr<Mix_Chunk, ChunkFree>(chunk));
     }
   } catch (const std::bad_alloc& e) {
     report("Fehler beim Erstellen der Soundeffekte:", e.what());

@@ -110,8 +110,8 @@ void put_tag(std::vector<std::uint8_t>& out, std::string_view tag) { out.insert(
 
 }  // namespace
 
-const std::array<EffectSpec, 10>& effect_specs() {
-  static const std::array<EffectSpec, 10> specs{{
+const std::array<EffectRecipe, 10>& effect_recipes() {
+  static const std::array<EffectRecipe, 10> recipes{{
       {"hover", 0.038, 0.14, hover},
       {"click", 0.055, 0.32, click},
       {"jelly_1", 0.18, 0.55, jelly_1},
@@ -123,7 +123,7 @@ const std::array<EffectSpec, 10>& effect_specs() {
       {"bling", 0.42, 0.48, bling},
       {"boing", 0.38, 0.5, boing},
   }};
-  return specs;
+  return recipes;
 }
 
 int sample_count(double duration) { return static_cast<int>(SAMPLE_RATE * duration); }

@@ -22,7 +22,7 @@ inline constexpr std::int16_t PEAK_SAMPLE = 31128;  // int(32767 * 0.95)
 // Value of a waveform at t seconds into a sound lasting d seconds, nominally in [-1, 1].
 using Generator = std::function<double(double t, double d)>;
 
-struct EffectSpec {
+struct EffectRecipe {
   std::string_view name;
   double duration;  // seconds
   double level;     // gain applied before clamping
@@ -31,7 +31,7 @@ struct EffectSpec {
 
 // The ten effects in the order they are made: hover, click, jelly_1..jelly_4,
 // drop, rotate, bling, boing.
-const std::array<EffectSpec, 10>& effect_specs();
+const std::array<EffectRecipe, 10>& effect_recipes();
 
 // Number of sample frames of a sound lasting `duration` seconds.
 int sample_count(double duration);

@@ -8,8 +8,8 @@ namespace {
 void BM_SynthesizeAllEffects(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t bytes = 0;
-    for (const wt::synth::EffectSpec& spec : wt::synth::effect_specs()) {
-      const auto wav = wt::synth::wav_image(wt::synth::render(spec.generator, spec.duration, spec.level));
+    for (const wt::synth::EffectRecipe& recipe : wt::synth::effect_recipes()) {
+      const auto wav = wt::synth::wav_image(wt::synth::render(recipe.generator, recipe.duration, recipe.level));
       bytes += wav.size();
     }
     benchmark::DoNotOptimize(bytes);

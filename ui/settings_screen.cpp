@@ -29,11 +29,11 @@ constexpr int BAR_RADIUS = 5;
 constexpr int TRACK_PILL_RADIUS = 8;
 
 // The buttons of the sound tab, in the order of SoundAction.
-struct ButtonSpec {
+struct ButtonDef {
   const char* caption;
   const char* icon;
 };
-constexpr std::array<ButtonSpec, 11> SOUND_BUTTONS{{
+constexpr std::array<ButtonDef, 11> SOUND_BUTTONS{{
     {"Aktiv", "volume-2"},
     {"", "minus"},
     {"", "plus"},
@@ -130,7 +130,7 @@ SettingsScreen::SettingsScreen(MainMenu& menu, SoundManager& sound, DisplayManag
                               {190, 80, 80}, {245, 220, 220}, 8)),
       fullscreen_(button("", "", 10)) {
   tabs_ = {button("Profil", "user", 10), button("Sound", "volume-2", 10), button("Anzeige", "settings", 10)};
-  for (const ButtonSpec& spec : SOUND_BUTTONS) sound_buttons_.push_back(button(spec.caption, spec.icon, 8));
+  for (const ButtonDef& def : SOUND_BUTTONS) sound_buttons_.push_back(button(def.caption, def.icon, 8));
   for (std::size_t i = 0; i < SCALE_PRESETS.size(); ++i) {
     scale_presets_.push_back(button(std::string(SCALE_PRESETS[i].caption), i == 0 ? "maximize-2" : "", 8));
   }

@@ -133,9 +133,9 @@ TEST(BackendChoice, UnusableSqliteFileFailsEachOperationWithItsMessage) {
 namespace {
 
 // Column name, declared type, not-null flag, default and primary-key flag of each table.
-using ColumnSpec = std::tuple<std::string, std::string, int, std::string, int>;
+using ColumnDef = std::tuple<std::string, std::string, int, std::string, int>;
 
-const std::map<std::string, std::vector<ColumnSpec>> SQLITE_SCHEMA = {
+const std::map<std::string, std::vector<ColumnDef>> SQLITE_SCHEMA = {
     {"wt_accounts",
      {{"username", "TEXT", 0, "", 1},
       {"password_plain", "TEXT", 0, "", 0},
@@ -187,7 +187,7 @@ TEST(Schema, SqliteFileHoldsExactlyTheFourTables) {
   for (const auto& [table, columns] : SQLITE_SCHEMA) {
     const SqlResult info = open.session->run("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
                                              {table});
-    std::vector<ColumnSpec> actual;
+    std::vector<ColumnDef> actual;
     for (const SqlRow& r : info.rows) {
       actual.emplace_back(r[0].as_text(), r[1].as_text(), r[2].as_int32(), r[3].as_text(), r[4].as_int32());
     }
@@ -225,10 +225,10 @@ TEST(Schema, MysqlTablesAndWidenedPasswordColumns) {
   ASSERT_EQ(by_table.size(), 4u);
   EXPECT_EQ(by_table["wt_accounts"][1], "password_plain varchar(256)");
   EXPECT_EQ(by_table["wt_accounts"][2], "password_hash varchar(256) NOT NULL");
-  for (const auto& [table, spec] : SQLITE_SCHEMA) {
-    ASSERT_EQ(by_table[table].size(), spec.size()) << table;
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-      EXPECT_TRUE(by_table[table][i].starts_with(std::get<0>(spec[i]) + " ")) << by_table[table][i];
+  for (const auto& [table, columns] : SQLITE_SCHEMA) {
+    ASSERT_EQ(by_table[table].size(), columns.size()) << table;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_TRUE(by_table[table][i].starts_with(std::get<0>(columns[i]) + " ")) << by_table[table][i];
     }
   }
   EXPECT_EQ(by_table["wt_matches"][0], "id int(11) NOT NULL");

@@ -53,8 +53,8 @@ std::vector<std::int16_t> read_samples(const std::string& path) {
 // left channel, for start frames from `from` to `to`.
 double best_match(const std::vector<std::int16_t>& captured, std::string_view effect, std::size_t from, std::size_t to) {
   std::vector<std::int16_t> reference;
-  for (const synth::EffectSpec& spec : synth::effect_specs()) {
-    if (spec.name == effect) reference = synth::render(spec.generator, spec.duration, spec.level);
+  for (const synth::EffectRecipe& recipe : synth::effect_recipes()) {
+    if (recipe.name == effect) reference = synth::render(recipe.generator, recipe.duration, recipe.level);
   }
   const std::size_t n = reference.size() / 2;
   double best = 0.0;

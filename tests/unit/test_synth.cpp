@@ -12,9 +12,9 @@
 namespace wt::synth {
 namespace {
 
-const EffectSpec& spec_named(std::string_view name) {
-  for (const EffectSpec& spec : effect_specs()) {
-    if (spec.name == name) return spec;
+const EffectRecipe& recipe_named(std::string_view name) {
+  for (const EffectRecipe& recipe : effect_recipes()) {
+    if (recipe.name == name) return recipe;
   }
   throw std::runtime_error("no effect " + std::string(name));
 }
@@ -23,26 +23,26 @@ TEST(Synth, EffectsComeInOrderWithTheirSampleCounts) {
   const std::vector<std::pair<std::string_view, int>> expected{
       {"hover", 1675}, {"click", 2425}, {"jelly_1", 7938}, {"jelly_2", 7056}, {"jelly_3", 9702},
       {"jelly_4", 5733}, {"drop", 4851}, {"rotate", 3087}, {"bling", 18522}, {"boing", 16758}};
-  ASSERT_EQ(effect_specs().size(), expected.size());
+  ASSERT_EQ(effect_recipes().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const EffectSpec& spec = effect_specs()[i];
-    EXPECT_EQ(spec.name, expected[i].first);
-    EXPECT_EQ(sample_count(spec.duration), expected[i].second) << spec.name;
-    EXPECT_EQ(render(spec.generator, spec.duration, spec.level).size(), 2u * expected[i].second) << spec.name;
+    const EffectRecipe& recipe = effect_recipes()[i];
+    EXPECT_EQ(recipe.name, expected[i].first);
+    EXPECT_EQ(sample_count(recipe.duration), expected[i].second) << recipe.name;
+    EXPECT_EQ(render(recipe.generator, recipe.duration, recipe.level).size(), 2u * expected[i].second) << recipe.name;
   }
 }
 
 TEST(Synth, EveryEffectStartsSilentStaysInBoundsAndHasIdenticalChannels) {
-  for (const EffectSpec& spec : effect_specs()) {
-    const auto samples = render(spec.generator, spec.duration, spec.level);
-    EXPECT_EQ(samples[0], 0) << spec.name;
+  for (const EffectRecipe& recipe : effect_recipes()) {
+    const auto samples = render(recipe.generator, recipe.duration, recipe.level);
+    EXPECT_EQ(samples[0], 0) << recipe.name;
     int peak = 0;
     for (std::size_t i = 0; i < samples.size(); i += 2) {
-      ASSERT_EQ(samples[i], samples[i + 1]) << spec.name << " frame " << i / 2;
+      ASSERT_EQ(samples[i], samples[i + 1]) << recipe.name << " frame " << i / 2;
       peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     }
-    EXPECT_LE(peak, PEAK_SAMPLE) << spec.name;
-    EXPECT_GT(peak, 1000) << spec.name << " is audible";
+    EXPECT_LE(peak, PEAK_SAMPLE) << recipe.name;
+    EXPECT_GT(peak, 1000) << recipe.name << " is audible";
   }
 }
 
@@ -65,7 +65,7 @@ TEST(Synth, RendererAppliesFadesLevelAndClamp) {
 }
 
 TEST(Synth, BlingSoundsAtOnceAndEachNoteJoinsAtItsStart) {
-  const EffectSpec& bling = spec_named("bling");
+  const EffectRecipe& bling = recipe_named("bling");
   const auto samples = render(bling.generator, bling.duration, bling.level);
   // The first chime note on its own, written out independently.
   const auto first_note = [](double t, double) {
@@ -84,20 +84,20 @@ TEST(Synth, BlingSoundsAtOnceAndEachNoteJoinsAtItsStart) {
 }
 
 TEST(Synth, WavImageIsAStandardPcmFile) {
-  const EffectSpec& click = spec_named("click");
+  const EffectRecipe& click = recipe_named("click");
   const auto samples = render(click.generator, click.duration, click.level);
   auto wav = wav_image(samples);
   ASSERT_EQ(wav.size(), 44 + samples.size() * 2);
 
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buffer, &length),
+  ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &format, &buffer, &length),
             nullptr)
       << SDL_GetError();
-  EXPECT_EQ(spec.freq, SAMPLE_RATE);
-  EXPECT_EQ(spec.channels, 2);
-  EXPECT_EQ(spec.format, AUDIO_S16LSB);
+  EXPECT_EQ(format.freq, SAMPLE_RATE);
+  EXPECT_EQ(format.channels, 2);
+  EXPECT_EQ(format.format, AUDIO_S16LSB);
   ASSERT_EQ(length, samples.size() * 2);
   EXPECT_EQ(std::memcmp(buffer, wav.data() + 44, length), 0);
   SDL_FreeWAV(buffer);
