@@ -13,15 +13,11 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "data/crypto.h"
 #include "data/text_rules.h"
 #include "fuzz/fuzz_support.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,28 +55,6 @@ std::string signed_token(std::string_view body) {
   return base64url(token);
 }
 
-class KeyFolder {
- public:
-  KeyFolder() {
-    std::string pattern = (fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string());
-    pattern += "/wt-fuzz-key-XXXXXX";
-    check(::mkdtemp(pattern.data()) != nullptr, "a temporary folder");
-    path_ = pattern;
-  }
-  ~KeyFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  wt::KeyFilePaths paths() const { return wt::key_file_paths(path_, path_); }
-  void hold(std::string_view content) const {
-    std::ofstream out(paths().primary, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  }
-
- private:
-  std::string path_;
-};
-
 std::string_view ascii_trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
   if (first == std::string_view::npos) return {};
@@ -90,7 +64,8 @@ std::string_view ascii_trimmed(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const KeyFolder folder;
+  static const wt::fuzz::ScratchFolder folder("key");
+  static const wt::KeyFilePaths key_paths = wt::key_file_paths(folder.path(), folder.path());
   const auto [key, token] = wt::fuzz::fields<2>(wt::fuzz::as_text(data, size));
 
   (void)wt::fernet_decrypt(key, token);
@@ -104,13 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(sealed.has_value(), "any text encrypts");
   check(wt::fernet_decrypt(KEY, *sealed) == token, "any text decrypts to itself");
 
-  folder.hold(KEY);
+  wt::fuzz::write_file(key_paths.primary, KEY);
   const std::string stored = std::string(wt::ENCRYPTED_PREFIX) + *sealed;
   const std::string expected = wt::is_valid_utf8(token) ? std::string(token) : std::string();
-  check(wt::decrypt_sensitive_string(stored, folder.paths()) == expected, "a stored copy reads as its UTF-8 text");
+  check(wt::decrypt_sensitive_string(stored, key_paths) == expected, "a stored copy reads as its UTF-8 text");
 
-  folder.hold(key);
-  const std::optional<std::string> in_use = wt::_get_secret_key(folder.paths());
+  wt::fuzz::write_file(key_paths.primary, key);
+  const std::optional<std::string> in_use = wt::_get_secret_key(key_paths);
   check(in_use && wt::fernet_encrypt(*in_use, "x", 0).has_value(), "the key file yields a usable key");
   if (wt::fernet_encrypt(ascii_trimmed(key), "x", 0)) check(*in_use == ascii_trimmed(key), "a valid key is kept");
   return 0;

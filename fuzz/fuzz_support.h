@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/utf8.h"
 
@@ -45,5 +49,36 @@ inline void check_clean_text(std::string_view text, std::size_t max_code_points)
   check(utf8::length(text) <= max_code_points, "cleaned text is within its length");
   for (char c : text) check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "cleaned text has no control bytes");
 }
+
+// Replaces a file's content; a file the target cannot write stops the run.
+inline void write_file(const std::string& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  check(static_cast<bool>(out), "the file is written");
+}
+
+// A private folder for a target's files, in memory where the system offers it.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view name) {
+    namespace fs = std::filesystem;
+    std::string pattern = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
+    pattern.append("/wt-fuzz-").append(name).append("-XXXXXX");
+    check(::mkdtemp(pattern.data()) != nullptr, "a temporary folder");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return (std::filesystem::path(path_) / name).string(); }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace wt::fuzz

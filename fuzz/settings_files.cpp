@@ -9,8 +9,6 @@
 // characters; the UI scale stays within its bounds whatever the settings and
 // the DPI text say; read volumes are finite.
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,40 +17,12 @@
 #include "fuzz/fuzz_support.h"
 #include "ui/session.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using wt::fuzz::check;
 
-// A private folder for the files, in memory where the system offers it.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string());
-    pattern += "/wt-fuzz-settings-XXXXXX";
-    check(::mkdtemp(pattern.data()) != nullptr, "a temporary folder");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const char* name) const { return (fs::path(path_) / name).string(); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-void write(const std::string& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  check(static_cast<bool>(out), "the file is written");
-}
-
 struct Fixture {
-  Folder folder;
+  wt::fuzz::ScratchFolder folder{"settings"};
   std::unique_ptr<wt::SoundManager> sound;
   Fixture() {
     sound = std::make_unique<wt::SoundManager>(wt::SoundPaths{folder.file("sound_settings.json"), "", ""});
@@ -78,16 +48,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Fixture fixture;
   const std::string_view content = wt::fuzz::as_text(data, size);
-  const Folder& folder = fixture.folder;
+  const wt::fuzz::ScratchFolder& folder = fixture.folder;
 
-  write(folder.file(wt::session::FILE_NAME), content);
+  wt::fuzz::write_file(folder.file(wt::session::FILE_NAME), content);
   if (const std::optional<std::string> name = wt::session::load_name(folder.path(), folder.path())) {
     check(!name->empty(), "a remembered name is not empty");
     check(wt::utf8::valid_only(*name) == *name, "a remembered name is well-formed");
     check(wt::utf8::length(*name) <= 32, "a remembered name is within its length");
   }
 
-  write(folder.file("display_settings.json"), content);
+  wt::fuzz::write_file(folder.file("display_settings.json"), content);
   const wt::DisplaySettings display = wt::read_display_settings(folder.file("display_settings.json"), "");
   check_ui_scale(display, 1.0);
   const auto env = [&](const char*) { return std::optional<std::string>(content); };
@@ -95,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ratio) check_ui_scale(display, *ratio);
   }
 
-  write(fixture.sound->settings_file, content);
+  wt::fuzz::write_file(fixture.sound->settings_file, content);
   fixture.sound->load_settings();
   check(std::isfinite(fixture.sound->sfx_volume) && std::isfinite(fixture.sound->music_volume),
         "read volumes are finite");
