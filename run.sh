@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWT_BUILD_TESTS=OFF -DWT_BUILD_BENCH=OFF >/dev/null
+source tools/cmake_launcher.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
 cmake --build build --target wimzel-towers -j"$(nproc)"
 exec ./build/wimzel-towers

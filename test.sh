@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 tools/setup.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWT_WERROR=ON >/dev/null
+source tools/cmake_launcher.sh
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWT_WERROR=ON \
+  -DBUILD_TESTING=ON -DWT_BUILD_BENCH=ON "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
 cmake --build build-test -j"$(nproc)"
 cd build-test
 ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@"

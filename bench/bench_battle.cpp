@@ -13,13 +13,14 @@
 #include <SDL_ttf.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/clock.h"
-#include "core/game/battle_mode_screen.h"
-#include "core/game/battle_wire.h"
-#include "core/game/tower.h"
+#include "core/tower.h"
 #include "display/sdl_handles.h"
+#include "game/battle_mode_screen.h"
+#include "game/battle_wire.h"
 #include "net/client.h"
 #include "net/server.h"
 #include "render/frame_runner.h"

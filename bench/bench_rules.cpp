@@ -4,8 +4,8 @@
 // bench_physics); the rules measure the tower through the same engine.
 #include <benchmark/benchmark.h>
 
-#include "core/game/battle_rules.h"
-#include "core/game/solo_rules.h"
+#include "core/battle_rules.h"
+#include "core/solo_rules.h"
 #include "support/scenes.h"
 
 namespace {

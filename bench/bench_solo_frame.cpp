@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "core/game/solo_mode.h"
 #include "display/display_manager.h"
+#include "game/solo_mode.h"
 #include "render/frame_runner.h"
 #include "render/hud.h"
 #include "render/solo_hud.h"

@@ -1,6 +1,7 @@
 # Sanitizer builds: -DWT_SANITIZE="address;undefined" or -DWT_SANITIZE=thread.
 # Instruments every target of the project (libraries, game, tools and tests), so
-# the programs the end-to-end tests start are checked as well. tools/sanitize.sh
+# the programs the end-to-end tests start are checked as well; that is why these
+# flags are set for the whole tree rather than per target. tools/sanitize.sh
 # builds and runs both variants; its suppression files live in tools/sanitizers/.
 set(WT_SANITIZE "" CACHE STRING "Sanitizers for every target: address;undefined, thread or empty")
 
@@ -36,7 +37,7 @@ if(WT_SANITIZE)
   # its manual advises against -Werror with sanitizers for this reason. The normal
   # build keeps the warning.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-maybe-uninitialized)
+    target_compile_options(wt_compile_settings INTERFACE -Wno-maybe-uninitialized)
   endif()
   message(STATUS "Sanitizers: ${sanitize_list}")
 endif()

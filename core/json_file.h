@@ -2,7 +2,7 @@
 // whole (to a temporary file, then renamed) so a crash never leaves half a file.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 

@@ -13,11 +13,12 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/game/battle_wire.h"
 #include "core/tetris_shapes.h"
 #include "fuzz/net_checks.h"
+#include "game/battle_wire.h"
 #include "net/client.h"
 #include "ui/match_start.h"
 

@@ -14,6 +14,7 @@
 // only with two ready players.
 #include <algorithm>
 #include <array>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "fuzz/net_checks.h"

@@ -4,7 +4,9 @@
 // Properties: the snapshot is within its bounds; the same snapshot as the game
 // would send it (make_state_update) reads back with the same pieces, letters,
 // rotations and flags, and the wire rounding keeps every value within bounds.
-#include "core/game/battle_wire.h"
+#include "game/battle_wire.h"
+
+#include <nlohmann/json.hpp>
 #include "fuzz/net_checks.h"
 #include "net/snapshot.h"
 

@@ -1,6 +1,7 @@
 #include "net/client.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace wt {
 namespace {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <nlohmann/json.hpp>  // the inbox keeps whole messages
 #include <optional>
 #include <string>
 #include <thread>

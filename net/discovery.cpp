@@ -1,6 +1,7 @@
 #include "net/discovery.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "core/config.h"
 #include "net/protocol.h"

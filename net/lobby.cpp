@@ -1,6 +1,7 @@
 #include "net/lobby.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/tetris_shapes.h"
 

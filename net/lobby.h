@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>  // deliveries carry whole messages
 #include <optional>
 #include <random>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "net/messages.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/tetris_shapes.h"
 
 namespace wt {

@@ -24,7 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +32,9 @@
 namespace wt {
 
 // One wire message: a JSON object whose members keep the order they were added
-// or read in, so relayed messages go out as they came in.
+// or read in, so relayed messages go out as they came in. Only declared here, so
+// the many files that pass messages along do not compile the JSON library; the
+// files that build or read one include <nlohmann/json.hpp>.
 using Message = nlohmann::ordered_json;
 
 inline constexpr std::size_t RECV_CHUNK_BYTES = 8192;

@@ -1,6 +1,7 @@
 #include "net/server.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "net/discovery.h"
 #include "net/room_codes.h"

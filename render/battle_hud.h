@@ -1,15 +1,15 @@
 // The multiplayer HUD: the own card, the match card and the opponent's card
 // along the top, and the race hold banner below them. Layouts and texts come from
-// core/game/battle_layout.h; the card style, bars and help bar from render/hud.h.
+// core/battle_layout.h; the card style, bars and help bar from render/hud.h.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "core/game/battle_layout.h"
-#include "core/game/battle_mode.h"
-#include "core/game/state_update.h"
+#include "core/battle_layout.h"
+#include "core/battle_mode.h"
 #include "core/physics_engine.h"
+#include "core/state_update.h"
 #include "render/renderer.h"
 
 namespace wt {

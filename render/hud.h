@@ -1,13 +1,13 @@
 // Drawing pieces both play screens share: the HUD card style, cards with an
 // outline of their own (hold banners, result banners), progress bars, texts that
 // shrink to fit, and the help bar along the bottom of the window.
-// Rectangles come from the pure layout functions in core/game/*_layout.h.
+// Rectangles come from the pure layout functions in core/*_layout.h.
 #pragma once
 
 #include <string_view>
 
 #include "core/config.h"
-#include "core/game/layout.h"
+#include "core/layout.h"
 #include "render/canvas.h"
 #include "render/fonts.h"
 

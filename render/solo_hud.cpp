@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/game/solo_layout.h"
+#include "core/solo_layout.h"
 #include "render/hud.h"
 #include "render/icons.h"
 

@@ -1,7 +1,7 @@
 // The solo HUD over the play field: header card, statistics card (height, pieces,
 // points, lives, stability), the hold banner while a new height is being held,
 // the next-piece card and the auto-drop timer card. Layout and texts come from
-// core/game/solo_layout.h; this file only draws them.
+// core/solo_layout.h; this file only draws them.
 #pragma once
 
 #include <optional>

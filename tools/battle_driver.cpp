@@ -24,12 +24,13 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "core/banner_layout.h"
+#include "core/battle_layout.h"
 #include "core/config.h"
-#include "core/game/banner_layout.h"
-#include "core/game/battle_layout.h"
-#include "core/game/battle_loop.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "game/battle_loop.h"
+#include "net/server.h"
 #include "render/frame_runner.h"
 #include "ui/lobby.h"
 #include "ui/lobby_layout.h"

@@ -32,8 +32,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 "$here/tools/setup.sh"
+source "$here/tools/cmake_launcher.sh"
 cmake -S "$here" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWT_FUZZ=ON -DWT_BUILD_TESTS=OFF -DWT_BUILD_BENCH=OFF -DWT_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWT_FUZZ=ON -DWT_WERROR=ON "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
 cmake --build "$build" --target wt_fuzz -j"${WT_FUZZ_JOBS:-2}"
 
 # Discovery traffic, if any, goes to loopback only; every finding stops the target.

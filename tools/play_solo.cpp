@@ -11,9 +11,9 @@
 #include <cstdio>
 
 #include "audio/sound_manager.h"
-#include "core/game/solo_mode.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "game/solo_mode.h"
 #include "render/frame_runner.h"
 
 int main(int argc, char** argv) {

@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$(pwd)"
+source tools/cmake_launcher.sh
 supp="$root/tools/sanitizers"
 
 variants=()
@@ -63,7 +64,7 @@ run_variant() {  # name build-dir sanitizers build-targets ctest-filter...
   # -O1 and line tables only: about as fast to run as -O2 under the sanitizers,
   # quicker to build, and every report still names file and line.
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-    -DWT_WERROR=ON -DWT_BUILD_BENCH=OFF "-DWT_SANITIZE=$sanitizers" >/dev/null
+    -DWT_WERROR=ON -DBUILD_TESTING=ON "-DWT_SANITIZE=$sanitizers" "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
   rm -rf "$logs"
   mkdir -p "$logs"
   # Test discovery runs the test programs while building, under the same options.

@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
-#include "core/game/app.h"
 #include "audio/sound_manager.h"
+#include "core/config.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "game/app.h"
 #include "render/frame_runner.h"
 #include "ui/layout.h"
 #include "ui/settings_layout.h"

@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client sqlite3 openssl
-  xvfb xclip
+  xvfb xclip ccache
   clang libclang-rt-14-dev
 )
 

@@ -11,6 +11,7 @@
 #include "net/client.h"
 #include "net/clipboard/clipboard.h"
 #include "net/room_codes.h"
+#include "net/server.h"
 #include "render/frame_runner.h"
 #include "ui/lobby_layout.h"
 #include "ui/lobby_rules.h"

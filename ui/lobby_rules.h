@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/game/battle_mode.h"
+#include "core/battle_mode.h"
 
 namespace wt {
 

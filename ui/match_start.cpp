@@ -1,5 +1,7 @@
 #include "ui/match_start.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/tetris_shapes.h"
 
 namespace wt {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/game/battle_mode.h"
+#include "core/battle_mode.h"
 #include "net/messages.h"
 
 namespace wt {

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "display/display_manager.h"
+#include "net/server.h"
 #include "ui/session.h"
 
 namespace wt {
@@ -20,6 +21,8 @@ MainMenu::MainMenu(Canvas& screen_, DatabaseManager& database_, std::string data
       base_dir_(std::move(base_dir)) {
   _init_fonts();
 }
+
+MainMenu::~MainMenu() = default;
 
 void MainMenu::_init_fonts() {
   const double s = display_mgr().get_ui_scale();

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "data/database.h"
-#include "net/server.h"
 #include "render/canvas.h"
 #include "render/cube_renderer.h"
 #include "render/fonts.h"
@@ -24,6 +23,8 @@
 #include "ui/match_start.h"
 
 namespace wt {
+
+class WimzelServer;
 
 // What the main menu asks the application loop to do next.
 enum class MenuAction {
@@ -55,6 +56,7 @@ class MainMenu {
   explicit MainMenu(Canvas& screen);
   // The same with another database and session folders (tests).
   MainMenu(Canvas& screen, DatabaseManager& database, std::string data_dir, std::string base_dir);
+  ~MainMenu();
   MainMenu(const MainMenu&) = delete;
   MainMenu& operator=(const MainMenu&) = delete;
 

@@ -11,12 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "net/server.h"
 #include "render/canvas.h"
 #include "render/fonts.h"
 #include "render/particles.h"
 
 namespace wt {
+
+class WimzelServer;
 
 // The six fonts of the menu screens, for the current UI scale.
 struct MenuFonts {

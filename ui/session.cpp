@@ -1,6 +1,7 @@
 #include "ui/session.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "core/json_file.h"

@@ -1,5 +1,7 @@
 #include "ui/waiting_room.h"
 
+#include <nlohmann/json.hpp>
+
 #include "audio/sound_manager.h"
 #include "core/clock.h"
 #include "core/utf8.h"

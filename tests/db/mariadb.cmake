@@ -37,7 +37,7 @@ endfunction()
 
 file(GLOB WT_DB_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/db/*.cpp")
 if(WT_DB_TEST_SOURCES)
-  add_executable(wt_tests_db ${WT_DB_TEST_SOURCES})
+  wt_executable(wt_tests_db ${WT_DB_TEST_SOURCES})
   target_link_libraries(wt_tests_db PRIVATE wt_test_support GTest::gtest_main GTest::gmock)
   target_compile_definitions(wt_tests_db PRIVATE WT_MARIADB_SCRIPT="${WT_MARIADB_SCRIPT}")
   wt_use_mariadb(wt_tests_db db)

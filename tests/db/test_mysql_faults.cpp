@@ -8,11 +8,11 @@
 #include <chrono>
 #include <optional>
 
+#include "core/banner_layout.h"
 #include "core/clock.h"
-#include "core/game/banner_layout.h"
-#include "core/game/solo_mode.h"
 #include "db_support.h"
 #include "display/display_manager.h"
+#include "game/solo_mode.h"
 #include "render/frame_runner.h"
 #include "support/scripted_tower.h"
 #include "support/sdl_window.h"

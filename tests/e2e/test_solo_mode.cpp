@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/banner_layout.h"
 #include "core/clock.h"
-#include "core/game/banner_layout.h"
-#include "core/game/solo_mode.h"
 #include "data/database.h"
+#include "game/solo_mode.h"
 #include "render/frame_runner.h"
 #include "support/scripted_tower.h"
 #include "support/sdl_window.h"

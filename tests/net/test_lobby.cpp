@@ -1,5 +1,6 @@
 // The lobby rules without sockets: settings validation and the piece sequence.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/tetris_shapes.h"
 #include "net/lobby.h"

@@ -1,5 +1,6 @@
 // Checked readers for untrusted peer messages, and the snapshot writer.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "net/messages.h"
 #include "net/snapshot.h"

@@ -7,10 +7,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 
-#include "core/game/battle_mode_screen.h"
-#include "core/game/battle_wire.h"
 #include "data/database.h"
+#include "game/battle_mode_screen.h"
+#include "game/battle_wire.h"
 #include "net/client.h"
 #include "net/messages.h"
 #include "net/server.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "core/banner_layout.h"
 #include "core/clock.h"
-#include "core/game/banner_layout.h"
-#include "core/game/result_banner.h"
-#include "core/game/solo_layout.h"
+#include "core/solo_layout.h"
+#include "game/result_banner.h"
 #include "render/hud.h"
 #include "render/image_ops.h"
 #include "render/solo_hud.h"

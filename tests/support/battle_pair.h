@@ -28,7 +28,8 @@ BattlePair play_battles(const TempDir& dir, const std::string& join, const std::
                         int rounds = 3);
 
 // Checks the outcome of the default three battles: two races the host wins, then
-// the guest leaves and the host wins by the opponent's departure; both end cleanly.
+// the guest leaves and the host wins, by the opponent's departure or, when the
+// host's process runs ahead, by its race hold; both end cleanly.
 void expect_three_battles(const BattlePair& pair);
 
 // The output lines that start with `prefix`, in order.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/game/tower.h"
+#include "core/tower.h"
 
 namespace wt::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game/battle_rules.h"
+#include "core/battle_rules.h"
 #include "support/scripted_tower.h"
 
 using namespace wt;

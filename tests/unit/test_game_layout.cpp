@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/game/banner_layout.h"
-#include "core/game/battle_layout.h"
-#include "core/game/solo_layout.h"
+#include "core/banner_layout.h"
+#include "core/battle_layout.h"
+#include "core/solo_layout.h"
 
 using namespace wt;
 using namespace wt::layout;

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "core/game/play_input.h"
+#include "game/play_input.h"
 
 using namespace wt;
 using Kind = PieceCommand::Kind;

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "core/battle_rules.h"
 #include "core/clock.h"
-#include "core/game/battle_rules.h"
-#include "core/game/solo_rules.h"
+#include "core/solo_rules.h"
 #include "support/scripted_tower.h"
 
 using namespace wt;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game/solo_rules.h"
+#include "core/solo_rules.h"
 #include "support/scripted_tower.h"
 
 using namespace wt;

@@ -1,4 +1,4 @@
-#include "core/game/piece_queue.h"
+#include "core/piece_queue.h"
 
 #include <random>
 #include <utility>

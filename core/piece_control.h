@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/config.h"
-#include "core/game/game_events.h"
+#include "core/game_events.h"
 
 namespace wt {
 

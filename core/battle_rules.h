@@ -19,12 +19,12 @@
 #include <string>
 #include <variant>
 
-#include "core/game/battle_mode.h"
-#include "core/game/game_events.h"
-#include "core/game/piece_control.h"
-#include "core/game/piece_queue.h"
-#include "core/game/state_update.h"
-#include "core/game/tower.h"
+#include "core/battle_mode.h"
+#include "core/game_events.h"
+#include "core/piece_control.h"
+#include "core/piece_queue.h"
+#include "core/state_update.h"
+#include "core/tower.h"
 
 namespace wt {
 

@@ -1,20 +1,20 @@
-#include "core/game/battle_mode_screen.h"
+#include "game/battle_mode_screen.h"
 
 #include <optional>
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "core/game/banner_layout.h"
-#include "core/game/play_input.h"
-#include "core/game/result_banner.h"
-#include "core/game/battle_wire.h"
+#include "core/banner_layout.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "game/battle_wire.h"
+#include "game/play_input.h"
+#include "game/result_banner.h"
 #include "net/client.h"
 #include "net/messages.h"
 #include "render/battle_hud.h"
-#include "render/hud.h"
 #include "render/frame_runner.h"
+#include "render/hud.h"
 #include "render/renderer.h"
 #include "ui/widgets.h"
 

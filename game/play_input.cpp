@@ -1,4 +1,4 @@
-#include "core/game/play_input.h"
+#include "game/play_input.h"
 
 namespace wt {
 namespace {

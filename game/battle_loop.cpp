@@ -1,7 +1,7 @@
-#include "core/game/battle_loop.h"
+#include "game/battle_loop.h"
 
-#include "core/game/battle_mode_screen.h"
 #include "data/database.h"
+#include "game/battle_mode_screen.h"
 #include "net/client.h"
 #include "ui/waiting_room.h"
 

@@ -1,8 +1,8 @@
-#include "core/game/result_banner.h"
+#include "game/result_banner.h"
 
 #include <cstddef>
 
-#include "core/game/banner_layout.h"
+#include "core/banner_layout.h"
 #include "render/hud.h"
 
 namespace wt {

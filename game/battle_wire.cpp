@@ -1,4 +1,6 @@
-#include "core/game/battle_wire.h"
+#include "game/battle_wire.h"
+
+#include <nlohmann/json.hpp>
 
 #include "net/messages.h"
 

@@ -1,4 +1,4 @@
-#include "core/game/piece_control.h"
+#include "core/piece_control.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/game/app.h"
+#include "game/app.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "audio/sound_manager.h"
-#include "core/game/battle_loop.h"
-#include "core/game/solo_mode.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "game/battle_loop.h"
+#include "game/solo_mode.h"
 #include "render/canvas.h"
 #include "render/frame_runner.h"
 #include "ui/main_menu_host.h"

@@ -2,12 +2,12 @@
 // battle result banner. Both are drawn once per frame after everything else, and
 // both place their two buttons, so the rectangles the next frame's clicks are
 // tested against are the ones drawn last. Geometry and texts come from
-// core/game/banner_layout.h.
+// core/banner_layout.h.
 #pragma once
 
 #include <string>
 
-#include "core/game/battle_mode.h"
+#include "core/battle_mode.h"
 #include "render/canvas.h"
 #include "render/fonts.h"
 #include "ui/widgets.h"

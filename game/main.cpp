@@ -1,7 +1,7 @@
 // Entry of the game: configuration first, then the application.
 #include "core/config.h"
-#include "core/game/app.h"
 #include "data/database.h"
+#include "game/app.h"
 
 int main() {
   wt::load_env_settings_or_exit();

@@ -1,4 +1,4 @@
-#include "core/game/battle_rules.h"
+#include "core/battle_rules.h"
 
 #include <algorithm>
 #include <cmath>

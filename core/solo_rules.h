@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "core/game/game_events.h"
-#include "core/game/piece_control.h"
-#include "core/game/piece_queue.h"
-#include "core/game/tower.h"
+#include "core/game_events.h"
+#include "core/piece_control.h"
+#include "core/piece_queue.h"
+#include "core/tower.h"
 
 namespace wt {
 

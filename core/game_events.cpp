@@ -1,4 +1,4 @@
-#include "core/game/game_events.h"
+#include "core/game_events.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The battle screen: one side of a one-against-one battle, with the own tower on
 // the left and the opponent's, drawn from its snapshots, on the right. The rules
-// are BattleRules (core/game/battle_rules.h); this is the wiring of input,
+// are BattleRules (core/battle_rules.h); this is the wiring of input,
 // physics, network, database, sounds, effects and drawing.
 //
 // Whatever the opponent sends (or stops sending), a battle never crashes, hangs
@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/game/battle_rules.h"
+#include "core/battle_rules.h"
 #include "core/physics_engine.h"
 #include "render/canvas.h"
 #include "render/renderer.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/game/battle_rules.h"
-#include "core/game/state_update.h"
+#include "core/battle_rules.h"
+#include "core/state_update.h"
 #include "net/protocol.h"
 #include "net/snapshot.h"
 #include "render/opponent_snapshot.h"

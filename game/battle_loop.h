@@ -3,7 +3,7 @@
 // match server (if any) is stopped.
 #pragma once
 
-#include "core/game/battle_rules.h"
+#include "core/battle_rules.h"
 #include "render/canvas.h"
 #include "ui/match_start.h"
 #include "ui/menu_host.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/game/state_update.h"
 #include "core/physics_engine.h"
+#include "core/state_update.h"
 
 namespace wt {
 

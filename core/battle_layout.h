@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "core/game/battle_mode.h"
-#include "core/game/layout.h"
-#include "core/game/state_update.h"
+#include "core/battle_mode.h"
+#include "core/layout.h"
+#include "core/state_update.h"
 
 namespace wt::layout {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/game/battle_mode.h"
-#include "core/game/layout.h"
+#include "core/battle_mode.h"
+#include "core/layout.h"
 
 namespace wt::layout {
 

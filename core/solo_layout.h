@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/game/layout.h"
+#include "core/layout.h"
 
 namespace wt::layout {
 

@@ -1,9 +1,9 @@
-#include "core/game/solo_rules.h"
+#include "core/solo_rules.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "core/game/layout.h"
+#include "core/layout.h"
 
 namespace wt {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/game/tower.h"
+#include "core/tower.h"
 
 namespace wt {
 

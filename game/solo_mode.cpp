@@ -1,8 +1,8 @@
-#include "core/game/solo_mode.h"
+#include "game/solo_mode.h"
 
 #include "audio/sound_manager.h"
-#include "core/game/result_banner.h"
 #include "display/display_manager.h"
+#include "game/result_banner.h"
 #include "render/frame_runner.h"
 #include "render/hud.h"
 #include "render/solo_hud.h"

@@ -15,8 +15,8 @@
 
 #include <optional>
 
-#include "core/game/piece_control.h"
-#include "core/game/tower.h"
+#include "core/piece_control.h"
+#include "core/tower.h"
 
 namespace wt {
 

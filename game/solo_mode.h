@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/game/play_input.h"
-#include "core/game/solo_rules.h"
-#include "core/game/tower.h"
 #include "core/physics_engine.h"
+#include "core/solo_rules.h"
+#include "core/tower.h"
 #include "data/database.h"
+#include "game/play_input.h"
 #include "render/canvas.h"
 #include "render/renderer.h"
 #include "ui/widgets.h"

@@ -1,0 +1,25 @@
+# How every target of ours is compiled: sources include each other as
+# "folder/name.h" from the source root, and warnings are on for the compilers
+# that know the flags. Set per target (wt_library, wt_executable), not per
+# directory, so the settings travel with the target and nothing else gets them.
+add_library(wt_compile_settings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(wt_compile_settings INTERFACE -Wall -Wextra -Wpedantic
+                         $<$<BOOL:${WT_WERROR}>:-Werror>)
+elseif(MSVC)
+  target_compile_options(wt_compile_settings INTERFACE /W4 $<$<BOOL:${WT_WERROR}>:/WX>)
+endif()
+
+# wt_library(name sources...): one static library of a folder.
+function(wt_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE wt_compile_settings)
+endfunction()
+
+# wt_executable(name sources...): a program of ours (game, tool, test, benchmark).
+function(wt_executable name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE wt_compile_settings)
+endfunction()
