@@ -58,7 +58,11 @@ inline BattleHudLayout battle_hud_layout(int width, double s) {
   l.match_card = {floor_div(width - n(410), 2), n(16), n(410), n(82)};
   l.mode_center = {l.match_card.center_x(), l.match_card.y + n(16)};
   l.next_label = {l.match_card.x + n(16), l.match_card.y + n(38)};
-  l.preview_origin = {l.match_card.x + n(120), l.match_card.y + n(48)};
+  // Pieces with a cube above their origin (T, L, J, S, Z) reach 1.5 preview
+  // cubes (33 px at scale 1) above it. At 48 below the card's top they covered
+  // the mode line (centred 16 below the top, 13 px type, bottom near 24); at 60
+  // the top cube starts at 27 and the lowest ends at 71, inside the 82 px card.
+  l.preview_origin = {l.match_card.x + n(120), l.match_card.y + n(60)};
   l.timer_text = {l.match_card.x + n(195), l.match_card.y + n(34)};
   l.timer_bar = {l.match_card.x + n(195), l.match_card.y + n(58), n(410) - n(210), std::max(5, n(9))};
   l.bar_radius = std::max(2, n(4));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 
 namespace wt::utf8 {
 namespace {
@@ -185,6 +187,49 @@ std::string from_utf16le(std::string_view bytes) {
       ++i;
     }
     append(out, code);
+  }
+  return out;
+}
+
+namespace {
+
+struct UpperRun {
+  char32_t first;
+  char32_t last;
+  std::int32_t offset;
+  char32_t step;
+};
+
+constexpr UpperRun UPPER_RUNS[] = {
+#include "core/utf8_upper_table.inc"
+};
+
+char32_t simple_upper(char32_t code) {
+  const auto after = std::upper_bound(std::begin(UPPER_RUNS), std::end(UPPER_RUNS), code,
+                                      [](char32_t c, const UpperRun& run) { return c < run.first; });
+  if (after == std::begin(UPPER_RUNS)) return code;
+  const UpperRun& run = *(after - 1);
+  if (code > run.last || (code - run.first) % run.step != 0) return code;
+  return static_cast<char32_t>(static_cast<std::int32_t>(code) + run.offset);
+}
+
+}  // namespace
+
+std::string to_upper(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = decode_at(text, pos);
+    if (d.size == 0) {
+      out.push_back(text[pos++]);  // not ours to judge: kept as it came
+      continue;
+    }
+    pos += d.size;
+    if (d.code == U'\u00DF') {
+      out += "SS";  // German capitals write the sharp s as SS
+    } else {
+      append(out, simple_upper(d.code));
+    }
   }
   return out;
 }

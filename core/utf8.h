@@ -32,6 +32,11 @@ std::string without_controls(std::string_view text);
 // Only the decimal digits 0 to 9 of the text.
 std::string digits_only(std::string_view text);
 
+// The text in capitals: every letter that has a simple Unicode upper-case
+// form gets it ("łukasz" -> "ŁUKASZ", "σοφία" -> "ΣΟΦΊΑ"), and "ß" becomes
+// "SS" as German capitals write it. Other characters and broken bytes stay.
+std::string to_upper(std::string_view text);
+
 // UTF-16LE bytes of well-formed text, and back (broken units are dropped):
 // the encoding of the Windows clipboard.
 std::string to_utf16le(std::string_view text);

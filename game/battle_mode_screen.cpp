@@ -5,6 +5,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/banner_layout.h"
+#include "core/utf8.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "game/battle_wire.h"
@@ -26,31 +27,6 @@ constexpr Rgb LOBBY_BUTTON_BORDER{100, 210, 140};
 constexpr Rgb LOBBY_BUTTON_HOVER{218, 250, 228};
 constexpr Rgb LOBBY_BUTTON_TEXT{20, 135, 60};
 
-// Upper case for the baseplate labels: ASCII and the Latin-1 letters (ä -> Ä);
-// "ß" becomes "SS" as in German capitals.
-std::string upper_name(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c >= 'a' && c <= 'z') {
-      out.push_back(static_cast<char>(c - 'a' + 'A'));
-    } else if (c == 0xC3 && i + 1 < name.size()) {
-      const auto next = static_cast<unsigned char>(name[++i]);
-      if (next == 0x9F) {
-        out += "SS";
-      } else {
-        out.push_back(static_cast<char>(c));
-        const bool lower = next >= 0xA0 && next <= 0xBE && next != 0xB7;
-        out.push_back(static_cast<char>(lower ? next - 0x20 : next));
-      }
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 class MultiplayerBattle::Screen {
@@ -64,8 +40,8 @@ class MultiplayerBattle::Screen {
         lobby_button_(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
                       LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12),
         menu_button_(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12),
-        own_label_("DU: " + upper_name(settings.player_name)),
-        opponent_label_("GEGNER: " + upper_name(settings.opponent_name)) {
+        own_label_("DU: " + utf8::to_upper(settings.player_name)),
+        opponent_label_("GEGNER: " + utf8::to_upper(settings.opponent_name)) {
     // Nothing queued before the battle counts.
     client_.reset_game_state();
     (void)client_.get_messages();

@@ -69,9 +69,18 @@ bool NetworkClient::connect(const std::string& host, int port, const std::string
   if (used_ || port < 1 || port > 65535) return false;
   used_ = true;
   Socket socket = Socket::tcp();
-  if (!socket.valid()) return false;
+  if (!socket.valid() || !socket.connect(host, port, CONNECT_TIMEOUT)) return false;
+  return start_on(std::move(socket), player_name);
+}
+
+bool NetworkClient::attach(Socket socket, const std::string& player_name) {
+  if (used_ || !socket.valid()) return false;
+  used_ = true;
+  return start_on(std::move(socket), player_name);
+}
+
+bool NetworkClient::start_on(Socket socket, const std::string& player_name) {
   socket.set_no_delay();  // 20 small lines a second must not wait for coalescing
-  if (!socket.connect(host, port, CONNECT_TIMEOUT)) return false;
   sock_ = std::move(socket);
   connected_ = true;
   receiver_ = std::thread(&NetworkClient::_receive_loop, this);

@@ -52,6 +52,9 @@ class NetworkClient {
   // client was already used.
   bool connect(const std::string& host = env_settings().default_host_ip,
                int port = env_settings().default_network_port, const std::string& player_name = "Spieler");
+  // Takes a connection that is already made (the hosting player's own seat,
+  // opened by its server) and goes on as connect does after connecting.
+  bool attach(Socket socket, const std::string& player_name);
   // Writes one line within the send time-out; a failure ends the connection.
   bool send(const Message& message);
   // Everything received since the last call, oldest first.
@@ -72,6 +75,7 @@ class NetworkClient {
   bool wait_for_messages(std::chrono::milliseconds timeout);
 
  private:
+  bool start_on(Socket socket, const std::string& player_name);
   void _receive_loop();
   void _process_message(Message message);
 

@@ -1,6 +1,7 @@
 #include "net/server.h"
 
 #include <algorithm>
+#include <system_error>
 #include <nlohmann/json.hpp>
 
 #include "net/discovery.h"
@@ -14,6 +15,19 @@ constexpr std::chrono::milliseconds DISCOVERY_POLL{1000};
 // The accept thread looks at `running_` at least this often, also on systems
 // where shutting a listening socket down does not wake a waiting accept.
 constexpr std::chrono::milliseconds ACCEPT_POLL{500};
+// After a failed accept (out of descriptors, a connection reset before it was
+// taken, ...) the next try waits this long, doubling up to the maximum, so a
+// lasting shortage costs a few wake-ups a second rather than a busy loop.
+constexpr std::chrono::milliseconds ACCEPT_BACKOFF_MIN{10};
+constexpr std::chrono::milliseconds ACCEPT_BACKOFF_MAX{200};
+// Connections that arrive before the host's own one wait unseated; beyond this
+// many the oldest is closed, so a peer flooding the opening room cannot use up
+// the server's descriptors.
+constexpr std::size_t MAX_HELD_BEFORE_HOST = 8;
+constexpr const char* LOOPBACK_ADDRESS = "127.0.0.1";
+// The host's own connection goes to this machine: it is made at once unless
+// the system is out of resources.
+constexpr std::chrono::milliseconds OWN_SEAT_TIMEOUT{2000};
 
 }  // namespace
 
@@ -44,10 +58,24 @@ StartResult WimzelServer::start() {
   registry_register(registry_, room_code_,
                     {get_local_ip(), port_, room.server_name, room.mode, room.target_height, room.drop_seconds});
   open_discovery();
+  // The own connection's address is fixed before the accept thread starts, so
+  // the thread knows it from the first connection on.
+  Socket own;
+  if (settings_.seat_own_player) {
+    const bool any = settings_.host.empty() || settings_.host == "0.0.0.0";
+    own_endpoint_ = {any ? std::string(LOOPBACK_ADDRESS) : settings_.host, 0};
+    own = Socket::tcp();
+    if (own.valid() && own.bind(own_endpoint_.host, 0)) own_endpoint_.port = own.local_port();
+  }
   accept_thread_ = std::thread(&WimzelServer::_listen_loop, this);
   if (discovery_socket_.valid()) discovery_thread_ = std::thread(&WimzelServer::_udp_discovery_responder, this);
+  if (own_endpoint_.port != 0 && own.connect_any({{own_endpoint_.host, port_}}, OWN_SEAT_TIMEOUT)) {
+    own_seat_ = std::move(own);
+  }
   return {true, {}};
 }
+
+Socket WimzelServer::take_own_seat() { return std::move(own_seat_); }
 
 bool WimzelServer::bind_listener(std::string& error) {
   const int first = settings_.port;
@@ -110,18 +138,47 @@ void WimzelServer::stop() {
   }
   listener_.close();
   discovery_socket_.close();
+  own_seat_.close();
 }
 
 void WimzelServer::_listen_loop() {
+  // Until the host's own connection is seated, the others wait here unseated.
+  std::vector<Socket> held;
+  bool own_seated = !settings_.seat_own_player;
+  std::chrono::milliseconds backoff = ACCEPT_BACKOFF_MIN;
   while (running_) {
     if (!listener_.wait_readable(ACCEPT_POLL)) continue;
     if (!running_) break;
-    Socket socket = listener_.accept();
-    if (!socket.valid()) break;  // shut down by stop, or the listener failed
+    Endpoint peer;
+    Socket socket = listener_.accept(&peer);
+    if (!socket.valid()) {
+      if (!running_) break;  // shut down by stop
+      // Passing failures (no descriptor free, the peer gave up before it was
+      // taken): the waiting connection stays queued, so try again a little later.
+      ++accept_retries_;
+      pause_accepting(backoff);
+      continue;
+    }
+    backoff = ACCEPT_BACKOFF_MIN;
     socket.set_no_delay();
     reap_finished();
-    admit(std::move(socket));
+    if (own_seated) {
+      admit(std::move(socket));
+    } else if (peer == own_endpoint_) {
+      own_seated = true;
+      admit(std::move(socket));
+      for (Socket& waiting : held) admit(std::move(waiting));
+      held.clear();
+    } else {
+      if (held.size() == MAX_HELD_BEFORE_HOST) held.erase(held.begin());
+      held.push_back(std::move(socket));
+    }
   }
+}
+
+void WimzelServer::pause_accepting(std::chrono::milliseconds& backoff) const {
+  std::this_thread::sleep_for(backoff);
+  backoff = std::min(backoff * 2, ACCEPT_BACKOFF_MAX);
 }
 
 void WimzelServer::admit(Socket socket) {
@@ -145,7 +202,14 @@ bool WimzelServer::register_connection(const ConnectionPtr& connection) {
   std::lock_guard guard(connections_mutex_);
   if (!running_) return false;
   connections_.push_back(connection);
-  connection->thread = std::thread(&WimzelServer::_client_handler, this, connection);
+  try {
+    connection->thread = std::thread(&WimzelServer::_client_handler, this, connection);
+  } catch (const std::system_error&) {
+    // No thread for this player (the system is out of threads or memory): only
+    // this connection is given up; the caller closes it.
+    connections_.pop_back();
+    return false;
+  }
   return true;
 }
 

@@ -33,6 +33,10 @@ struct ServerSettings {
   std::string room_code;  // empty: a new code from generate_room_code
   int discovery_port = DISCOVERY_PORT;  // 0 = any free port (tests)
   std::chrono::milliseconds send_timeout = SEND_TIMEOUT;
+  // The hosting player's game: start() also opens the host's own connection
+  // (take_own_seat), and no other connection is seated before it, so the host
+  // holds slot 0 whoever else connects while the room opens.
+  bool seat_own_player = false;
 };
 
 struct StartResult {
@@ -54,7 +58,14 @@ class WimzelServer {
   // returns promptly whatever the players do.
   void stop();
 
+  // The host's own connection, made by start() when seat_own_player is set;
+  // invalid when it could not be made or was already taken. The lobby menu hands
+  // it to its NetworkClient (attach).
+  Socket take_own_seat();
+
   bool running() const { return running_; }
+  // How often accepting a connection failed and was tried again (tests).
+  int accept_retries() const { return accept_retries_; }
   int port() const { return port_; }  // the bound port after start
   int discovery_port() const { return discovery_port_; }
   const std::string& room_code() const { return room_code_; }
@@ -69,6 +80,8 @@ class WimzelServer {
   using ConnectionPtr = std::shared_ptr<Connection>;
 
   bool bind_listener(std::string& error);
+  void open_own_seat();
+  void pause_accepting(std::chrono::milliseconds& backoff) const;
   void open_discovery();
   void _listen_loop();
   void _client_handler(ConnectionPtr connection);
@@ -97,6 +110,9 @@ class WimzelServer {
   std::vector<ConnectionPtr> connections_;
 
   std::atomic<bool> running_{false};
+  std::atomic<int> accept_retries_{0};
+  Endpoint own_endpoint_;  // where the host's own connection comes from; set before the accept thread starts
+  Socket own_seat_;
   bool started_ = false;
   Socket listener_;
   Socket discovery_socket_;

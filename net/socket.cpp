@@ -1,7 +1,12 @@
 #include "net/socket.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -231,25 +236,83 @@ std::string Socket::local_address() const {
 bool Socket::connect(const std::string& host, int port, std::chrono::milliseconds timeout) {
   if (!valid() || port < 1 || port > 65535) return false;
   const auto deadline = Clock::now() + timeout;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;  // the match server listens on IPv4
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) return false;
-  const auto h = static_cast<NativeHandle>(handle_);
-  bool connected = false;
-  if (set_blocking(h, false)) {
-    const int result = ::connect(h, found->ai_addr, static_cast<SockLen>(found->ai_addrlen));
-    if (result == 0) {
-      connected = true;
-    } else if (would_block(error_code()) && wait_for(h, POLLOUT, deadline)) {
-      int error = 0;
-      SockLen length = sizeof error;
-      connected = ::getsockopt(h, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0;
+  const std::vector<Endpoint> targets = resolve_ipv4(host, port, timeout);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return !targets.empty() && left.count() > 0 && connect_any(targets, left);
+}
+
+bool Socket::connect_any(const std::vector<Endpoint>& targets, std::chrono::milliseconds timeout) {
+  if (!valid()) return false;
+  const auto deadline = Clock::now() + timeout;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    // A socket whose connect failed is not reliably reusable: each further
+    // address gets a fresh one.
+    if (i > 0) *this = Socket::tcp();
+    sockaddr_in address{};
+    if (!valid() || !to_sockaddr(targets[i].host, targets[i].port, address)) continue;
+    // Each address gets an equal share of the time still left, so one that
+    // never answers cannot use up the time of those after it; a refused one
+    // fails at once and leaves its share to the rest.
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    const auto share = (deadline - now) / static_cast<long>(targets.size() - i);
+    const auto h = static_cast<NativeHandle>(handle_);
+    bool connected = false;
+    if (set_blocking(h, false)) {
+      const int result = ::connect(h, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      if (result == 0) {
+        connected = true;
+      } else if (would_block(error_code()) && wait_for(h, POLLOUT, now + share)) {
+        int error = 0;
+        SockLen length = sizeof error;
+        connected = ::getsockopt(h, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 && error == 0;
+      }
     }
+    if (connected && set_blocking(h, true)) return true;
   }
-  ::freeaddrinfo(found);
-  return connected && set_blocking(h, true);
+  return false;
+}
+
+std::vector<Endpoint> resolve_ipv4(const std::string& host, int port, std::chrono::milliseconds timeout) {
+  if (port < 1 || port > 65535) return {};
+  if (is_ipv4_address(host)) return {Endpoint{host, port}};
+  start_winsock();
+  // getaddrinfo has no time-out of its own: it runs on a helper thread and the
+  // caller waits only as long as its time allows. A late answer is dropped by
+  // the helper, which owns everything it touches through the shared state.
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+    std::vector<Endpoint> found;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, host, port] {
+      addrinfo hints{};
+      hints.ai_family = AF_INET;  // the match server listens on IPv4
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* list = nullptr;
+      std::vector<Endpoint> found;
+      if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) == 0) {
+        for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+          if (entry->ai_family != AF_INET || entry->ai_addrlen < sizeof(sockaddr_in)) continue;
+          Endpoint endpoint = from_sockaddr(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr));
+          if (std::find(found.begin(), found.end(), endpoint) == found.end()) found.push_back(std::move(endpoint));
+        }
+        ::freeaddrinfo(list);
+      }
+      std::lock_guard guard(lookup->mutex);
+      lookup->found = std::move(found);
+      lookup->done = true;
+      lookup->done_signal.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return {};  // no thread to spare: the name counts as not found
+  }
+  std::unique_lock guard(lookup->mutex);
+  if (!lookup->done_signal.wait_for(guard, timeout, [&] { return lookup->done; })) return {};
+  return std::move(lookup->found);
 }
 
 bool Socket::connect_datagram(const std::string& address, int port) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wt {
 
@@ -58,8 +59,13 @@ class Socket {
   int local_port() const;                   // 0 when unknown
   std::string local_address() const;        // "" when unknown
 
-  // TCP connect to a name or address within the time-out, then blocking again.
+  // TCP connect to a name or address within the time-out (the name lookup
+  // included), then blocking again. A name with several addresses: each is tried
+  // in turn until one answers. Options set before the call hold for the first
+  // address only; set them after a successful connect.
   bool connect(const std::string& host, int port, std::chrono::milliseconds timeout);
+  // The same over a given list of addresses, in order, within one time-out.
+  bool connect_any(const std::vector<Endpoint>& targets, std::chrono::milliseconds timeout);
   // UDP: fixes the peer (no packet is sent).
   bool connect_datagram(const std::string& address, int port);
 
@@ -88,6 +94,11 @@ class Socket {
 
 // The system's text for the last socket error of this thread.
 std::string last_socket_error();
+
+// The IPv4 addresses a name (or a dotted address) stands for, in the order the
+// system gives them, without repeats; empty when the name does not resolve
+// within the time-out or the port is not 1 to 65535.
+std::vector<Endpoint> resolve_ipv4(const std::string& host, int port, std::chrono::milliseconds timeout);
 
 // True when text is a dotted IPv4 address.
 bool is_ipv4_address(std::string_view text);

@@ -154,7 +154,10 @@ void CubeRenderer::build_atlas() {
   }
   place(base_cube_.surface.get());
   atlas_cells_[0] = index;
-  atlas_ = canvas_.make_texture(sheet.get(), false);
+  // Squashed cubes are scaled smoothly from here like the single-cube images.
+  // Each cell keeps a 1-pixel transparent border, so filtering at a cube's edge
+  // blends with transparency, never with the neighbouring cube.
+  atlas_ = canvas_.make_texture(sheet.get(), true);
 }
 
 void CubeRenderer::set_block_size(double size, double preview_size) {

@@ -76,7 +76,9 @@ void wait_for_frame_slot() {
 }  // namespace
 
 bool is_fullscreen_switch(const SDL_Event& event) {
-  if (event.type != SDL_KEYDOWN) return false;
+  // A held key repeats its press; only the first press switches, else holding
+  // it would flip the window back and forth.
+  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
   const SDL_Keycode key = event.key.keysym.sym;
   if (key == SDLK_F11) return true;
   const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;

@@ -21,7 +21,7 @@
 namespace wt {
 namespace {
 
-constexpr Uint32 SERVER_SETTLE_MS = 60;  // before and after starting the server
+constexpr Uint32 SERVER_SETTLE_MS = 60;  // after stopping a server, before the next one binds
 constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
 constexpr Rgb JOIN_FILL{235, 255, 245};
 
@@ -151,6 +151,7 @@ class LobbyMenu {
       settings.host = "0.0.0.0";
       settings.room = room;
       settings.room_code = generate_room_code();
+      settings.seat_own_player = true;
       auto& server = menu_.active_server();
       server = std::make_unique<WimzelServer>(settings, database_room_registry());
       const StartResult started = server->start();
@@ -159,9 +160,10 @@ class LobbyMenu {
         menu_.cleanup_server();
         return std::nullopt;
       }
-      SDL_Delay(SERVER_SETTLE_MS);
+      // The server opened this player's own connection before seating anyone,
+      // so the host holds slot 0 whoever else connects meanwhile.
       auto client = std::make_shared<NetworkClient>();
-      if (!client->connect("127.0.0.1", server->port(), menu_.player_name())) {
+      if (!client->attach(server->take_own_seat(), menu_.player_name())) {
         status_ = {"Verbindung fehlgeschlagen!", DANGER_COLOR};
         menu_.cleanup_server();
         return std::nullopt;

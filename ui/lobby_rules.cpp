@@ -37,8 +37,12 @@ std::string whole(double value) {
 
 std::string step_target_field(std::string_view field, int delta) {
   const long long current = read_integer(field).value_or(LOBBY_DEFAULT_TARGET);
-  // A field holds at most two digits; the clamp keeps any value sane.
-  return std::to_string(clamp_target(std::clamp<long long>(current, -1000, 1000) + delta));
+  // A field holds at most two digits; the first clamp keeps any value sane.
+  // Each button holds only its own end: "-5" keeps at least 1 (a typed 99
+  // becomes 94), "+5" at most 50.
+  const long long stepped = std::clamp<long long>(current, -1000, 1000) + delta;
+  return std::to_string(delta < 0 ? std::max<long long>(stepped, LOBBY_MIN_TARGET)
+                                   : std::min<long long>(stepped, LOBBY_MAX_TARGET));
 }
 
 double hosting_target_height(std::string_view field) {

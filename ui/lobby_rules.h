@@ -22,7 +22,8 @@ inline constexpr std::size_t SERVER_NAME_FIELD_CHARS = 24;
 inline constexpr double DROP_TIMES[] = {5.0, 10.0, 15.0};
 
 // The target height field after "-5" (delta -5) or "+5" (delta +5): its value
-// (trimmed; 15 when empty or not a number) plus delta, held within 1..50.
+// (trimmed; 15 when empty or not a number) plus delta; "-5" keeps it at least 1,
+// "+5" at most 50 (hosting clamps the rest).
 std::string step_target_field(std::string_view field, int delta);
 
 // The target height a host creates the room with: the field's value held within

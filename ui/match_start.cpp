@@ -38,12 +38,12 @@ std::string piece_sequence_from(const Message& pieces) {
   return sequence;
 }
 
-MatchStart match_start_from(const Message& start_game, const LobbyView& lobby, bool is_host,
+MatchStart match_start_from(const Message& start_game, const LobbyView& lobby, bool is_host, int player_slot,
                             const std::string& player_name, const std::string& room_code) {
   const StartGameView view = read_start_game(start_game);
   MatchStart start;
   start.player_name = player_name;
-  start.opponent_name = is_host ? view.p2_name : view.p1_name;
+  start.opponent_name = player_slot == 0 ? view.p2_name : view.p1_name;
   if (start.opponent_name.empty()) start.opponent_name = OPPONENT_FALLBACK_NAME;
   if (const Message* pieces = member(start_game, "pieces")) start.piece_sequence = piece_sequence_from(*pieces);
 

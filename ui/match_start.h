@@ -57,10 +57,12 @@ struct MatchStart {
 };
 
 // Builds the record (without its client) from a "START_GAME": the opponent is
-// "p2_name" for the host and "p1_name" for the guest ("Gegner" when missing or
-// empty); settings the message does not give validly stay at the lobby's; the
-// server name is the lobby's (the start message's is not used).
-MatchStart match_start_from(const Message& start_game, const LobbyView& lobby, bool is_host,
+// the name of the other slot than `player_slot` (the client's player_id), so
+// "p2_name" for slot 0 and "p1_name" for slot 1 ("Gegner" when missing or
+// empty), whatever the host flag says; settings the message does not give
+// validly stay at the lobby's; the server name is the lobby's (the start
+// message's is not used).
+MatchStart match_start_from(const Message& start_game, const LobbyView& lobby, bool is_host, int player_slot,
                             const std::string& player_name, const std::string& room_code);
 
 // The piece letters of a "pieces" member, in place: UNKNOWN_PIECE for an entry

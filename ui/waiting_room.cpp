@@ -92,7 +92,8 @@ class WaitingRoom {
         apply_lobby_state(m, lobby_);
         caption_settings();
       } else if (type == msg::START_GAME) {
-        MatchStart start = match_start_from(m, lobby_, entry_.is_host, menu_.player_name(), entry_.room_code);
+        MatchStart start = match_start_from(m, lobby_, entry_.is_host, entry_.client->player_id(),
+                                            menu_.player_name(), entry_.room_code);
         start.client = entry_.client;
         return start;
       }

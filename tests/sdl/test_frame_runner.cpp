@@ -52,6 +52,37 @@ TEST_F(FrameRunnerTest, FullscreenKeysSwitchAndAreHandedOnUnchanged) {
   EXPECT_TRUE(frames::poll_events().empty());
 }
 
+// Holding the key: one press, then the system's repeats, then the release.
+TEST_F(FrameRunnerTest, HeldFullscreenKeysSwitchOnlyOnTheFirstPress) {
+  int toggles = 0;
+  frames::install_fullscreen_filter([&] { ++toggles; });
+  const auto press = [](SDL_Keycode key, Uint16 mod, Uint8 repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    return e;
+  };
+  SDL_Event release = press(SDLK_F11, KMOD_NONE, 0);
+  release.type = SDL_KEYUP;
+  release.key.state = SDL_RELEASED;
+  frames::ScriptedInput script;
+  script.at(0, press(SDLK_F11, KMOD_NONE, 0));
+  for (std::uint64_t frame = 1; frame <= 4; ++frame) script.at(frame, press(SDLK_F11, KMOD_NONE, 1));
+  script.at(5, release);
+  script.at(6, press(SDLK_RETURN, KMOD_LALT, 0));
+  script.at(7, press(SDLK_RETURN, KMOD_LALT, 1));
+  frames::set_scripted_input(std::move(script));
+  const int expected[] = {1, 1, 1, 1, 1, 1, 2, 2};
+  for (std::size_t frame = 0; frame < std::size(expected); ++frame) {
+    const std::vector<SDL_Event> events = frames::poll_events();
+    EXPECT_EQ(toggles, expected[frame]) << "frame " << frame;
+    EXPECT_FALSE(events.empty()) << "events are handed on, frame " << frame;
+  }
+}
+
 TEST_F(FrameRunnerTest, F11TogglesTheRealWindowAndKeepsItsTitle) {
   test::TempDir dir;
   DisplayManager dm(dir.file("display_settings.json"), "", [](const char*) { return std::nullopt; });

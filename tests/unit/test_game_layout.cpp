@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/banner_layout.h"
 #include "core/battle_layout.h"
 #include "core/solo_layout.h"
+#include "core/tetris_shapes.h"
 
 using namespace wt;
 using namespace wt::layout;
@@ -200,7 +202,7 @@ TEST(BattleHud, CardsAndBannerAtScaleOneAndTwo) {
   EXPECT_EQ(a.opponent_icon, (Rect{948, 28, 32, 32}));
   EXPECT_EQ(a.match_card, (Rect{435, 16, 410, 82}));
   EXPECT_EQ(a.mode_center, (Point{640, 32}));
-  EXPECT_EQ(a.preview_origin, (Point{555, 64}));
+  EXPECT_EQ(a.preview_origin, (Point{555, 76}));
   EXPECT_EQ(a.timer_text, (Point{630, 50}));
   EXPECT_EQ(a.timer_bar, (Rect{630, 74, 200, 9}));
 
@@ -218,6 +220,24 @@ TEST(BattleHud, CardsAndBannerAtScaleOneAndTwo) {
   const BattleHoldBannerLayout h2 = battle_hold_banner_layout(2560, 2.0);
   EXPECT_EQ(h2.banner, (Rect{780, 212, 1000, 104}));
   EXPECT_EQ(h2.bar, (Rect{876, 280, 864, 14}));
+}
+
+// The next-piece preview sits below the mode line and inside the card for every
+// piece at every scale (preview cubes of max(12, 22s) px, the line in type of
+// max(9, 13s) px, whose line height is at most 1.2 times that).
+TEST(BattleHud, NextPiecePreviewClearsTheModeLine) {
+  for (const double s : {0.8, 1.0, 1.25, 1.5, 2.0, 3.5}) {
+    const BattleHudLayout l = battle_hud_layout(1280, s);
+    const int preview = std::max(12, static_cast<int>(22 * s));
+    const double line_bottom = l.mode_center.y + 0.6 * std::max(9, static_cast<int>(13 * s));
+    for (const ShapeDefinition& shape : SHAPE_DEFINITIONS) {
+      for (const Vec2& b : shape.blocks) {
+        const int cy = l.preview_origin.y + static_cast<int>(b.y * preview);
+        EXPECT_GE(cy - preview / 2, line_bottom) << shape.letter << " at scale " << s;
+        EXPECT_LE(cy + preview - preview / 2, l.match_card.y + l.match_card.h) << shape.letter << " at scale " << s;
+      }
+    }
+  }
 }
 
 TEST(BattleHud, OpponentLine) {

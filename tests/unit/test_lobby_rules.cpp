@@ -13,6 +13,7 @@ TEST(LobbySteppers, TargetFieldSteps) {
   const Case cases[] = {
       {"3", -5, "1"},   {"3", +5, "8"},   {"48", +5, "50"}, {"", -5, "10"},
       {"", +5, "20"},   {" 12 ", -5, "7"}, {"1", -5, "1"},  {"50", +5, "50"},
+      {"99", -5, "94"}, {"0", +5, "5"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(step_target_field(c.field, c.delta), c.result) << "'" << c.field << "' " << c.delta;

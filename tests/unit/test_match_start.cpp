@@ -32,7 +32,7 @@ LobbyView lobby() {
 }  // namespace
 
 TEST(MatchStartRecord, BuiltFromStartMessage) {
-  const MatchStart host = match_start_from(start_game(), lobby(), true, "Hosti", "123456");
+  const MatchStart host = match_start_from(start_game(), lobby(), true, 0, "Hosti", "123456");
   EXPECT_EQ(host.opponent_name, "Gasti");
   EXPECT_EQ(host.player_name, "Hosti");
   EXPECT_EQ(host.piece_sequence, "IOT");
@@ -42,7 +42,19 @@ TEST(MatchStartRecord, BuiltFromStartMessage) {
   EXPECT_TRUE(host.is_host);
   EXPECT_EQ(host.room_code, "123456");
   EXPECT_EQ(host.server_name, "Burg");  // the lobby's, not the start message's
-  EXPECT_EQ(match_start_from(start_game(), lobby(), false, "Gasti", "123456").opponent_name, "Hosti");
+  EXPECT_EQ(match_start_from(start_game(), lobby(), false, 1, "Gasti", "123456").opponent_name, "Hosti");
+}
+
+// The opponent is the other slot's name, even when the host flag and the slot
+// disagree (a peer took slot 0 before the host's own client was seated): the
+// flag only decides who records the match.
+TEST(MatchStartRecord, OpponentFollowsTheSlotNotTheHostFlag) {
+  Message m = start_game();
+  m["p1_name"] = "Eindringling";
+  m["p2_name"] = "Hosti";
+  const MatchStart s = match_start_from(m, lobby(), true, 1, "Hosti", "123456");
+  EXPECT_EQ(s.opponent_name, "Eindringling");
+  EXPECT_TRUE(s.is_host);
 }
 
 TEST(MatchStartRecord, MissingKeysFallBack) {
@@ -50,7 +62,7 @@ TEST(MatchStartRecord, MissingKeysFallBack) {
     SCOPED_TRACE(key);
     Message m = start_game();
     m.erase(key);
-    const MatchStart s = match_start_from(m, lobby(), true, "Hosti", "WZ-LOCAL");
+    const MatchStart s = match_start_from(m, lobby(), true, 0, "Hosti", "WZ-LOCAL");
     EXPECT_EQ(s.opponent_name, std::string(key) == "p2_name" ? "Gegner" : "Gasti");
     EXPECT_EQ(s.piece_sequence, std::string(key) == "pieces" ? "" : "IOT");
     EXPECT_EQ(s.mode, std::string(key) == "mode" ? BattleMode::Race : BattleMode::Survival);
@@ -59,7 +71,7 @@ TEST(MatchStartRecord, MissingKeysFallBack) {
   }
   Message empty_name = start_game();
   empty_name["p1_name"] = "";
-  EXPECT_EQ(match_start_from(empty_name, lobby(), false, "Gasti", "1").opponent_name, "Gegner");
+  EXPECT_EQ(match_start_from(empty_name, lobby(), false, 1, "Gasti", "1").opponent_name, "Gegner");
 }
 
 // What a guest takes from a host it cannot trust.
@@ -89,7 +101,7 @@ TEST(MatchStartRecord, HostilesValuesKeepTheCurrentSettings) {
   for (const Case& c : cases) {
     Message m = start_game();
     m[c.key] = c.value;
-    const MatchStart s = match_start_from(m, lobby(), false, "Gasti", "1");
+    const MatchStart s = match_start_from(m, lobby(), false, 1, "Gasti", "1");
     EXPECT_EQ(s.mode, c.mode) << c.name;
     EXPECT_EQ(s.target_height, c.target) << c.name;
     EXPECT_EQ(s.drop_seconds, c.drop) << c.name;
@@ -99,12 +111,12 @@ TEST(MatchStartRecord, HostilesValuesKeepTheCurrentSettings) {
 TEST(MatchStartRecord, UnknownPiecesKeepTheirPlace) {
   Message m = start_game();
   m["pieces"] = Message::array({"I", "X", 5, "OO", nullptr, "Z", ""});
-  EXPECT_EQ(match_start_from(m, lobby(), false, "Gasti", "1").piece_sequence, "I????Z?");
+  EXPECT_EQ(match_start_from(m, lobby(), false, 1, "Gasti", "1").piece_sequence, "I????Z?");
   m["pieces"] = "IOT";
-  EXPECT_EQ(match_start_from(m, lobby(), false, "Gasti", "1").piece_sequence, "");
+  EXPECT_EQ(match_start_from(m, lobby(), false, 1, "Gasti", "1").piece_sequence, "");
   m["pieces"] = Message::array();
   for (int i = 0; i < 5000; ++i) m["pieces"].push_back("T");
-  EXPECT_EQ(match_start_from(m, lobby(), false, "Gasti", "1").piece_sequence.size(), MAX_START_PIECES);
+  EXPECT_EQ(match_start_from(m, lobby(), false, 1, "Gasti", "1").piece_sequence.size(), MAX_START_PIECES);
 }
 
 TEST(LobbyState, TakesValidMembersOnly) {

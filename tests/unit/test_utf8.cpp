@@ -49,3 +49,25 @@ TEST(Utf8, Utf16LittleEndianRoundTrip) {
 
 }  // namespace
 }  // namespace wt::utf8
+
+TEST(Utf8, UpperCaseCoversEveryScriptWithCapitals) {
+  const struct {
+    const char* text;
+    const char* upper;
+  } cases[] = {
+      {"anna", "ANNA"},
+      {"jürgen öl", "JÜRGEN ÖL"},
+      {"straße", "STRASSE"},                       // German capitals write ß as SS
+      {"łukasz", "ŁUKASZ"},                        // Latin Extended-A
+      {"ÿves ǆ", "ŸVES Ǆ"},                        // outside Latin-1 on the way up
+      {"σοφία", "ΣΟΦΊΑ"},                          // Greek
+      {"иван", "ИВАН"},                            // Cyrillic
+      {"ǳ ᾀ", "Ǳ ᾈ"},                              // title-case digraph and iota subscript: simple forms
+      {"ﬀ", "ﬀ"},                                  // a ligature with only a full (two-letter) form stays
+      {"東京 🏰 123 _-", "東京 🏰 123 _-"},        // no capitals
+      {"ａｂｃ", "ＡＢＣ"},                        // full-width
+      {"𐐨", "𐐀"},                                  // four-byte letters (Deseret)
+      {"a\xff" "b", "A\xff" "B"},                  // broken bytes stay where they were
+  };
+  for (const auto& c : cases) EXPECT_EQ(wt::utf8::to_upper(c.text), c.upper) << c.text;
+}
