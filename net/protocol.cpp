@@ -301,18 +301,19 @@ std::string drop_invalid_utf8(std::string_view bytes) {
 }
 
 std::optional<Message> parse_message(std::string_view text) {
+  // Our own writers' lines take the quick reader, which keeps to the depth
+  // limit and takes only ASCII, so neither check below could change them;
+  // whatever it declines, the library's parser decides.
+  if (std::optional<Message> quick = read_plain_json(text)) {
+    if (!quick->is_object()) return std::nullopt;
+    return quick;
+  }
   std::string cleaned;
   if (!is_valid_utf8(text)) {
     cleaned = drop_invalid_utf8(text);
     text = cleaned;
   }
   if (nesting_depth(text) > MAX_NESTING) return std::nullopt;
-  // Our own writers' lines take the quick reader; whatever it declines, the
-  // library's parser decides.
-  if (std::optional<Message> quick = read_plain_json(text)) {
-    if (!quick->is_object()) return std::nullopt;
-    return quick;
-  }
   Message parsed = Message::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
   return parsed;

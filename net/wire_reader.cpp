@@ -65,7 +65,7 @@ class Reader {
   }
 
   bool value(Message& out) {
-    if (p_ == end_ || depth_ > MAX_NESTING) return false;
+    if (p_ == end_) return false;
     switch (*p_) {
       case '{': return object(out);
       case '[': return array(out);
@@ -85,6 +85,7 @@ class Reader {
   bool object(Message& out) {
     ++p_;  // '{'
     const Level level(depth_);
+    if (depth_ > MAX_NESTING) return false;
     out = Message::object();
     skip_space();
     if (take('}')) return true;
@@ -107,6 +108,7 @@ class Reader {
   bool array(Message& out) {
     ++p_;  // '['
     const Level level(depth_);
+    if (depth_ > MAX_NESTING) return false;
     out = Message::array();
     auto& items = out.get_ref<Message::array_t&>();
     skip_space();

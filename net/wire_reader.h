@@ -20,7 +20,7 @@ namespace wt {
 
 // The value of the whole text (one value, white space around it allowed), or
 // nullopt when the text is not in the form this reader takes or nests deeper
-// than MAX_NESTING (it recurses once per level).
+// than MAX_NESTING (it recurses once per level). A text it takes is pure ASCII.
 std::optional<Message> read_plain_json(std::string_view text);
 
 }  // namespace wt

@@ -218,6 +218,7 @@ TEST(QuickReader, TakesWhatOurWritersWriteAndReadsItAsTheLibraryDoes) {
       {R"( {"a":1,"b":-1,"c":-0,"d":0.0,"e":-0.0,"f":1e-07,"g":1E+300,"h":18446744073709551615} )", true},
       {R"({"a": 1, "b": 2, "a": 3})", true},
       {R"({"deep": [[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]})", true},
+      {R"({"deeper": [[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]})", false},
       {R"([1, 2])", true},
       {R"("text")", true},
       {R"({"big": 18446744073709551616})", false},
