@@ -2,7 +2,8 @@
 // screen with a 40-piece own tower (physics stepped, rules, HUD, help bar,
 // ghost, target lines, about 150 effects) and a 40-piece opponent tower arriving
 // as state updates through a match server on loopback, while the screen sends
-// its own state update every third frame. Every frame ends with a 1-pixel read
+// its own state update every third frame; and the same frame against the
+// largest opponent snapshot the reader takes. Every frame ends with a 1-pixel read
 // back before present, so queued GL work is really done.
 //
 // The video driver comes from the environment: SDL_VIDEODRIVER=dummy is the
@@ -47,7 +48,32 @@ Message opponent_update() {
   return make_state_update(to_tower_snapshot(update));
 }
 
-void BM_BattleFrame(benchmark::State& state, int w, int h) {
+// The worst a peer can send within the reader's bounds: MAX_SNAPSHOT_PIECES
+// pieces, all within the visible part of the opponent's side, every piece at
+// its own angle, and the angles swinging between two sets from one update to
+// the next, so the smoothing never settles and new angles arrive every frame.
+std::vector<Message> largest_updates() {
+  std::vector<Message> updates;
+  const double ground = BASEPLATE_Y - BASEPLATE_HEIGHT / 2.0;
+  for (int swing = 0; swing < 2; ++swing) {
+    TowerSnapshot tower;
+    tower.name = "Gegner";
+    tower.height = 20.0;
+    tower.has_cubes = true;
+    for (std::size_t i = 0; i < MAX_SNAPSHOT_PIECES; ++i) {
+      const auto column = static_cast<double>(i % 16), row = static_cast<double>(i / 16);
+      const char letter = "IOTSZJL"[i % 7];
+      const double angle = 0.01 * static_cast<double>(i) + (swing == 0 ? 0.0 : 0.35);
+      tower.cubes.push_back({-240.0 + 32.0 * column, ground - 20.0 - 18.0 * row, angle, letter,
+                             static_cast<int>(i % 4), 1.0, 1.0, {}});
+    }
+    tower.blocks_count = static_cast<int>(tower.cubes.size());
+    updates.push_back(make_state_update(tower));
+  }
+  return updates;
+}
+
+void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent) {
   WindowPtr window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
   RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
   if (!renderer) {
@@ -67,7 +93,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h) {
     state.SkipWithError("no match server on loopback");
     return;
   }
-  const Message update = opponent_update();
+  const std::vector<Message> updates = largest_opponent ? largest_updates() : std::vector<Message>{opponent_update()};
   {
     Canvas canvas(renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
@@ -77,7 +103,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h) {
     std::uint64_t frame = 0;
     auto one_frame = [&] {
       clock::advance_ms(16);
-      if (++frame % 3 == 0) opponent.send(update);
+      if (++frame % 3 == 0) opponent.send(updates[(frame / 3) % updates.size()]);
       test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
       (void)battle.frame();
       (void)opponent.get_messages();
@@ -96,9 +122,15 @@ int main(int argc, char** argv) {
   clock::set_ticks_ms(0);
   frames::set_frame_cap(false);
   frames::set_frame_hook([](Canvas& canvas, std::uint64_t) { (void)canvas.read_pixel(0, 0); });
-  for (const auto& [w, h] : {std::pair{1280, 860}, std::pair{2560, 1440}}) {
-    const std::string name = "BattleFrame/" + std::to_string(w) + "x" + std::to_string(h);
-    benchmark::RegisterBenchmark(name.c_str(), BM_BattleFrame, w, h)
+  struct Case {
+    const char* name;
+    int w, h;
+    bool largest_opponent;
+  };
+  for (const Case& c : {Case{"BattleFrame", 1280, 860, false}, Case{"BattleFrame", 2560, 1440, false},
+                        Case{"BattleFrameLargestOpponent", 1280, 860, true}}) {
+    const std::string name = std::string(c.name) + "/" + std::to_string(c.w) + "x" + std::to_string(c.h);
+    benchmark::RegisterBenchmark(name.c_str(), BM_BattleFrame, c.w, c.h, c.largest_opponent)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "baseline_wire.h"
 #include "net/network.h"
 #include "support/net_scenes.h"
 
@@ -29,34 +30,46 @@ int relay_updates() {
   return count > 0 ? count : 10000;
 }
 
-void BM_EncodeStateUpdate(benchmark::State& state) {
+// Each figure twice: the game's path now, and the baseline (the document built
+// and written by the general writer; the line read by the JSON library alone).
+void BM_EncodeStateUpdate(benchmark::State& state, bool baseline) {
   const TowerSnapshot tower = test::sample_tower_snapshot("Anna");
-  for (auto _ : state) benchmark::DoNotOptimize(encode_line(make_state_update(tower)));
-}
-BENCHMARK(BM_EncodeStateUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
-
-void BM_DecodeStateUpdate(benchmark::State& state) {
-  const std::string line = encode_line(make_state_update(test::sample_tower_snapshot("Anna")));
-  LineFramer framer;
   for (auto _ : state) {
-    std::optional<TowerSnapshot> snapshot;
-    framer.feed(line, [&](Message&& m) { snapshot = read_state_update(m); });
-    benchmark::DoNotOptimize(snapshot);
+    benchmark::DoNotOptimize(baseline ? baseline::encode_state_update(tower) : encode_state_update(tower));
   }
+}
+BENCHMARK_CAPTURE(BM_EncodeStateUpdate, now, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EncodeStateUpdate, baseline, true)->Unit(benchmark::kMicrosecond);
+
+// One line through the framer into the checked snapshot, as the client reads it.
+std::optional<TowerSnapshot> decode(LineFramer& framer, std::string_view line, bool baseline) {
+  std::optional<TowerSnapshot> snapshot;
+  framer.feed_lines(line, [&](std::string_view text) {
+    const std::optional<Message> message = baseline ? baseline::parse_message(text) : parse_message(text);
+    if (message) snapshot = read_state_update(*message);
+  });
+  return snapshot;
+}
+
+void BM_DecodeStateUpdate(benchmark::State& state, bool baseline) {
+  const std::string line = encode_state_update(test::sample_tower_snapshot("Anna"));
+  LineFramer framer;
+  for (auto _ : state) benchmark::DoNotOptimize(decode(framer, line, baseline));
   state.counters["line_bytes"] = static_cast<double>(line.size());
 }
-BENCHMARK(BM_DecodeStateUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_DecodeStateUpdate, now, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodeStateUpdate, baseline, true)->Unit(benchmark::kMicrosecond);
 
-void BM_EncodeDecodeStateUpdate(benchmark::State& state) {
+void BM_EncodeDecodeStateUpdate(benchmark::State& state, bool baseline) {
   const TowerSnapshot tower = test::sample_tower_snapshot("Anna");
   LineFramer framer;
   for (auto _ : state) {
-    std::optional<TowerSnapshot> snapshot;
-    framer.feed(encode_line(make_state_update(tower)), [&](Message&& m) { snapshot = read_state_update(m); });
-    benchmark::DoNotOptimize(snapshot);
+    const std::string line = baseline ? baseline::encode_state_update(tower) : encode_state_update(tower);
+    benchmark::DoNotOptimize(decode(framer, line, baseline));
   }
 }
-BENCHMARK(BM_EncodeDecodeStateUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_EncodeDecodeStateUpdate, now, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EncodeDecodeStateUpdate, baseline, true)->Unit(benchmark::kMicrosecond);
 
 // Two connected players on a loopback server; each side's arrivals are timed
 // against the send time carried in the message.

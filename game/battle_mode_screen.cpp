@@ -121,7 +121,7 @@ class MultiplayerBattle::Screen {
 
   void finish_frame(const BattleFrame& f) {
     if (f.round_over) client_.send(round_over_message(*f.round_over));
-    if (f.state_update) client_.send(make_state_update(to_tower_snapshot(*f.state_update)));
+    if (f.state_update) client_.send_line(encode_state_update(to_tower_snapshot(*f.state_update)));
     if (f.record) {
       database_.record_multiplayer_match(f.record->player1, f.record->player2, f.record->winner, f.record->player1_height,
                                     f.record->player2_height);

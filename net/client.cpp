@@ -1,5 +1,6 @@
 #include "net/client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,40 @@ std::optional<int> read_slot(const Message& value) {
 std::string mode_or_race(const Message& message) {
   const auto it = message.find("mode");
   return it != message.end() && is_valid_mode(*it) ? it->get<std::string>() : std::string(MODE_RACE);
+}
+
+// The start of every snapshot line our writer puts out. A line that starts so
+// has the type STATE_UPDATE if it parses at all, so it can wait unparsed.
+constexpr std::string_view SNAPSHOT_LINE_START = R"({"type": "STATE_UPDATE")";
+
+// Heap bytes a parsed message holds, estimated from the library's layout: each
+// allocation with 16 bytes of allocator overhead, containers by capacity.
+constexpr std::size_t ALLOCATION_OVERHEAD = 16;
+
+std::size_t heap_bytes(const Message& value) {
+  switch (value.type()) {
+    case Message::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      return sizeof(std::string) + ALLOCATION_OVERHEAD + (text.capacity() > 15 ? text.capacity() + 1 : 0);
+    }
+    case Message::value_t::array: {
+      const auto& items = value.get_ref<const Message::array_t&>();
+      std::size_t bytes = sizeof(Message::array_t) + 2 * ALLOCATION_OVERHEAD + items.capacity() * sizeof(Message);
+      for (const Message& item : items) bytes += heap_bytes(item);
+      return bytes;
+    }
+    case Message::value_t::object: {
+      const auto& members = value.get_ref<const Message::object_t&>();
+      std::size_t bytes = sizeof(Message::object_t) + 2 * ALLOCATION_OVERHEAD +
+                          members.capacity() * sizeof(Message::object_t::value_type);
+      for (const auto& [key, member] : members) {
+        if (key.capacity() > 15) bytes += key.capacity() + 1 + ALLOCATION_OVERHEAD;
+        bytes += heap_bytes(member);
+      }
+      return bytes;
+    }
+    default: return 0;  // held inside the value itself
+  }
 }
 
 void take_server_name(ClientMirror& mirror, const Message& message) {
@@ -88,19 +123,29 @@ bool NetworkClient::start_on(Socket socket, const std::string& player_name) {
   return true;
 }
 
-bool NetworkClient::send(const Message& message) {
+bool NetworkClient::send(const Message& message) { return send_line(encode_line(message)); }
+
+bool NetworkClient::send_line(std::string_view line) {
   std::lock_guard guard(send_mutex_);
   if (!connected_ || !sock_.valid()) return false;
-  if (sock_.send_all(encode_line(message), SEND_TIMEOUT)) return true;
+  if (sock_.send_all(line, SEND_TIMEOUT)) return true;
   connected_ = false;
   sock_.shutdown();  // a half-written line spoils the stream: end it
   return false;
 }
 
 std::vector<Message> NetworkClient::get_messages() {
+  _take_newest_snapshot();
   std::lock_guard guard(lock_);
-  std::vector<Message> taken(std::make_move_iterator(inbox_.begin()), std::make_move_iterator(inbox_.end()));
-  inbox_.clear();
+  std::vector<Message> taken;
+  taken.reserve(inbox_.size());
+  std::deque<Queued> waiting;  // a snapshot line that arrived since the parse above
+  for (Queued& queued : inbox_) {
+    if (queued.snapshot && queued.message.is_null()) waiting.push_back(std::move(queued));
+    else taken.push_back(std::move(queued.message));
+  }
+  inbox_ = std::move(waiting);
+  inbox_bytes_ = 0;
   return taken;
 }
 
@@ -108,9 +153,13 @@ void NetworkClient::reset_game_state() {
   std::lock_guard guard(lock_);
   opponent_state_.reset();
   opponent_snapshot_.reset();
-  std::erase_if(inbox_, [](const Message& message) {
-    const std::string type = message_type(message);
-    return type == msg::STATE_UPDATE || type == msg::ROUND_OVER || type == msg::OPPONENT_DISCONNECTED;
+  snapshot_line_.clear();
+  ++resets_;
+  std::erase_if(inbox_, [this](const Queued& queued) {
+    const std::string type = message_type(queued.message);
+    const bool drop = queued.snapshot || type == msg::ROUND_OVER || type == msg::OPPONENT_DISCONNECTED;
+    if (drop) inbox_bytes_ -= queued.bytes;
+    return drop;
   });
 }
 
@@ -128,51 +177,116 @@ ClientMirror NetworkClient::mirror() const {
   return mirror_;
 }
 
-std::optional<Message> NetworkClient::opponent_state() const {
+std::optional<Message> NetworkClient::opponent_state() {
+  _take_newest_snapshot();
   std::lock_guard guard(lock_);
   return opponent_state_;
 }
 
-std::optional<TowerSnapshot> NetworkClient::opponent_snapshot() const {
+std::optional<TowerSnapshot> NetworkClient::opponent_snapshot() {
+  _take_newest_snapshot();
   std::lock_guard guard(lock_);
   return opponent_snapshot_;
 }
 
 bool NetworkClient::wait_for_messages(std::chrono::milliseconds timeout) {
   std::unique_lock guard(lock_);
-  arrived_.wait_for(guard, timeout, [&] { return !inbox_.empty() || !connected_; });
-  return !inbox_.empty();
+  arrived_.wait_for(guard, timeout, [&] { return !inbox_.empty() || !snapshot_line_.empty() || !connected_; });
+  return !inbox_.empty() || !snapshot_line_.empty();
 }
 
 void NetworkClient::_receive_loop() {
   LineFramer framer;
   char buffer[RECV_CHUNK_BYTES];
-  const auto process = [this](Message&& message) { _process_message(std::move(message)); };
+  const auto take = [this](std::string_view line) { _take_line(line); };
   while (connected_) {
     const ReceiveResult got = sock_.receive(buffer, sizeof buffer);
     if (got.bytes <= 0) break;
-    if (!framer.feed(std::string_view(buffer, static_cast<std::size_t>(got.bytes)), process)) break;
+    if (!framer.feed_lines(std::string_view(buffer, static_cast<std::size_t>(got.bytes)), take)) break;
   }
   connected_ = false;
   std::lock_guard guard(lock_);
   arrived_.notify_all();
 }
 
+void NetworkClient::_take_line(std::string_view line) {
+  if (line.starts_with(SNAPSHOT_LINE_START)) {
+    // Whatever waited unparsed is older: it is dropped without its parse. The
+    // inbox keeps the arrival order with an empty entry, filled once parsed.
+    std::lock_guard guard(lock_);
+    snapshot_line_.assign(line);
+    _drop_queued_snapshot();
+    _queue(Message(), 0, true);
+    arrived_.notify_all();
+    return;
+  }
+  if (std::optional<Message> message = parse_message(line)) _process_message(std::move(*message));
+}
+
 void NetworkClient::_process_message(Message message) {
   const bool is_snapshot = message_type(message) == msg::STATE_UPDATE;
   std::optional<TowerSnapshot> snapshot;
   if (is_snapshot) snapshot = read_state_update(message);  // checked outside the lock
+  const std::size_t bytes = heap_bytes(message);
   std::lock_guard guard(lock_);
   std::optional<ClientMirror> updated = apply_to_mirror(mirror_, message);
   if (!updated) return;
   mirror_ = std::move(*updated);
   if (is_snapshot) {
+    snapshot_line_.clear();  // older than this one
+    _drop_queued_snapshot();
     opponent_state_ = message;
     opponent_snapshot_ = std::move(snapshot);
   }
-  inbox_.push_back(std::move(message));
-  if (inbox_.size() > MAX_INBOX_MESSAGES) inbox_.pop_front();
+  _queue(std::move(message), bytes, is_snapshot);
   arrived_.notify_all();
+}
+
+void NetworkClient::_take_newest_snapshot() {
+  std::string line;
+  std::uint64_t resets = 0;
+  {
+    std::lock_guard guard(lock_);
+    if (snapshot_line_.empty()) return;
+    line.swap(snapshot_line_);
+    resets = resets_;
+  }
+  std::optional<Message> message = parse_message(line);
+  if (message && message_type(*message) != msg::STATE_UPDATE) message.reset();
+  std::optional<TowerSnapshot> snapshot;
+  if (message) snapshot = read_state_update(*message);
+  const std::size_t bytes = message ? heap_bytes(*message) : 0;
+  std::lock_guard guard(lock_);
+  // A newer line or a reset while this one was parsed makes it stale.
+  if (!snapshot_line_.empty() || resets != resets_) return;
+  const auto waiting = std::find_if(inbox_.begin(), inbox_.end(), [](const Queued& q) { return q.snapshot; });
+  if (!message) {  // the peer's loss: the snapshot taken before stays
+    if (waiting != inbox_.end()) inbox_.erase(waiting);
+    return;
+  }
+  opponent_state_ = *message;
+  opponent_snapshot_ = std::move(snapshot);
+  if (waiting != inbox_.end()) {  // else the inbox bounds dropped its place already
+    waiting->message = std::move(*message);
+    waiting->bytes = bytes;
+    inbox_bytes_ += bytes;
+  }
+}
+
+void NetworkClient::_drop_queued_snapshot() {
+  std::erase_if(inbox_, [this](const Queued& queued) {
+    if (queued.snapshot) inbox_bytes_ -= queued.bytes;
+    return queued.snapshot;
+  });
+}
+
+void NetworkClient::_queue(Message message, std::size_t bytes, bool snapshot) {
+  inbox_.push_back({std::move(message), bytes, snapshot});
+  inbox_bytes_ += bytes;
+  while (inbox_.size() > 1 && (inbox_.size() > MAX_INBOX_MESSAGES || inbox_bytes_ > MAX_INBOX_BYTES)) {
+    inbox_bytes_ -= inbox_.front().bytes;
+    inbox_.pop_front();
+  }
 }
 
 }  // namespace wt

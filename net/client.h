@@ -6,6 +6,13 @@
 // finally disconnects; the receive thread only appends. A client is used for one
 // connection: once it has ended (disconnect, a failed send, the server closing)
 // it stays ended, and the menus make a new one.
+//
+// Work on the main thread stays bounded whatever the peer sends: snapshots in
+// the writer's form ({"type": "STATE_UPDATE", ...) are kept by the receive
+// thread as raw text, a newer one replacing an older one unparsed, and the main
+// thread parses only the newest when it next looks (one parse per poll at
+// most). The inbox holds at most one STATE_UPDATE, the newest, and is bounded
+// by its estimated memory as well as by its length.
 #pragma once
 
 #include <atomic>
@@ -30,6 +37,10 @@ inline constexpr std::chrono::milliseconds CONNECT_TIMEOUT{4000};
 // Messages kept between two polls at most; beyond it the oldest are dropped
 // (the screens poll every frame, so only a stalled screen ever gets there).
 inline constexpr std::size_t MAX_INBOX_MESSAGES = 10000;
+// Estimated heap bytes of the parsed messages kept between two polls at most;
+// beyond it the oldest are dropped. A screen blocked for seconds (a database
+// reconnect, a locked SQLite file) must not pile up hundreds of megabytes.
+inline constexpr std::size_t MAX_INBOX_BYTES = 4u << 20;
 
 // The room settings as the server last reported them.
 struct ClientMirror {
@@ -57,6 +68,8 @@ class NetworkClient {
   bool attach(Socket socket, const std::string& player_name);
   // Writes one line within the send time-out; a failure ends the connection.
   bool send(const Message& message);
+  // The same for a line already framed (encode_line, encode_state_update).
+  bool send_line(std::string_view line);
   // Everything received since the last call, oldest first.
   std::vector<Message> get_messages();
   // For a new battle: forgets the opponent's snapshot and drops queued
@@ -68,16 +81,24 @@ class NetworkClient {
   bool connected() const { return connected_; }
   ClientMirror mirror() const;
   int player_id() const { return mirror().player_id; }
-  // The newest STATE_UPDATE as received (a copy), and its checked form.
-  std::optional<Message> opponent_state() const;
-  std::optional<TowerSnapshot> opponent_snapshot() const;
+  // The newest STATE_UPDATE as received (a copy), and its checked form. Parses
+  // the newest snapshot line if one arrived since the last look.
+  std::optional<Message> opponent_state();
+  std::optional<TowerSnapshot> opponent_snapshot();
   // Waits until the inbox holds a message or the time runs out (tests, tools).
   bool wait_for_messages(std::chrono::milliseconds timeout);
 
  private:
   bool start_on(Socket socket, const std::string& player_name);
   void _receive_loop();
+  void _take_line(std::string_view line);
   void _process_message(Message message);
+  // Parses the newest snapshot line, if one waits, on the calling thread.
+  void _take_newest_snapshot();
+  // Under lock_: removes the STATE_UPDATE from the inbox (there is one at most).
+  void _drop_queued_snapshot();
+  // Under lock_: appends and drops the oldest beyond the inbox bounds.
+  void _queue(Message message, std::size_t bytes, bool snapshot = false);
 
   std::atomic<bool> connected_{false};
   bool used_ = false;
@@ -85,9 +106,19 @@ class NetworkClient {
   std::thread receiver_;
   std::mutex send_mutex_;  // one line at a time; close waits for a send in progress
 
-  mutable std::mutex lock_;  // inbox_, mirror_, opponent_state_
+  struct Queued {
+    Message message;
+    std::size_t bytes = 0;  // estimated heap bytes of the parsed message
+    bool snapshot = false;  // a STATE_UPDATE; a null message while its line waits unparsed
+  };
+  mutable std::mutex lock_;  // everything below
   std::condition_variable arrived_;
-  std::deque<Message> inbox_;
+  std::deque<Queued> inbox_;
+  std::size_t inbox_bytes_ = 0;
+  // The newest snapshot line in the writer's form, not yet parsed ("" = none),
+  // and a count of resets, so a parse that overlaps a reset is thrown away.
+  std::string snapshot_line_;
+  std::uint64_t resets_ = 0;
   ClientMirror mirror_;
   std::optional<Message> opponent_state_;
   std::optional<TowerSnapshot> opponent_snapshot_;

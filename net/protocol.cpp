@@ -5,6 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "net/wire_reader.h"
+
 namespace wt {
 namespace {
 
@@ -53,7 +55,7 @@ void append_hex4(std::string& out, unsigned value) {
 
 bool is_plain_ascii(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
 
-void append_string(std::string& out, std::string_view s) {
+void write_text(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
@@ -89,14 +91,49 @@ void append_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// The quick case of write_float: a value that is exactly what some decimal with
+// at most three places reads as (the snapshot's coordinates, angles and squash
+// factors are rounded so), below 1e9. Division of two exact doubles rounds
+// correctly, so n / 10^k == value means the text "n / 10^k" reads back as value;
+// the fewest places that do are the shortest text, and below 1e9 one step of
+// 10^-3 spans many doubles, so no other text of that length reads back.
+bool write_few_places(std::string& out, double value) {
+  static constexpr double SCALES[] = {1.0, 10.0, 100.0, 1000.0};
+  if (!(std::fabs(value) < 1e9)) return false;
+  if (value == 0.0) {
+    out += std::signbit(value) ? "-0.0" : "0.0";
+    return true;
+  }
+  for (int places = 0; places < 4; ++places) {
+    const double scaled = std::round(value * SCALES[places]);
+    if (scaled / SCALES[places] != value) continue;
+    auto n = static_cast<long long>(std::fabs(scaled));
+    char text[32];
+    char* end = text + sizeof text;
+    char* p = end;
+    if (places == 0) *--p = '0';
+    for (int i = 0; i < places; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    if (value < 0) *--p = '-';
+    out.append(p, end);
+    return true;
+  }
+  return false;
+}
+
 // Shortest text that reads back as the same double, laid out like the usual
 // "repr" of a float: fixed notation for decimal exponents -4 to 15, always with a
 // fraction ("15.0"), else scientific with a two-digit exponent ("1e-07").
-void append_float(std::string& out, double value) {
+void write_float(std::string& out, double value) {
   if (!std::isfinite(value)) {  // never sent by the game; readers refuse it anyway
     out += "null";
     return;
   }
+  if (write_few_places(out, value)) return;
   char sci[32];  // "-d.dddddddddddddddde-308"
   const char* sci_end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
   const char* e = std::find(static_cast<const char*>(sci), sci_end, 'e');
@@ -154,7 +191,7 @@ void append_value(std::string& out, const Message& value) {
       for (const auto& [key, member] : value.items()) {
         if (!first) out += ", ";
         first = false;
-        append_string(out, key);
+        write_text(out, key);
         out += ": ";
         append_value(out, member);
       }
@@ -172,11 +209,11 @@ void append_value(std::string& out, const Message& value) {
       out += ']';
       break;
     }
-    case Message::value_t::string: append_string(out, value.get_ref<const std::string&>()); break;
+    case Message::value_t::string: write_text(out, value.get_ref<const std::string&>()); break;
     case Message::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
     case Message::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); break;
     case Message::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); break;
-    case Message::value_t::number_float: append_float(out, value.get<double>()); break;
+    case Message::value_t::number_float: write_float(out, value.get<double>()); break;
     default: out += "null"; break;
   }
 }
@@ -240,6 +277,12 @@ std::string encode_line(const Message& message) {
   return line;
 }
 
+namespace wire {
+void append_text(std::string& out, std::string_view utf8) { write_text(out, utf8); }
+void append_float(std::string& out, double value) { write_float(out, value); }
+void append_integer(std::string& out, long long value) { wt::append_integer(out, value); }
+}  // namespace wire
+
 std::string drop_invalid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -258,6 +301,13 @@ std::string drop_invalid_utf8(std::string_view bytes) {
 }
 
 std::optional<Message> parse_message(std::string_view text) {
+  // Our own writers' lines take the quick reader, which keeps to the depth
+  // limit and takes only ASCII, so neither check below could change them;
+  // whatever it declines, the library's parser decides.
+  if (std::optional<Message> quick = read_plain_json(text)) {
+    if (!quick->is_object()) return std::nullopt;
+    return quick;
+  }
   std::string cleaned;
   if (!is_valid_utf8(text)) {
     cleaned = drop_invalid_utf8(text);
@@ -270,18 +320,22 @@ std::optional<Message> parse_message(std::string_view text) {
 }
 
 bool LineFramer::feed(std::string_view bytes, const Handler& handler) {
+  return feed_lines(bytes, [&handler](std::string_view line) {
+    if (std::optional<Message> message = parse_message(line)) handler(std::move(*message));
+  });
+}
+
+bool LineFramer::feed_lines(std::string_view bytes, const LineHandler& handler) {
   buffer_.append(bytes);
   if (buffer_.size() > MAX_BUFFERED_BYTES) return false;
   std::size_t start = 0;
   for (std::size_t end; (end = buffer_.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string_view line(buffer_.data() + start, end - start);
     if (is_blank(line)) continue;
-    std::optional<Message> message = parse_message(line);
-    if (!message) continue;
     try {
-      handler(std::move(*message));
+      handler(line);
     } catch (const std::exception&) {
-      // A message whose handling fails is dropped; the connection goes on.
+      // A line whose handling fails is dropped; the connection goes on.
     }
   }
   buffer_.erase(0, start);

@@ -55,6 +55,16 @@ std::string to_wire_json(const Message& value);
 // One framed line: the wire JSON plus the line feed.
 std::string encode_line(const Message& message);
 
+// The pieces of the wire style, for a writer that puts out a frequent message
+// without building it as a Message first (same bytes as to_wire_json).
+namespace wire {
+// A quoted text: invalid UTF-8 dropped, non-ASCII as \uXXXX.
+void append_text(std::string& out, std::string_view utf8);
+// A float member ("15.0", "0.1", "1e-07"; "null" for NaN and infinities).
+void append_float(std::string& out, double value);
+void append_integer(std::string& out, long long value);
+}  // namespace wire
+
 // The UTF-8 text with every byte that is not part of a valid sequence removed.
 std::string drop_invalid_utf8(std::string_view bytes);
 
@@ -66,11 +76,16 @@ std::optional<Message> parse_message(std::string_view text);
 class LineFramer {
  public:
   using Handler = std::function<void(Message&&)>;
+  // Gets each complete line that is not blank, without its line feed, unparsed.
+  using LineHandler = std::function<void(std::string_view)>;
 
   // Appends received bytes and hands every complete message to `handler`, in
   // order. A handler that throws costs only its own line. Returns false when the
   // kept bytes went over MAX_BUFFERED_BYTES: the caller closes the connection.
   bool feed(std::string_view bytes, const Handler& handler);
+  // The same cut without parsing, for readers that pick lines before paying
+  // for their parse. A handler that throws costs only its own line.
+  bool feed_lines(std::string_view bytes, const LineHandler& handler);
   std::size_t buffered() const { return buffer_.size(); }
 
  private:

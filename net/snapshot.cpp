@@ -10,7 +10,8 @@ namespace wt {
 namespace {
 
 double rounded(double value, int decimals) {
-  const double factor = std::pow(10.0, decimals);
+  static constexpr double FACTORS[] = {1.0, 10.0, 100.0, 1000.0};  // exactly what pow(10, n) gives
+  const double factor = FACTORS[decimals];
   return std::round(value * factor) / factor;
 }
 
@@ -158,6 +159,45 @@ Message make_state_update(const TowerSnapshot& snapshot) {
   }
   m["cubes"] = std::move(cubes);
   return m;
+}
+
+std::string encode_state_update(const TowerSnapshot& snapshot) {
+  std::string out;
+  out.reserve(160 + 48 * snapshot.cubes.size());
+  out += R"({"type": ")";
+  out += msg::STATE_UPDATE;
+  out += R"(", "name": )";
+  wire::append_text(out, snapshot.name);
+  out += R"(, "height": )";
+  wire::append_float(out, rounded(snapshot.height, 2));
+  out += R"(, "blocks_count": )";
+  wire::append_integer(out, snapshot.blocks_count);
+  out += snapshot.lost ? R"(, "lost": true)" : R"(, "lost": false)";
+  out += snapshot.won ? R"(, "won": true)" : R"(, "won": false)";
+  out += R"(, "hold_timer": )";
+  wire::append_float(out, rounded(snapshot.hold_timer, 2));
+  out += R"(, "cubes": [)";
+  bool first = true;
+  for (const PieceSnapshot& piece : snapshot.cubes) {
+    out += first ? "[" : ", [";
+    first = false;
+    wire::append_float(out, rounded(piece.x, 1));
+    out += ", ";
+    wire::append_float(out, rounded(piece.y, 1));
+    out += ", ";
+    wire::append_float(out, rounded(piece.angle, 3));
+    out += ", ";
+    wire::append_text(out, std::string_view(&piece.letter, 1));
+    out += ", ";
+    wire::append_integer(out, piece.rotation);
+    out += ", ";
+    wire::append_float(out, rounded(piece.squish_x, 2));
+    out += ", ";
+    wire::append_float(out, rounded(piece.squish_y, 2));
+    out += ']';
+  }
+  out += "]}\n";
+  return out;
 }
 
 std::optional<TowerSnapshot> read_state_update(const Message& message) {

@@ -56,6 +56,10 @@ struct TowerSnapshot {
 
 // The STATE_UPDATE message of a snapshot, rounded as the wire form says.
 Message make_state_update(const TowerSnapshot& snapshot);
+// The same message as one framed line, written straight from the snapshot:
+// byte for byte encode_line(make_state_update(snapshot)), at a fraction of the
+// cost (the battle sends it twenty times a second).
+std::string encode_state_update(const TowerSnapshot& snapshot);
 
 // The checked snapshot of a received message; nullopt unless it is an object of
 // type STATE_UPDATE. Missing or unusable members take their neutral value

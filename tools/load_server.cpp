@@ -161,6 +161,7 @@ TowerSnapshot forty_piece_tower(const std::string& name) {
 struct Received {
   long long count = 0;
   long long out_of_order = 0;
+  long long superseded = 0;  // skipped by the client, which keeps only the newest between polls
   long long next = 0;
   std::vector<double> delays_ms;
 };
@@ -173,7 +174,11 @@ struct Player {
     for (const Message& m : client.get_messages()) {
       if (message_type(m) != msg::STATE_UPDATE || !m.contains("seq") || !m["seq"].is_number_integer()) continue;
       const long long seq = m["seq"].get<long long>();
-      if (seq != got.next) ++got.out_of_order;
+      if (seq < got.next) {
+        ++got.out_of_order;
+        continue;
+      }
+      got.superseded += seq - got.next;
       got.next = seq + 1;
       ++got.count;
       if (m.contains("sent_us") && m["sent_us"].is_number_integer()) {
@@ -350,12 +355,13 @@ int main(int argc, char** argv) {
 
   bool ok = after.fds <= start.fds && after.threads <= start.threads;
   std::vector<double> delays;
-  long long lost = 0, out_of_order = 0, received = 0, sent = 0;
+  long long lost = 0, out_of_order = 0, superseded = 0, received = 0, sent = 0;
   for (auto& battle : battles) {
     for (Player* p : {&battle->a, &battle->b}) {
       received += p->got.count;
       out_of_order += p->got.out_of_order;
-      lost += battle->sent - p->got.count;
+      superseded += p->got.superseded;
+      lost += battle->sent - p->got.next;  // the newest must be the last one sent
       delays.insert(delays.end(), p->got.delays_ms.begin(), p->got.delays_ms.end());
     }
     sent += 2 * battle->sent;
@@ -364,8 +370,8 @@ int main(int argc, char** argv) {
 
   const double seconds = std::chrono::duration<double>(end - begin).count();
   std::printf("\nsummary after %.0f s\n", seconds);
-  std::printf("  relayed updates: %lld sent, %lld received, %lld lost, %lld out of order\n", sent, received, lost,
-              out_of_order);
+  std::printf("  relayed updates: %lld sent, %lld received, %lld superseded, %lld lost, %lld out of order\n", sent,
+              received, superseded, lost, out_of_order);
   std::printf("  relay delay: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", percentile(delays, 0.5),
               percentile(delays, 0.99), percentile(delays, 1.0));
   std::printf("  short-lived connections: %lld (%.1f per second)\n", churned, static_cast<double>(churned) / seconds);

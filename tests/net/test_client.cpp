@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "net_fixtures.h"
 
 namespace wt {
@@ -116,13 +120,65 @@ TEST_F(ClientTest, KeepsTheNewestSnapshotAndResetsForABattle) {
   EXPECT_TRUE(client.get_messages().empty());
 }
 
-TEST_F(ClientTest, BothSnapshotsBetweenPollsAreQueued) {
-  deliver({R"({"type": "STATE_UPDATE", "height": 1.0})", R"({"type": "STATE_UPDATE", "height": 2.0})"}, 2.0);
-  int updates = 0;
-  for (const Message& m : client.get_messages()) updates += message_type(m) == msg::STATE_UPDATE;
-  EXPECT_EQ(updates, 2);
-  EXPECT_EQ((*client.opponent_state())["height"], 2.0);
+TEST_F(ClientTest, OnlyTheNewestSnapshotBetweenPollsIsQueuedInArrivalOrder) {
+  // Writer's form (kept unparsed until taken) and another member order (parsed
+  // on arrival) both coalesce; the newest keeps its place among the others.
+  deliver({R"({"type": "STATE_UPDATE", "height": 1.0})", R"({"type": "LOBBY_STATE", "players": []})",
+           R"({"height": 2.0, "type": "STATE_UPDATE"})", R"({"type": "ROUND_OVER", "winner": "B"})",
+           R"({"type": "STATE_UPDATE", "height": 3.0})", R"({"type": "OPPONENT_DISCONNECTED"})",
+           R"({"type": "STATE_UPDATE", "height": 4.0})"},
+          4.0);
+  std::vector<std::string> types;
+  for (const Message& m : client.get_messages()) types.push_back(message_type(m));
+  EXPECT_EQ(types, (std::vector<std::string>{"LOBBY_STATE", "ROUND_OVER", "OPPONENT_DISCONNECTED", "STATE_UPDATE"}));
+  EXPECT_EQ((*client.opponent_state())["height"], 4.0);
+  EXPECT_EQ(client.opponent_snapshot()->height, 4.0);
 }
+
+TEST_F(ClientTest, ABrokenNewestSnapshotLeavesTheLastGoodOne) {
+  deliver({R"({"type": "STATE_UPDATE", "height": 5.0, "cubes": [[0, 700, 0, "I"]]})"}, 5.0);
+  client.get_messages();
+  ASSERT_TRUE(peer->send_raw("{\"type\": \"STATE_UPDATE\", \"height\": 6.0, \"cubes\": [\n"
+                             "{\"type\": \"STATE_UPDATE\", \"type\": \"NOTICE\"}\n"
+                             "{\"type\": \"NOTICE\"}\n"));
+  ASSERT_TRUE(inbox.next_of_type("NOTICE"));
+  EXPECT_EQ((*client.opponent_state())["height"], 5.0);
+  EXPECT_EQ(client.opponent_snapshot()->cubes.size(), 1u);
+  EXPECT_EQ(inbox.types(), (std::vector<std::string>{"NOTICE"}));
+}
+
+#ifdef __GLIBC__
+// Heap bytes in use by the whole process (glibc's count over all arenas).
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+TEST_F(ClientTest, AFloodWhileTheScreenIsBlockedStaysWithinTheInboxBytes) {
+  // 1,500 lines of 40 KB arrive while nobody polls (a screen waiting on its
+  // database): about 60 MB on the wire, of which the inbox keeps the newest.
+  constexpr int lines = 1500;
+  client.get_messages();
+  const std::size_t before = heap_in_use();
+  const std::string filler(40000, 'x');
+  for (int i = 0; i < lines; ++i) {
+    const std::string line = R"({"type": "NOTICE", "seq": )" + std::to_string(i) + R"(, "text": ")" + filler + "\"}\n";
+    ASSERT_TRUE(peer->send_raw(line)) << i;
+  }
+  deliver({R"({"type": "STATE_UPDATE", "height": 7.0})"}, 7.0);
+  const std::size_t after = heap_in_use();
+  EXPECT_LT(after > before ? after - before : 0, 2 * MAX_INBOX_BYTES) << "heap bytes kept by the client";
+
+  std::vector<Message> taken = client.get_messages();
+  ASSERT_GE(taken.size(), 2u);
+  EXPECT_LT(taken.size(), static_cast<std::size_t>(lines));
+  EXPECT_EQ(message_type(taken.back()), msg::STATE_UPDATE);
+  taken.pop_back();
+  // The oldest went; what is left is the newest run, in order.
+  int expected = lines - static_cast<int>(taken.size());
+  for (const Message& m : taken) EXPECT_EQ(m["seq"], expected++);
+}
+#endif
 
 TEST_F(ClientTest, RefusalEndsTheConnectionWithTheErrorQueued) {
   peer->send(make_error(LOBBY_FULL_TEXT));

@@ -1,14 +1,36 @@
 // Checked readers for untrusted peer messages, and the snapshot writer.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "net/messages.h"
 #include "net/snapshot.h"
+#include "support/net_scenes.h"
 
 namespace wt {
 namespace {
 
 Message parsed(const std::string& text) { return Message::parse(text); }
+
+TEST(StateUpdate, DirectWriterPutsOutTheMessageWritersBytes) {
+  std::vector<TowerSnapshot> snapshots;
+  snapshots.push_back(test::sample_tower_snapshot("Anna"));
+  snapshots.push_back(TowerSnapshot{});
+  TowerSnapshot odd = test::sample_tower_snapshot("J\xc3\xb6rg \"\\\n\x01 \xf0\x9f\x8e\xb2 \xff\xfe", 6);
+  odd.lost = true;
+  odd.won = true;
+  odd.height = -0.004;  // rounds to -0.0
+  odd.hold_timer = 1e-7;
+  odd.blocks_count = -3;
+  odd.cubes[0] = {1e20, -1e-5, 0.0005, 'Z', 7, 0.125, 2.675, {}};
+  odd.cubes[1] = {12345678901234567.0, 0.05, -3.14159, '\xc3', -1, 1.005, 0.995, {}};
+  odd.cubes[2] = {std::nan(""), std::numeric_limits<double>::infinity(), -0.0, 'T', 0, 1.0, 1.0, {}};
+  snapshots.push_back(odd);
+  for (const TowerSnapshot& snapshot : snapshots) {
+    EXPECT_EQ(encode_state_update(snapshot), encode_line(make_state_update(snapshot))) << snapshot.name;
+  }
+}
 
 TEST(StateUpdate, WriterRoundsAndReaderReadsBack) {
   TowerSnapshot sent;

@@ -1,12 +1,17 @@
 // Line framing and the wire JSON text.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "net/messages.h"
 #include "net/protocol.h"
+#include "net/snapshot.h"
+#include "net/wire_reader.h"
+#include "support/net_scenes.h"
 
 namespace wt {
 namespace {
@@ -149,6 +154,105 @@ TEST(WireText, NamesWithUmlautsAndEmojiRoundTripAsAscii) {
   std::string received;
   framer.feed(line, [&](Message&& m) { received = m["name"].get<std::string>(); });
   EXPECT_EQ(received, name);
+}
+
+// Significant digits of a float text ("-0.0120" -> "12", "1.5e-07" -> "15").
+std::string significant_digits(std::string_view text) {
+  std::string digits;
+  for (char c : text.substr(0, text.find_first_of("eE"))) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const auto first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return "0";
+  digits.erase(0, first);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits;
+}
+
+// Every float goes out as the shortest text that reads back as itself: the
+// values the snapshot rounds to a few places (the quick case) and any others.
+TEST(WireText, FloatsAreTheShortestTextThatReadsBack) {
+  std::vector<double> values = {0.1, 0.3, -0.0, 0.0, 700.1, -12.3, 0.001, 0.0005, 1e-7, 123456789.123, 999999999.999,
+                                1e9, 1e15, 1e16, 2.675, 1.005, 5e-324, 1.7976931348623157e308};
+  std::uint64_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+  for (int i = 0; i < 20000; ++i) {
+    const double raw = static_cast<double>(static_cast<std::int64_t>(next() >> 20)) / 1e3 * (i % 2 ? 1 : -1e-4);
+    const double scale = std::pow(10.0, i % 4);
+    values.push_back(std::round(raw * scale) / scale);  // as the snapshot rounds
+    std::uint64_t bits = next();
+    double any = 0.0;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (double value : values) {
+    std::string text;
+    wire::append_float(text, value);
+    double back = 0.0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_TRUE(read.ec == std::errc{} && read.ptr == text.data() + text.size()) << text;
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    char shortest[64];
+    const char* end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+    ASSERT_EQ(significant_digits(text), significant_digits(std::string_view(shortest, end - shortest))) << text;
+    const bool fixed = std::abs(value) == 0.0 || (std::abs(value) >= 1e-4 && std::abs(value) < 1e16);
+    EXPECT_EQ(text.find('e') == std::string::npos, fixed) << text;
+    if (fixed) {
+      EXPECT_NE(text.find('.'), std::string::npos) << text;
+    }
+  }
+}
+
+// The quick reader either declines or reads exactly what the library reads:
+// member order, repeated keys, number kinds (unsigned, signed, float) and the
+// sign of zero included, which the CBOR form of a value shows.
+TEST(QuickReader, TakesWhatOurWritersWriteAndReadsItAsTheLibraryDoes) {
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {encode_line(make_state_update(test::sample_tower_snapshot("Anna"))), true},
+      {encode_line(make_state_update(test::sample_tower_snapshot("J\xc3\xb6rg \xf0\x9f\x8e\xb2", 3))), true},
+      {R"({"type": "LOBBY_STATE", "players": ["A\u00e4\u20ac", "B\n\t\"\\\/"], "n": null, "ok": true})", true},
+      {R"( {"a":1,"b":-1,"c":-0,"d":0.0,"e":-0.0,"f":1e-07,"g":1E+300,"h":18446744073709551615} )", true},
+      {R"({"a": 1, "b": 2, "a": 3})", true},
+      {R"({"deep": [[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]})", true},
+      {R"({"deeper": [[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]})", false},
+      {R"([1, 2])", true},
+      {R"("text")", true},
+      {R"({"big": 18446744073709551616})", false},
+      {R"({"small": -9223372036854775809})", false},
+      {R"({"huge": 1e999})", false},
+      {R"({"pair": "\ud83c\udfb2", "upper": "\uD83C\uDFB2"})", true},
+      {R"({"lone": "\ud83c"})", false},
+      {R"({"lone": "\udfb2\ud83c"})", false},
+      {R"({"half": "\ud83c\u0041"})", false},
+      {"{\"raw\": \"\xc3\xa4\"}", false},
+      {"\xef\xbb\xbf{}", false},
+      {R"({"a": 01})", false},
+      {R"({"a": 1.})", false},
+      {R"({"a": .5})", false},
+      {R"({"a": -})", false},
+      {R"({"a": +1})", false},
+      {R"({"a": 1e})", false},
+      {R"({"a": tru})", false},
+      {R"({"a": "\x"})", false},
+      {R"({"a": "\u12"})", false},
+      {"{\"a\": \"\x01\"}", false},
+      {R"({"a": 1,})", false},
+      {R"({"a" 1})", false},
+      {R"({"a": 1} x)", false},
+      {R"({"a": 1)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Message> quick = read_plain_json(c.text);
+    EXPECT_EQ(quick.has_value(), c.taken) << c.text;
+    if (!quick) continue;
+    const Message library = Message::parse(c.text);
+    EXPECT_EQ(Message::to_cbor(*quick), Message::to_cbor(library)) << c.text;
+  }
 }
 
 TEST(MemberReaders, NumbersPortsAndTruth) {

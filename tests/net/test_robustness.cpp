@@ -116,15 +116,27 @@ TEST_F(RobustnessTest, ChurnAndGarbageWhileTwoPlayersRelay) {
         break;
       }
     }
+    // The garbage holds valid STATE_UPDATE lines too, and B keeps only the
+    // newest: one last clean update ends A's side.
+    update["seq"] = updates;
+    EXPECT_TRUE(a->send_raw(encode_line(update)));
     b_sender.join();
     churn.join();
 
-    SequenceCounter b_got;
+    // B's client keeps only the newest snapshot between two polls: the numbers
+    // it shows rise and end at the last one A sent.
+    int b_newest = -1;
+    bool b_rising = true;
     EXPECT_TRUE(wait_until([&] {
-      for (const Message& m : b.get_messages()) b_got(m);
-      return b_got.next == updates;
-    }, 60s)) << b_got.next;
-    EXPECT_TRUE(b_got.in_order);
+      for (const Message& m : b.get_messages()) {
+        if (message_type(m) != msg::STATE_UPDATE || !m.contains("seq")) continue;
+        const int seq = m["seq"].get<int>();
+        b_rising = b_rising && seq > b_newest;
+        b_newest = seq;
+      }
+      return b_newest == updates;
+    }, 60s)) << b_newest;
+    EXPECT_TRUE(b_rising);
     EXPECT_TRUE(wait_until([&] { return a_got.next == updates; }, 60s)) << a_got.next;
     EXPECT_TRUE(a_got.in_order);
     EXPECT_TRUE(b.connected());

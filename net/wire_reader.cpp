@@ -1,0 +1,244 @@
+#include "net/wire_reader.h"
+
+#include <charconv>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace wt {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, unsigned code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+// Every step returns false to decline; nothing it built is used then.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool whole(Message& out) {
+    skip_space();
+    if (!value(out)) return false;
+    skip_space();
+    return p_ == end_;
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+
+  bool take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool word(std::string_view w) {
+    if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+
+  bool value(Message& out) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object(out);
+      case '[': return array(out);
+      case '"': {
+        std::string text;
+        if (!string(text)) return false;
+        out = std::move(text);
+        return true;
+      }
+      case 't': out = true; return word("true");
+      case 'f': out = false; return word("false");
+      case 'n': out = nullptr; return word("null");
+      default: return number(out);
+    }
+  }
+
+  bool object(Message& out) {
+    ++p_;  // '{'
+    const Level level(depth_);
+    if (depth_ > MAX_NESTING) return false;
+    out = Message::object();
+    skip_space();
+    if (take('}')) return true;
+    for (;;) {
+      std::string key;
+      skip_space();
+      if (!string(key)) return false;
+      skip_space();
+      if (!take(':')) return false;
+      skip_space();
+      Message member;
+      if (!value(member)) return false;
+      out[key] = std::move(member);  // a repeated key keeps its first place and its last value
+      skip_space();
+      if (take('}')) return true;
+      if (!take(',')) return false;
+    }
+  }
+
+  bool array(Message& out) {
+    ++p_;  // '['
+    const Level level(depth_);
+    if (depth_ > MAX_NESTING) return false;
+    out = Message::array();
+    auto& items = out.get_ref<Message::array_t&>();
+    skip_space();
+    if (take(']')) return true;
+    for (;;) {
+      skip_space();
+      items.emplace_back();
+      if (!value(items.back())) return false;
+      skip_space();
+      if (take(']')) return true;
+      if (!take(',')) return false;
+    }
+  }
+
+  bool string(std::string& out) {
+    if (!take('"')) return false;
+    for (;;) {
+      const char* run = p_;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+             static_cast<unsigned char>(*p_) < 0x80) {
+        ++p_;
+      }
+      out.append(run, p_);
+      if (p_ == end_) return false;
+      if (*p_ == '"') {
+        ++p_;
+        return true;
+      }
+      if (*p_ != '\\') return false;  // a control character or a byte beyond ASCII
+      if (++p_ == end_) return false;
+      switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned code_point = 0;
+          if (!hex4(code_point) || (code_point >= 0xDC00 && code_point <= 0xDFFF)) return false;
+          if (code_point >= 0xD800 && code_point <= 0xDBFF) {  // the high half of a pair
+            unsigned low = 0;
+            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(out, code_point);
+          break;
+        }
+        default: return false;
+      }
+    }
+  }
+
+  bool hex4(unsigned& value) {
+    if (end_ - p_ < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_value(*p_++);
+      if (digit < 0) return false;
+      value = value << 4 | static_cast<unsigned>(digit);
+    }
+    return true;
+  }
+
+  bool digits() {
+    if (p_ == end_ || !is_digit(*p_)) return false;
+    while (p_ != end_ && is_digit(*p_)) ++p_;
+    return true;
+  }
+
+  bool number(Message& out) {
+    const char* start = p_;
+    const bool negative = take('-');
+    if (take('0')) {
+      // a lone zero: no more digits may follow
+    } else if (!digits()) {
+      return false;
+    }
+    bool is_float = false;
+    if (take('.')) {
+      if (!digits()) return false;
+      is_float = true;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) return false;
+      is_float = true;
+    }
+    if (is_float) {
+      double number = 0.0;
+      const auto [end, error] = std::from_chars(start, p_, number);
+      if (error != std::errc{} || end != p_) return false;
+      out = number;
+    } else if (negative) {
+      std::int64_t number = 0;
+      const auto [end, error] = std::from_chars(start, p_, number);
+      if (error != std::errc{} || end != p_) return false;
+      out = number;
+    } else {
+      std::uint64_t number = 0;
+      const auto [end, error] = std::from_chars(start, p_, number);
+      if (error != std::errc{} || end != p_) return false;
+      out = number;
+    }
+    return true;
+  }
+
+  // Counts one nesting level for as long as it lives.
+  struct Level {
+    explicit Level(int& depth) : depth_(++depth) {}
+    ~Level() { --depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    int& depth_;
+  };
+
+  const char* p_;
+  const char* end_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+std::optional<Message> read_plain_json(std::string_view text) {
+  Message value;
+  if (!Reader(text).whole(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace wt
