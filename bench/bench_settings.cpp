@@ -3,6 +3,7 @@
 // the card, every control and text of the tab, and the present. The figure is
 // the counter "frame", CPU time per frame; the frame budget at 60 frames per
 // second is 16.7 ms. Run with SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy.
+// Also the cost of saving a settings file, which a click on the screen causes.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -11,8 +12,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "audio/sound_manager.h"
+#include "core/json_file.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
@@ -89,5 +92,29 @@ void BM_SettingsFrame(benchmark::State& state) {
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_SettingsFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("tab")->Unit(benchmark::kMillisecond);
+
+// One save of the sound settings file as a click on a volume button makes it:
+// the JSON text, a new temporary file, fsync, the rename and the folder's fsync.
+// It runs on the main thread, so it counts against the frame of the click; wall
+// time, as the fsync waits for the disk rather than the processor.
+void BM_SaveSoundSettings(benchmark::State& state) {
+  std::string folder = (fs::temp_directory_path() / "wt-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = (fs::path(folder) / "sound_settings.json").string();
+  nlohmann::ordered_json data;
+  data["sfx_volume"] = 0.8;
+  data["sfx_enabled"] = true;
+  data["music_volume"] = 0.06;
+  data["music_enabled"] = true;
+  for (auto _ : state) {
+    if (!write_json_file(path, data, 2)) state.SkipWithError("the file was not written");
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+BENCHMARK(BM_SaveSoundSettings)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -135,15 +135,6 @@ const std::string& BASE_DIR() { return folders().base_dir; }
 const std::string& ASSETS_DIR() { return folders().assets_dir; }
 const std::string& DATA_DIR() { return folders().data_dir; }
 
-std::string data_file(const std::string& name) {
-  const fs::path in_data = fs::path(DATA_DIR()) / name;
-  std::error_code ec;
-  if (fs::exists(in_data, ec)) return in_data.string();
-  const fs::path in_base = fs::path(BASE_DIR()) / name;
-  if (fs::exists(in_base, ec)) return in_base.string();
-  return in_data.string();
-}
-
 EnvParseResult parse_env_settings(const EnvLookup& env) {
   EnvParseResult r;
   EnvSettings& s = r.settings;

@@ -97,10 +97,6 @@ const std::string& BASE_DIR();
 const std::string& ASSETS_DIR();
 const std::string& DATA_DIR();
 
-// A program file: the data folder's copy, else the one beside the program when
-// only that exists, else the data folder's path (for creating it there).
-std::string data_file(const std::string& name);
-
 struct EnvSettings {
   std::string db_host;
   int db_port = 3306;

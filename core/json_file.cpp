@@ -1,11 +1,12 @@
 #include "core/json_file.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+
+#include "core/atomic_file.h"
 
 namespace wt {
 
@@ -24,28 +25,6 @@ std::optional<nlohmann::json> read_json_object(const std::string& path, std::siz
 
 namespace {
 
-// Writes the text to a temporary file beside `path`, then renames it over it.
-bool replace_file(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text << '\n';
-    out.close();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 template <typename Json>
 bool write_json(const std::string& path, const Json& value, int indent) {
   std::string text;
@@ -54,7 +33,8 @@ bool write_json(const std::string& path, const Json& value, int indent) {
   } catch (...) {
     return false;
   }
-  return replace_file(path, text);
+  text += '\n';
+  return write_file_atomically(path, text);
 }
 
 }  // namespace

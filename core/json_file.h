@@ -1,5 +1,6 @@
 // Small JSON settings files: read with a neutral result on any problem, written
-// whole (to a temporary file, then renamed) so a crash never leaves half a file.
+// whole through write_file_atomically (core/atomic_file.h), so a crash or a
+// second writer never leaves half a file or a mix of two.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

@@ -8,39 +8,6 @@
 namespace wt::utf8 {
 namespace {
 
-struct Decoded {
-  char32_t code = 0;
-  std::size_t size = 0;  // 0: no well-formed character starts here
-};
-
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Decodes the character starting at text[pos].
-Decoded decode_at(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t size = 0;
-  char32_t code = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    size = 2, code = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    size = 3, code = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    size = 4, code = lead & 0x07, minimum = 0x10000;
-  } else {
-    return {};
-  }
-  if (pos + size > text.size()) return {};
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(text[pos + i]);
-    if (!is_continuation(c)) return {};
-    code = (code << 6) | (c & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-  return {code, size};
-}
-
 // White space as Unicode defines it (categories Zs, Zl, Zp and the ASCII separators).
 bool is_space(char32_t c) {
   static constexpr std::array<char32_t, 9> others{0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, ' '};
@@ -51,22 +18,30 @@ bool is_space(char32_t c) {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// Calls keep(code) for every character of well-formed text and appends the
-// characters for which it returns true.
+// Appends the characters for which keep(code) is true; broken bytes go.
 template <typename Keep>
 std::string filtered(std::string_view text, Keep keep) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    const Decoded d = decode_at(text, pos);
-    if (d.size == 0) {
+    const CodePoint c = decode(text, pos);
+    if (c.size == 0) {
       ++pos;
       continue;
     }
-    if (keep(d.code)) out.append(text.substr(pos, d.size));
-    pos += d.size;
+    if (keep(c.code)) out.append(text.substr(pos, c.size));
+    pos += c.size;
   }
   return out;
+}
+
+// Where the last unit of non-empty text starts: its last character, or the
+// last byte alone when that byte ends no character.
+std::size_t last_unit_start(std::string_view text) {
+  for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+    if (decode(text, text.size() - back).size == back) return text.size() - back;
+  }
+  return text.size() - 1;
 }
 
 // Appends the UTF-8 form of one code point.
@@ -91,51 +66,102 @@ void append(std::string& out, char32_t code) {
 
 }  // namespace
 
+// Well-formed sequences as the Unicode standard lists them (its table 3-7): the
+// lead byte fixes the length and narrows the second byte's range, which shuts
+// out overlong forms (C0, C1, E0 80-9F, F0 80-8F), surrogates (ED A0-BF) and
+// everything above U+10FFFF (F4 90-BF, F5-FF).
+CodePoint decode(std::string_view text, std::size_t pos) {
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t size = 0;
+  char32_t code = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3, code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4, code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {};
+  }
+  if (size > text.size() - pos) return {};
+  if (byte(pos + 1) < low || byte(pos + 1) > high) return {};
+  for (std::size_t i = 1; i < size; ++i) {
+    const unsigned char c = byte(pos + i);
+    if ((c & 0xC0) != 0x80) return {};
+    code = (code << 6) | (c & 0x3F);
+  }
+  return {code, size};
+}
+
+bool is_valid(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t size = decode(text, pos).size;
+    if (size == 0) return false;
+    pos += size;
+  }
+  return true;
+}
+
 std::string valid_only(std::string_view text) {
   return filtered(text, [](char32_t) { return true; });
 }
 
 std::size_t length(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(static_cast<unsigned char>(c)); }));
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t size = decode(text, pos).size;
+    count += size != 0;
+    pos += std::max<std::size_t>(size, 1);
+  }
+  return count;
 }
 
 std::string_view prefix(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t seen = 0; pos < text.size(); ++pos) {
-    if (!is_continuation(static_cast<unsigned char>(text[pos])) && seen++ == count) break;
+  std::size_t pos = 0, end = 0;
+  for (std::size_t seen = 0; pos < text.size() && seen < count;) {
+    const std::size_t size = decode(text, pos).size;
+    if (size == 0) {
+      ++pos;
+      continue;
+    }
+    pos += size;
+    end = pos;
+    ++seen;
   }
-  return text.substr(0, pos);
+  return text.substr(0, end);
+}
+
+std::string cut(std::string_view text, std::size_t count) {
+  if (is_valid(text)) return std::string(prefix(text, count));
+  return std::string(prefix(valid_only(text), count));
 }
 
 std::string_view drop_first(std::string_view text) {
   if (text.empty()) return text;
-  std::size_t pos = 1;
-  while (pos < text.size() && is_continuation(static_cast<unsigned char>(text[pos]))) ++pos;
-  return text.substr(pos);
+  return text.substr(std::max<std::size_t>(decode(text, 0).size, 1));
 }
 
 std::string_view drop_last(std::string_view text) {
   if (text.empty()) return text;
-  std::size_t pos = text.size() - 1;
-  while (pos > 0 && is_continuation(static_cast<unsigned char>(text[pos]))) --pos;
-  return text.substr(0, pos);
+  return text.substr(0, last_unit_start(text));
 }
 
 std::string trim(std::string_view text) {
   const std::string clean = valid_only(text);
   std::string_view rest = clean;
-  while (!rest.empty()) {
-    const Decoded d = decode_at(rest, 0);
-    if (!is_space(d.code)) break;
-    rest.remove_prefix(d.size);
-  }
-  while (!rest.empty()) {
-    std::size_t start = rest.size() - 1;
-    while (start > 0 && is_continuation(static_cast<unsigned char>(rest[start]))) --start;
-    if (!is_space(decode_at(rest, start).code)) break;
-    rest = rest.substr(0, start);
-  }
+  while (!rest.empty() && is_space(decode(rest, 0).code)) rest = drop_first(rest);
+  while (!rest.empty() && is_space(decode(rest, last_unit_start(rest)).code)) rest = drop_last(rest);
   return std::string(rest);
 }
 
@@ -154,17 +180,17 @@ std::string to_utf16le(std::string_view text) {
     out.push_back(static_cast<char>(unit >> 8));
   };
   for (std::size_t pos = 0; pos < text.size();) {
-    const Decoded d = decode_at(text, pos);
-    if (d.size == 0) {
+    const CodePoint c = decode(text, pos);
+    if (c.size == 0) {
       ++pos;
       continue;
     }
-    pos += d.size;
-    if (d.code < 0x10000) {
-      put_unit(d.code);
+    pos += c.size;
+    if (c.code < 0x10000) {
+      put_unit(c.code);
     } else {
-      put_unit(0xD800 + ((d.code - 0x10000) >> 10));
-      put_unit(0xDC00 + ((d.code - 0x10000) & 0x3FF));
+      put_unit(0xD800 + ((c.code - 0x10000) >> 10));
+      put_unit(0xDC00 + ((c.code - 0x10000) & 0x3FF));
     }
   }
   return out;

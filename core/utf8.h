@@ -1,5 +1,9 @@
-// UTF-8 text helpers for outside text (clipboard, tool output, file names) and
-// for editing text fields by character rather than by byte.
+// The one UTF-8 decoder of the game, and with it the one meaning of "character":
+// a well-formed code point. Overlong forms, UTF-16 surrogates (U+D800 to U+DFFF),
+// values above U+10FFFF, stray continuation bytes and sequences cut short are
+// broken bytes: they are no character, count as nothing and are dropped wherever
+// outside text (network, files, clipboard, database rows, tool output) comes in.
+// Names, trimming, cutting and the wire all count with these functions.
 #pragma once
 
 #include <cstddef>
@@ -8,25 +12,42 @@
 
 namespace wt::utf8 {
 
-// The text with every byte that is not part of a well-formed UTF-8 sequence
-// dropped (overlong forms, surrogates and values above U+10FFFF count as broken).
+// The character that starts at text[pos]: its code point and its length in
+// bytes (1 to 4). Length 0 means a broken byte starts there (skip one byte).
+struct CodePoint {
+  char32_t code = 0;
+  std::size_t size = 0;
+};
+CodePoint decode(std::string_view text, std::size_t pos);
+
+// Whether every byte of the text belongs to a well-formed character.
+bool is_valid(std::string_view text);
+
+// The text with every broken byte dropped.
 std::string valid_only(std::string_view text);
 
-// Number of characters (code points) of well-formed UTF-8 text.
+// Number of characters; broken bytes count as nothing.
 std::size_t length(std::string_view text);
 
-// The first `count` characters of the text (all of it when it is shorter).
+// The text up to the end of its `count`-th character (all of it when it has
+// fewer). Never ends inside a character; made for well-formed text, so outside
+// text goes through valid_only or cut first.
 std::string_view prefix(std::string_view text, std::size_t count);
 
-// The text without its first character / without its last character.
+// At most `count` characters of outside text: broken bytes dropped, then cut.
+std::string cut(std::string_view text, std::size_t count);
+
+// The text without its first / its last character (a broken byte there goes
+// alone): editing a text field by character.
 std::string_view drop_first(std::string_view text);
 std::string_view drop_last(std::string_view text);
 
-// The text without white space at either end: ASCII white space and the
-// Unicode space characters (no-break space, ideographic space, line separator, ...).
+// Broken bytes dropped, then white space removed at either end: ASCII white
+// space and the Unicode space characters (no-break space, ideographic space,
+// line separator, ...). This is what "trimmed" means for every name and text.
 std::string trim(std::string_view text);
 
-// The text without control characters (C0, DEL and C1).
+// Broken bytes and control characters (C0, DEL and C1) dropped.
 std::string without_controls(std::string_view text);
 
 // Only the decimal digits 0 to 9 of the text.
@@ -37,8 +58,8 @@ std::string digits_only(std::string_view text);
 // "SS" as German capitals write it. Other characters and broken bytes stay.
 std::string to_upper(std::string_view text);
 
-// UTF-16LE bytes of well-formed text, and back (broken units are dropped):
-// the encoding of the Windows clipboard.
+// UTF-16LE bytes of the text, and back (broken bytes and lone surrogates are
+// dropped): the encoding of the Windows clipboard.
 std::string to_utf16le(std::string_view text);
 std::string from_utf16le(std::string_view bytes);
 

@@ -3,6 +3,7 @@
 // is opened, so no SQLite lock is held during the 100000 PBKDF2 rounds.
 #include "data/accounts.h"
 
+#include "core/utf8.h"
 #include "data/database.h"
 #include "data/sql_session.h"
 #include "data/text_rules.h"
@@ -49,9 +50,9 @@ std::optional<AccountResult> no_session(const SessionOpen& open, std::string_vie
 
 AccountResult DatabaseManager::register_account(std::string_view username, std::string_view password) {
   constexpr std::string_view error_prefix = "Fehler bei Registrierung: ";
-  const std::string name = cut_to(trimmed(username), MAX_USERNAME_LENGTH);
-  if (code_point_count(name) < MIN_USERNAME_LENGTH) return {false, "Benutzername muss mindestens 3 Zeichen lang sein!"};
-  if (code_point_count(password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mindestens 3 Zeichen lang sein!"};
+  const std::string name = clean_name(username, MAX_USERNAME_LENGTH);
+  if (utf8::length(name) < MIN_USERNAME_LENGTH) return {false, "Benutzername muss mindestens 3 Zeichen lang sein!"};
+  if (utf8::length(password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mindestens 3 Zeichen lang sein!"};
   const PasswordHash hash = hash_password(password);
   const std::string copy = encrypt_sensitive_string(password, key_file());
   const std::string now = local_time_now_text();
@@ -72,7 +73,7 @@ AccountResult DatabaseManager::register_account(std::string_view username, std::
 }
 
 LoginResult DatabaseManager::login_account(std::string_view username, std::string_view password) {
-  const std::string name = cut_to(trimmed(username), MAX_USERNAME_LENGTH);
+  const std::string name = clean_name(username, MAX_USERNAME_LENGTH);
   if (name.empty() || password.empty()) return {false, "Benutzername und Passwort eingeben!", std::nullopt};
   SqlResult found;
   {
@@ -112,9 +113,9 @@ void DatabaseManager::_upgrade_account_security(const std::string& username, std
 
 AccountResult DatabaseManager::change_username(std::string_view old_username, std::string_view new_username) {
   constexpr std::string_view error_prefix = "Fehler bei Namensänderung: ";
-  const std::string old_name(trimmed(old_username));
-  const std::string new_name = cut_to(trimmed(new_username), MAX_USERNAME_LENGTH);
-  if (code_point_count(new_name) < MIN_USERNAME_LENGTH) return {false, "Neuer Name muss mind. 3 Zeichen lang sein!"};
+  const std::string old_name = utf8::trim(old_username);
+  const std::string new_name = clean_name(new_username, MAX_USERNAME_LENGTH);
+  if (utf8::length(new_name) < MIN_USERNAME_LENGTH) return {false, "Neuer Name muss mind. 3 Zeichen lang sein!"};
   if (new_name == old_name) return {true, "Name unverändert."};
 
   // One transaction on both backends: the account and its leaderboard row are
@@ -134,8 +135,8 @@ AccountResult DatabaseManager::change_username(std::string_view old_username, st
 
 AccountResult DatabaseManager::change_password(std::string_view username, std::string_view new_password) {
   constexpr std::string_view error_prefix = "Fehler bei Passwortänderung: ";
-  const std::string name(trimmed(username));
-  if (code_point_count(new_password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mind. 3 Zeichen lang sein!"};
+  const std::string name = utf8::trim(username);
+  if (utf8::length(new_password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mind. 3 Zeichen lang sein!"};
   const PasswordHash hash = hash_password(new_password);
   const std::string copy = encrypt_sensitive_string(new_password, key_file());
   if (hash.hash.empty()) return failed(error_prefix, "keine Zufallszahlen verfügbar");
@@ -151,7 +152,7 @@ AccountResult DatabaseManager::change_password(std::string_view username, std::s
 }
 
 void DatabaseManager::update_account_password_plain(std::string_view username, std::string_view password) {
-  const std::string name(trimmed(username));
+  const std::string name = utf8::trim(username);
   const std::string copy = encrypt_sensitive_string(password, key_file());
   SessionOpen open = _open_session(TxMode::Write);
   if (!open.session) return;
@@ -161,7 +162,7 @@ void DatabaseManager::update_account_password_plain(std::string_view username, s
 }
 
 std::optional<AccountRecord> DatabaseManager::get_account(std::string_view username) {
-  const std::string name(trimmed(username));
+  const std::string name = utf8::trim(username);
   if (name.empty()) return std::nullopt;
   SqlResult found;
   {

@@ -1,15 +1,11 @@
 #include "data/crypto.h"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -18,9 +14,10 @@
 #include <sstream>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/clock.h"
+#include "core/utf8.h"
 #include "data/c_handle.h"
-#include "data/text_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -164,27 +161,6 @@ std::string ascii_trimmed(std::string text) {
   return text.substr(first, text.find_last_not_of(ws) - first + 1);
 }
 
-// Writes the key to a new owner-only file beside the target and renames it into
-// place, so a crash never leaves a half-written key and no umask change is needed.
-bool write_key_file(const std::string& target, const std::string& key) {
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());  // created with mode 0600
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0;
-  std::size_t written = 0;
-  while (ok && written < key.size()) {
-    const ssize_t n = ::write(fd, key.data() + written, key.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 PasswordHash hash_password(std::string_view password, std::string_view salt) {
@@ -286,7 +262,9 @@ std::optional<std::string> _get_secret_key(const KeyFilePaths& paths) {
     return std::nullopt;
   }
   std::string key = generate_fernet_key();
-  if (key.empty() || !write_key_file(paths.primary, key)) return std::nullopt;
+  // Owner-only from its creation on, and whole or not at all: a crash never
+  // leaves half a key, and no umask change is needed.
+  if (key.empty() || !write_file_atomically(paths.primary, key, FileMode::OwnerOnly)) return std::nullopt;
   return key;
 }
 
@@ -307,7 +285,7 @@ std::string decrypt_sensitive_string(std::string_view stored, const KeyFilePaths
   const auto key = _get_secret_key(paths);
   if (!key) return {};
   auto plain = fernet_decrypt(*key, stored.substr(ENCRYPTED_PREFIX.size()));
-  if (!plain || !is_valid_utf8(*plain)) return {};
+  if (!plain || !utf8::is_valid(*plain)) return {};
   return *plain;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // Clamped to [lo, hi]; a value that is not a number becomes lo.
 double clamped(double v, double lo, double hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
 
-std::string clean_code(std::string_view room_code) { return cut_to(trimmed(room_code), MAX_ROOM_CODE_LENGTH); }
+std::string clean_code(std::string_view room_code) { return clean_name(room_code, MAX_ROOM_CODE_LENGTH); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/utf8.h"
 #include "data/database.h"
 #include "data/sql_session.h"
 #include "data/text_rules.h"
@@ -68,7 +69,7 @@ void DatabaseManager::_update_stats_in(SqlSession& session, std::string_view use
 }
 
 void DatabaseManager::update_account_stats(std::string_view username, bool won, double height, int score) {
-  const std::string name(trimmed(username));
+  const std::string name = utf8::trim(username);
   if (name.empty()) return;
   SessionOpen open = _open_session(TxMode::Write);
   if (!open.session) return;
@@ -109,7 +110,7 @@ std::vector<HighscoreEntry> DatabaseManager::get_top_highscores(int limit) {
   if (!r.ok) return entries;
   for (const SqlRow& row : r.rows) {
     entries.push_back({row[0].as_text(), row[1].as_text(), row[2].as_real(), row[3].as_int32(), row[4].as_int32(),
-                       cut_to(row[5].as_text(), TIME_TEXT_TO_MINUTES)});
+                       utf8::cut(row[5].as_text(), TIME_TEXT_TO_MINUTES)});
   }
   return entries;
 }

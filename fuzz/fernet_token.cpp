@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "data/crypto.h"
-#include "data/text_rules.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   wt::fuzz::write_file(key_paths.primary, KEY);
   const std::string stored = std::string(wt::ENCRYPTED_PREFIX) + *sealed;
-  const std::string expected = wt::is_valid_utf8(token) ? std::string(token) : std::string();
+  const std::string expected = wt::utf8::is_valid(token) ? std::string(token) : std::string();
   check(wt::decrypt_sensitive_string(stored, key_paths) == expected, "a stored copy reads as its UTF-8 text");
 
   wt::fuzz::write_file(key_paths.primary, key);

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(wt::read_discovery_reply(*reply, OWN_CODE, 1) == OWN_PORT, "the answer reads back as the port");
   }
   check(!wt::discovery_reply(wt::discovery_request(typed), OWN_CODE, OWN_PORT) ||
-            wt::drop_invalid_utf8(wt::to_upper_ascii(wt::trim(typed))) == OWN_CODE,
+            wt::to_upper_ascii(wt::utf8::trim(typed)) == OWN_CODE,
         "the server answers only for its own code");
   return 0;
 }

@@ -7,6 +7,8 @@
 namespace wt {
 namespace {
 
+static_assert(MAX_CUSTOM_CENTERS <= MAX_PIECE_CENTRES, "the scene draws every centre the reader keeps");
+
 // A name member of a ROUND_OVER; present but not a text, it matches no player.
 std::optional<std::string> name_member(const Message& message, const char* key) {
   const auto it = message.find(key);
@@ -53,7 +55,7 @@ OpponentSnapshot to_scene_snapshot(const TowerSnapshot& snapshot) {
   std::vector<OpponentPiece>& pieces = scene.cubes.emplace();
   pieces.reserve(snapshot.cubes.size());
   for (const PieceSnapshot& p : snapshot.cubes) {
-    pieces.push_back({p.x, p.y, p.angle, p.letter, p.rotation, p.squish_x, p.squish_y});
+    pieces.push_back({p.x, p.y, p.angle, p.letter, p.rotation, p.squish_x, p.squish_y, p.cube_centers});
   }
   return scene;
 }

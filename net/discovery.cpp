@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config.h"
+#include "core/utf8.h"
 #include "net/protocol.h"
 
 namespace wt {
@@ -11,7 +12,7 @@ namespace wt {
 std::optional<std::string> discovery_target() {
   const std::optional<std::string> configured = process_env("DISCOVERY_BROADCAST_IP");
   if (!configured) return std::string(DEFAULT_DISCOVERY_TARGET);
-  const std::string address(trim(*configured));
+  const std::string address = utf8::trim(*configured);
   if (is_ipv4_address(address)) return address;
   std::printf("Raumsuche aus: DISCOVERY_BROADCAST_IP ist keine IPv4-Adresse\n");
   return std::nullopt;
@@ -19,7 +20,7 @@ std::optional<std::string> discovery_target() {
 
 std::string discovery_request(std::string_view code) {
   Message request = Message::object();
-  request["find_room"] = to_upper_ascii(trim(code));
+  request["find_room"] = to_upper_ascii(utf8::trim(code));
   return to_wire_json(request);
 }
 
@@ -51,7 +52,7 @@ std::optional<Endpoint> discover_room(std::string_view code, const DiscoveryOpti
   if (!target) return std::nullopt;
   Socket socket = Socket::udp();
   if (!socket.valid() || !socket.set_broadcast() || !socket.set_receive_timeout(options.wait)) return std::nullopt;
-  const std::string wanted = to_upper_ascii(trim(code));
+  const std::string wanted = to_upper_ascii(utf8::trim(code));
   if (!socket.send_to(discovery_request(wanted), {*target, options.port})) return std::nullopt;
   char buffer[MAX_DATAGRAM_BYTES];
   Endpoint from;

@@ -5,47 +5,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/utf8.h"
 #include "net/wire_reader.h"
 
 namespace wt {
 namespace {
-
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the valid UTF-8 sequence starting at `at` (0: invalid), and its code point.
-std::size_t decode_utf8(std::string_view s, std::size_t at, char32_t& code_point) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(at);
-  if (b0 < 0x80) {
-    code_point = b0;
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    code_point = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    code_point = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;   // no overlong forms
-    if (b0 == 0xED) high = 0x9F;  // no UTF-16 surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    code_point = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > s.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!is_continuation(byte(at + i))) return 0;
-    code_point = (code_point << 6) | (byte(at + i) & 0x3F);
-  }
-  return length;
-}
 
 void append_hex4(std::string& out, unsigned value) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -63,13 +27,13 @@ void write_text(std::string& out, std::string_view s) {
     while (i < s.size() && is_plain_ascii(static_cast<unsigned char>(s[i]))) ++i;
     out.append(s, run_start, i - run_start);
     if (i == s.size()) break;
-    char32_t cp = 0;
-    const std::size_t length = decode_utf8(s, i, cp);
-    if (length == 0) {  // invalid byte: dropped, as readers would drop it
+    const utf8::CodePoint c = utf8::decode(s, i);
+    if (c.size == 0) {  // a broken byte: dropped, as readers would drop it
       ++i;
       continue;
     }
-    i += length;
+    i += c.size;
+    const char32_t cp = c.code;
     switch (cp) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -239,27 +203,10 @@ int nesting_depth(std::string_view text) {
   return deepest;
 }
 
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t cp = 0;
-    const std::size_t length = decode_utf8(s, i, cp);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
+// A line of JSON white space only (space, tab, carriage return, line feed; and
+// vertical tab and form feed, which no JSON text holds either).
 bool is_blank(std::string_view line) {
-  for (char c : line) {
-    if (!is_space(c)) return false;
-  }
-  return true;
+  return line.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
 }
 
 }  // namespace
@@ -283,23 +230,6 @@ void append_float(std::string& out, double value) { write_float(out, value); }
 void append_integer(std::string& out, long long value) { wt::append_integer(out, value); }
 }  // namespace wire
 
-std::string drop_invalid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    char32_t cp = 0;
-    const std::size_t length = decode_utf8(bytes, i, cp);
-    if (length == 0) {
-      ++i;
-      continue;
-    }
-    out.append(bytes.substr(i, length));
-    i += length;
-  }
-  return out;
-}
-
 std::optional<Message> parse_message(std::string_view text) {
   // Our own writers' lines take the quick reader, which keeps to the depth
   // limit and takes only ASCII, so neither check below could change them;
@@ -309,8 +239,8 @@ std::optional<Message> parse_message(std::string_view text) {
     return quick;
   }
   std::string cleaned;
-  if (!is_valid_utf8(text)) {
-    cleaned = drop_invalid_utf8(text);
+  if (!utf8::is_valid(text)) {
+    cleaned = utf8::valid_only(text);
     text = cleaned;
   }
   if (nesting_depth(text) > MAX_NESTING) return std::nullopt;
@@ -354,7 +284,8 @@ std::optional<double> as_number(const Message& value) {
   if (value.is_number()) {
     number = value.get<double>();
   } else if (value.is_string()) {
-    std::string_view text = trim(value.get_ref<const std::string&>());
+    const std::string trimmed = utf8::trim(value.get_ref<const std::string&>());
+    std::string_view text = trimmed;
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
@@ -365,8 +296,9 @@ std::optional<double> as_number(const Message& value) {
   return number;
 }
 
-std::optional<int> parse_port(std::string_view text) {
-  text = trim(text);
+std::optional<int> parse_port(std::string_view digits) {
+  const std::string trimmed = utf8::trim(digits);
+  const std::string_view text = trimmed;
   int port = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (text.empty() || text.front() == '-' || error != std::errc{} || end != text.data() + text.size()) {
@@ -405,29 +337,8 @@ bool truth_value(const Message& value) {
   }
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string cut_code_points(std::string_view utf8, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (is_continuation(static_cast<unsigned char>(utf8[i]))) continue;
-    if (seen == count) return std::string(utf8.substr(0, i));
-    ++seen;
-  }
-  return std::string(utf8);
-}
-
-std::string clean_text(std::string_view utf8, std::size_t count) {
-  std::string printable;
-  for (char c : drop_invalid_utf8(utf8)) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7F) printable += c;
-  }
-  return cut_code_points(trim(printable), count);
+std::string clean_text(std::string_view text, std::size_t count) {
+  return utf8::cut(utf8::trim(utf8::without_controls(text)), count);
 }
 
 std::string to_upper_ascii(std::string_view text) {

@@ -65,11 +65,8 @@ void append_float(std::string& out, double value);
 void append_integer(std::string& out, long long value);
 }  // namespace wire
 
-// The UTF-8 text with every byte that is not part of a valid sequence removed.
-std::string drop_invalid_utf8(std::string_view bytes);
-
 // Parses one line or datagram: nullopt unless it is a JSON object within
-// MAX_NESTING. Invalid UTF-8 is dropped first; never throws.
+// MAX_NESTING. Broken UTF-8 bytes are dropped first (utf8::valid_only); never throws.
 std::optional<Message> parse_message(std::string_view text);
 
 // Cuts a TCP byte stream into messages.
@@ -105,11 +102,9 @@ std::optional<int> parse_port(std::string_view text);
 // arrays and objects are false, everything else true.
 bool truth_value(const Message& value);
 
-// Text helpers shared by the readers (lengths in code points).
-std::string_view trim(std::string_view text);
-std::string cut_code_points(std::string_view utf8, std::size_t count);
-// Without C0 control characters and DEL, trimmed, at most `count` code points.
-std::string clean_text(std::string_view utf8, std::size_t count);
+// A name or title from a peer as the game keeps it: broken bytes and control
+// characters dropped, trimmed, at most `count` characters (core/utf8 rules).
+std::string clean_text(std::string_view text, std::size_t count);
 std::string to_upper_ascii(std::string_view text);
 
 }  // namespace wt

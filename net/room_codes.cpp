@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/config.h"
+#include "core/utf8.h"
 #include "net/protocol.h"
 #include "net/socket.h"
 
@@ -30,8 +31,9 @@ std::optional<int> hex_value(std::string_view digits) {
 
 std::optional<ServerAddress> from_registry(const std::string& code, const RoomRegistry& registry) {
   const std::optional<RoomEntry> room = registry_lookup(registry, code);
-  if (!room || trim(room->host_ip).empty() || room->port < 1 || room->port > 65535) return std::nullopt;
-  const std::string host(trim(room->host_ip));
+  if (!room || room->port < 1 || room->port > 65535) return std::nullopt;
+  const std::string host = utf8::trim(room->host_ip);
+  if (host.empty()) return std::nullopt;
   if (host == get_local_ip()) return ServerAddress{std::string(LOOPBACK), room->port};
   return ServerAddress{host, room->port};
 }
@@ -41,13 +43,13 @@ std::optional<ServerAddress> from_direct_address(const std::string& code) {
   const int fallback = env_settings().default_network_port;
   const std::size_t colon = code.find(':');
   if (colon == std::string::npos) return ServerAddress{code, fallback};
-  const std::string host(trim(std::string_view(code).substr(0, colon)));
+  const std::string host = utf8::trim(std::string_view(code).substr(0, colon));
   return ServerAddress{host, parse_port(std::string_view(code).substr(colon + 1)).value_or(fallback)};
 }
 
 // "WZ-C0A8-0102-15B3": the bytes C0 A8 01 02 are the address, 15B3 the port.
 std::optional<ServerAddress> from_legacy_code(const std::string& code) {
-  const std::string digits(trim(remove_all(remove_all(code, "WZ-"), "-")));
+  const std::string digits = utf8::trim(remove_all(remove_all(code, "WZ-"), "-"));
   if (digits.size() != 12) return std::nullopt;
   std::string host;
   for (std::size_t i = 0; i < 8; i += 2) {
@@ -82,7 +84,7 @@ std::string get_local_ip() {
 
 ServerAddress decode_room_code(std::string_view entered, const RoomRegistry& registry,
                                const DiscoveryOptions& discovery) {
-  const std::string code = to_upper_ascii(trim(entered));
+  const std::string code = to_upper_ascii(utf8::trim(entered));
   if (code.empty() || code == "LOCAL" || code == "LOCALHOST" || code == LOOPBACK) return local_default();
   if (auto address = from_registry(code, registry)) return *address;
   if (auto found = discover_room(code, discovery)) return {found->host, found->port};

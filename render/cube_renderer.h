@@ -121,9 +121,12 @@ class CubeRenderer {
   std::map<char, Tinted> preview_cubes_;
   std::unordered_map<std::uint32_t, Rotated> rotation_cache_;
   bool batching_ = false;
-  // All tinted cubes side by side, one cell each (block size + 1 pixel of
-  // transparent border all round, so filtering never bleeds between cells);
-  // the untinted cube is the last cell.
+  // All tinted cubes side by side, one cell each: the block size plus 1 pixel of
+  // transparent border all round; the untinted cube is the last cell. The atlas
+  // is sampled nearest-neighbour, not filtered (make_texture(..., false)). The
+  // border is for the edges of turned and squashed cubes, whose samples can land
+  // one texel outside their cell: they pick up transparency there, never the
+  // edge of the neighbouring cube.
   TexturePtr atlas_;
   std::map<char, int> atlas_cells_;
   std::vector<SDL_Vertex> batch_vertices_;

@@ -33,8 +33,10 @@ int floor_div2(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 bool plausible(const OpponentPiece& p) {
   const auto ok = [](double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+  const auto centre_ok = [&ok](const Vec2& c) { return ok(c.x, WORLD_LIMIT) && ok(c.y, WORLD_LIMIT); };
   return is_shape_name(p.shape_name) && ok(p.x, WORLD_LIMIT) && ok(p.y, WORLD_LIMIT) &&
-         ok(p.angle, ANGLE_LIMIT) && ok(p.squish_x, 100.0) && ok(p.squish_y, 100.0);
+         ok(p.angle, ANGLE_LIMIT) && ok(p.squish_x, 100.0) && ok(p.squish_y, 100.0) &&
+         std::all_of(p.cube_centers.begin(), p.cube_centers.end(), centre_ok);
 }
 
 double clamp_squish(double v) { return std::clamp(v, MIN_SQUISH, MAX_SQUISH); }
@@ -183,14 +185,16 @@ void TowerRenderer::draw_opponent_blocks(const OpponentSnapshot* opponent_data, 
       pose.sx += (target.sx - pose.sx) * OPPONENT_SMOOTHING;
       pose.sy += (target.sy - pose.sy) * OPPONENT_SMOOTHING;
     }
-    const auto local = get_rotated_blocks(piece.shape_name, piece.rotation_idx);
+    const auto catalogue = get_rotated_blocks(piece.shape_name, piece.rotation_idx);
+    const bool own = !piece.cube_centers.empty();
+    const Vec2* local = own ? piece.cube_centers.data() : catalogue.data();
+    const std::size_t count = own ? std::min(piece.cube_centers.size(), MAX_PIECE_CENTRES) : catalogue.size();
     const double c = std::cos(pose.angle), s = std::sin(pose.angle);
-    std::array<Vec2, 4> world{};
-    for (std::size_t k = 0; k < world.size(); ++k) {
+    std::array<Vec2, MAX_PIECE_CENTRES> world{};
+    for (std::size_t k = 0; k < count; ++k) {
       world[k] = {pose.x + local[k].x * c - local[k].y * s, pose.y + local[k].x * s + local[k].y * c};
     }
-    draw_piece_cubes(piece.shape_name, world.data(), world.size(), pose.x, pose.angle, pose.sx, pose.sy,
-                     offset_x);
+    draw_piece_cubes(piece.shape_name, world.data(), count, pose.x, pose.angle, pose.sx, pose.sy, offset_x);
   }
   flush_cubes();
 }

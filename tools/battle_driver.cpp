@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "core/atomic_file.h"
 #include "core/banner_layout.h"
 #include "core/battle_layout.h"
 #include "core/config.h"
@@ -151,8 +152,7 @@ class Script {
     std::printf("ROOM %s\nREGISTERED %s\n", line.c_str(), db().get_room(server.room_code()) ? "yes" : "no");
     std::fflush(stdout);
     const std::filesystem::path path = std::filesystem::path(o_.exchange) / "room";
-    std::ofstream(path.string() + ".tmp") << line << "\n";
-    std::filesystem::rename(path.string() + ".tmp", path);
+    write_file_atomically(path.string(), line + "\n");  // the other driver never reads half a line
   }
 
   void try_join() {

@@ -9,7 +9,7 @@ namespace wt {
 LeaderboardRow leaderboard_row(int place, const HighscoreEntry& entry) {
   LeaderboardRow row;
   row.place = "#" + std::to_string(place);
-  row.name = std::string(utf8::prefix(entry.player_name, 14));
+  row.name = utf8::cut(entry.player_name, 14);  // a database row: broken bytes go first
   row.mode = entry.mode;
   char height[32];
   std::snprintf(height, sizeof height, "%.1f", entry.height_blocks);

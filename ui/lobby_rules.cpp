@@ -82,7 +82,7 @@ std::string hosting_server_name(std::string_view field, std::string_view player_
 
 std::optional<std::string> pasted_room_code(std::string_view clipboard) {
   if (clipboard.empty()) return std::nullopt;
-  return utf8::trim(utf8::prefix(utf8::valid_only(clipboard), ROOM_CODE_FIELD_CHARS));
+  return utf8::trim(utf8::cut(clipboard, ROOM_CODE_FIELD_CHARS));
 }
 
 }  // namespace wt

@@ -24,7 +24,7 @@ std::optional<std::string> load_name(const std::string& data_dir, const std::str
   if (!json) return std::nullopt;
   const auto it = json->find("username");
   if (it == json->end() || !it->is_string()) return std::nullopt;
-  std::string name(utf8::prefix(utf8::valid_only(it->get<std::string>()), max_chars));
+  std::string name = utf8::cut(it->get_ref<const std::string&>(), max_chars);
   if (name.empty()) return std::nullopt;
   return name;
 }

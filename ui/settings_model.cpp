@@ -40,7 +40,7 @@ ProfileView profile_view(const std::optional<AccountRecord>& account, std::strin
 }
 
 std::string masked_password(std::string_view password) {
-  const std::size_t n = std::min(utf8::length(utf8::valid_only(password)), MAX_MASK_BULLETS);
+  const std::size_t n = std::min(utf8::length(password), MAX_MASK_BULLETS);
   std::string out;
   out.reserve(n * BULLET.size());
   for (std::size_t i = 0; i < n; ++i) out += BULLET;

@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <string>
 
 #include "core/json_file.h"
@@ -83,19 +84,24 @@ TEST(DataFolderFaults, UnwritableFilesLeaveTheGameRunningAndSayWhy) {
   test::TempDir dir;
   fs::create_directory(dir.file("home"));
   for (const char* name : SETTINGS_FILES) fs::create_directory(dir.file(name));
-  for (const char* name : {".wimzel_secret", "wimzel_towers.db", "session.json.tmp", "sound_settings.json.tmp",
-                           "display_settings.json.tmp"}) {
-    fs::create_directory(dir.file(name));
-  }
+  for (const char* name : {".wimzel_secret", "wimzel_towers.db"}) fs::create_directory(dir.file(name));
+  const auto names = [&dir] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir.path())) found.insert(entry.path().filename().string());
+    return found;
+  };
+  const std::set<std::string> before = names();
 
   const ProcessResult r = run_screens_in(dir, "flow", {"HOME=" + dir.file("home")});
   ASSERT_TRUE(r.started);
   EXPECT_FALSE(r.timed_out) << r.output;
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("Lokale Datenbank nicht verwendbar"), std::string::npos) << r.output;
-  // Nothing was replaced: the folders are still there and still empty.
+  // Nothing was replaced: the folders are still there and still empty, and no
+  // temporary file of a failed save is left beside them.
   for (const char* name : SETTINGS_FILES) {
     EXPECT_TRUE(fs::is_directory(dir.file(name))) << name;
     EXPECT_TRUE(fs::is_empty(dir.file(name))) << name;
   }
+  EXPECT_EQ(names(), before);
 }

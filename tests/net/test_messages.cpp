@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "game/battle_wire.h"
 #include "net/messages.h"
 #include "net/snapshot.h"
 #include "support/net_scenes.h"
@@ -135,6 +136,12 @@ TEST(StateUpdate, KeyedEntriesFollowTheirFallbacks) {
   EXPECT_DOUBLE_EQ(read->cubes[1].squish_y, 0.9);
   EXPECT_EQ(read->cubes[2].letter, 'I');
   EXPECT_EQ(read->cubes[2].cube_centers.size(), 2u);
+  // The scene gets the sender's own centres to draw the piece from.
+  const OpponentSnapshot scene = to_scene_snapshot(*read);
+  ASSERT_TRUE(scene.cubes);
+  EXPECT_EQ((*scene.cubes)[2].cube_centers.size(), 2u);
+  EXPECT_DOUBLE_EQ((*scene.cubes)[2].cube_centers[1].x, 36.0);
+  EXPECT_TRUE((*scene.cubes)[0].cube_centers.empty());
 }
 
 TEST(LobbyReaders, StartGameAndLobbyStateFromAnUntrustedServer) {

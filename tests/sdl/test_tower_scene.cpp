@@ -17,7 +17,7 @@ namespace {
 OpponentSnapshot tower_of(int pieces, double x = 0.0) {
   OpponentSnapshot s;
   s.cubes.emplace();
-  for (int i = 0; i < pieces; ++i) s.cubes->push_back({x, 690.0 - 72.0 * i, 0.0, 'O', 0, 1.0, 1.0});  // O pieces resting on each other
+  for (int i = 0; i < pieces; ++i) s.cubes->push_back({x, 690.0 - 72.0 * i, 0.0, 'O', 0, 1.0, 1.0, {}});  // O pieces resting on each other
   return s;
 }
 
@@ -122,6 +122,25 @@ TEST_F(SceneTest, OpponentSmoothingGrowsShrinksAndSkipsBadEntries) {
   OpponentSnapshot empty;
   empty.cubes.emplace();
   scene->draw_opponent_blocks(&empty, 240);
+  EXPECT_TRUE(scene->opp_blocks_interp.empty());
+}
+
+TEST_F(SceneTest, OpponentPieceWithItsOwnCubeCentresIsDrawnFromThem) {
+  OpponentSnapshot s;
+  s.cubes.emplace();
+  // Two cubes four blocks apart; the catalogue's T would have one on its origin.
+  s.cubes->push_back({0.0, 600.0, 0.0, 'T', 0, 1.0, 1.0, {{-72.0, 0.0}, {72.0, 0.0}}});
+  scene->draw_background();
+  scene->draw_opponent_blocks(&s, 0);
+  Canvas& c = win.canvas();
+  EXPECT_TRUE(near(c.read_pixel(640 - 72, 600), pastel_color('T'), 24));
+  EXPECT_TRUE(near(c.read_pixel(640 + 72, 600), pastel_color('T'), 24));
+  EXPECT_FALSE(near(c.read_pixel(640, 600), pastel_color('T'), 24));
+
+  // A centre that is not a finite number costs the piece, as any other bad value.
+  (*s.cubes)[0].cube_centers[1].y = std::numeric_limits<double>::quiet_NaN();
+  scene->opp_blocks_interp.clear();
+  scene->draw_opponent_blocks(&s, 0);
   EXPECT_TRUE(scene->opp_blocks_interp.empty());
 }
 

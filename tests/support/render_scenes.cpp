@@ -24,7 +24,7 @@ OpponentSnapshot snapshot_of(const TowerPhysicsEngine& engine) {
   for (const PlacedBlockPtr& b : engine.placed_blocks()) {
     const Vec2 p = b->position();
     s.cubes->push_back({p.x - BASEPLATE_X, p.y, b->angle(), b->shape_name, b->rotation_idx, b->squish_x,
-                        b->squish_y});
+                        b->squish_y, {}});
   }
   return s;
 }

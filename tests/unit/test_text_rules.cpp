@@ -20,19 +20,12 @@ TEST(TextRules, TrimAndCutCountCharactersNotBytes) {
       {"Jürgen🏰x", 7, "Jürgen🏰"},
       {"ääää", 2, "ää"},
       {"   ", 5, ""},
-      {"ab\xFF" "cd", 3, "ab\xFF"},  // a stray byte counts as one character
+      {"ab\xFF" "cd", 3, "abc"},  // a broken byte is no character: dropped, not counted
   };
-  for (const Case& c : cases) EXPECT_EQ(cut_to(trimmed(c.in), c.max), c.out) << c.in;
-  EXPECT_EQ(code_point_count("Jürgen🏰"), 7u);
+  for (const Case& c : cases) EXPECT_EQ(clean_name(c.in, c.max), c.out) << c.in;
   EXPECT_EQ(clean_name("  ", 32, "Gast"), "Gast");
+  EXPECT_EQ(clean_name("\xFF\xC3", 32, "Gast"), "Gast");
   EXPECT_EQ(clean_name(std::string(70, 'x'), 64), std::string(64, 'x'));
-}
-
-TEST(TextRules, Utf8Validity) {
-  EXPECT_TRUE(is_valid_utf8("Jürgen🏰"));
-  for (const char* bad : {"\xFF", "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"}) {
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-  }
 }
 
 TEST(TextRules, LocalTimeText) {

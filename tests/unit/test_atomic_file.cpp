@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "support/temp_dir.h"
+
+namespace wt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Names in the folder, so a test sees any temporary file left behind.
+std::set<std::string> listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+unsigned permissions(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0u;
+}
+
+// Sets the process's file-creation mask for one scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNothingElse) {
+  test::TempDir dir;
+  const std::string path = dir.file("settings.json");
+  ASSERT_TRUE(write_file_atomically(path, "erste Fassung, etwas länger\n"));
+  ASSERT_TRUE(write_file_atomically(path, "zweite\n"));
+  EXPECT_EQ(read_file(path), "zweite\n");
+  ASSERT_TRUE(write_file_atomically(path, ""));
+  EXPECT_EQ(read_file(path), "");
+  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"settings.json"});
+}
+
+TEST(AtomicFile, ModeIsSetWhenTheFileIsCreated) {
+  test::TempDir dir;
+  const ScopedUmask open_mask(0);  // nothing taken away: the mode asked for is the mode given
+  ASSERT_TRUE(write_file_atomically(dir.file("key"), "k", FileMode::OwnerOnly));
+  EXPECT_EQ(permissions(dir.file("key")), 0600u);
+  ASSERT_TRUE(write_file_atomically(dir.file("shared"), "s", FileMode::Shared));
+  EXPECT_EQ(permissions(dir.file("shared")), 0666u);
+  {
+    const ScopedUmask usual_mask(022);
+    ASSERT_TRUE(write_file_atomically(dir.file("shared"), "s", FileMode::Shared));
+    EXPECT_EQ(permissions(dir.file("shared")), 0644u);
+  }
+  // Replacing a file that others could read gives an owner-only file, not the old mode.
+  ASSERT_TRUE(write_file_atomically(dir.file("shared"), "k", FileMode::OwnerOnly));
+  EXPECT_EQ(permissions(dir.file("shared")), 0600u);
+}
+
+// The tests run as root, so permissions cannot make a write fail; these can.
+TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    const char* target;                                 // in the test's folder
+    std::function<void(const test::TempDir&)> arrange;  // makes writing the target fail
+    std::function<void()> undo;
+  };
+  const auto limit_file_size = [](rlim_t bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const std::vector<Case> cases{
+      {"the target is a folder", "target",
+       [](const test::TempDir& dir) { fs::create_directory(dir.file("target")); }, [] {}},
+      {"the parent is a file", "parent/target",
+       [](const test::TempDir& dir) { std::ofstream(dir.file("parent")) << "kein Ordner"; }, [] {}},
+      {"the disk takes only a few bytes", "target",
+       [&](const test::TempDir& dir) {
+         std::ofstream(dir.file("target"), std::ios::binary) << "alter Inhalt";
+         std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+         limit_file_size(8);
+       },
+       [&] { limit_file_size(RLIM_INFINITY); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    c.arrange(dir);
+    const std::set<std::string> before = listing(dir.path());
+    const std::string old_target = fs::is_regular_file(dir.file("target")) ? read_file(dir.file("target")) : "";
+    const bool written = write_file_atomically(dir.file(c.target), std::string(4096, 'x'));
+    c.undo();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(listing(dir.path()), before);
+    if (fs::is_regular_file(dir.file("target"))) {
+      EXPECT_EQ(read_file(dir.file("target")), old_target);
+    }
+    if (fs::is_directory(dir.file("target"))) {
+      EXPECT_TRUE(fs::is_empty(dir.file("target")));
+    }
+  }
+}
+
+TEST(AtomicFile, TwoWritersAtOnceNeverMixTheirBytes) {
+  test::TempDir dir;
+  const std::string path = dir.file("display_settings.json");
+  constexpr std::size_t SIZE = 256 * 1024;  // many write(2) calls' worth on a pipe, several pages here
+  ASSERT_TRUE(write_file_atomically(path, std::string(SIZE, 'a')));
+  std::atomic<int> writers_left{2};
+  std::atomic<int> failed_writes{0};
+  const auto writer = [&](char fill) {
+    const std::string bytes(SIZE, fill);
+    for (int i = 0; i < 60; ++i) {
+      if (!write_file_atomically(path, bytes)) ++failed_writes;
+    }
+    --writers_left;
+  };
+  std::thread first(writer, 'a'), second(writer, 'b');
+  int reads = 0, mixed = 0;
+  while (writers_left > 0 || reads == 0) {
+    const std::string seen = read_file(path);
+    ++reads;
+    const bool whole = seen.size() == SIZE && seen.find_first_not_of(seen.front()) == std::string::npos;
+    if (!whole) ++mixed;
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(failed_writes, 0);
+  EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"display_settings.json"});
+}
+
+}  // namespace
+}  // namespace wt
