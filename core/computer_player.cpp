@@ -16,6 +16,8 @@ constexpr double COLUMN_SPAN = BASEPLATE_WIDTH / 2.0 + BLOCK_SIZE;  // world px 
 // Thinking starts at the latest this long before the automatic drop, s: time for
 // the slowest strength to think on a loaded machine and still aim.
 constexpr double THINK_DEADLINE = 2.0;
+constexpr double AIM_MARGIN = 6.0;  // world px a candidate must tolerate either side, at least
+constexpr double TOP_BAND = 2.0 * BLOCK_SIZE;  // world px below the highest point that count as the top
 
 // Score weights: height is what wins a race, a lost piece is a lost life in
 // survival and a wasted piece in a race.
@@ -44,8 +46,9 @@ std::vector<int> candidate_rotations(char letter, bool all_rotations) {
   return r;
 }
 
-// The highest point per column of the top, world y (ground level where empty);
-// steps only count between neighbouring columns that hold a cube.
+// How uneven the top is: the highest point per column (world y), and the steps
+// between neighbouring columns that both reach within TOP_BAND of the highest
+// point. The tower's sides are no steps of its top.
 double bumpiness(const TowerPhysicsEngine& world) {
   const double ground = world.ground_level_y();
   std::array<double, TOP_COLUMNS> top;
@@ -64,9 +67,11 @@ double bumpiness(const TowerPhysicsEngine& world) {
       if (col >= 0 && col < TOP_COLUMNS) top[static_cast<std::size_t>(col)] = std::min(top[static_cast<std::size_t>(col)], ty);
     }
   }
+  const double highest = *std::min_element(top.begin(), top.end());
+  auto in_band = [&](double y) { return y < ground - 1.0 && y <= highest + TOP_BAND; };
   double sum = 0.0;
   for (std::size_t i = 0; i + 1 < top.size(); ++i) {
-    if (top[i] < ground - 1.0 && top[i + 1] < ground - 1.0) sum += std::abs(top[i] - top[i + 1]);
+    if (in_band(top[i]) && in_band(top[i + 1])) sum += std::abs(top[i] - top[i + 1]);
   }
   return sum / BLOCK_SIZE;
 }
@@ -120,9 +125,9 @@ std::string computer_player_name(ComputerStrength strength) {
 
 StrengthProfile strength_profile(ComputerStrength strength) {
   switch (strength) {
-    case ComputerStrength::Easy: return {5, 90.0, false, 0.5, 22.0, 0.35, 2.5};
+    case ComputerStrength::Easy: return {5, 90.0, false, 0.5, 12.0, 0.3, 2.5};
     case ComputerStrength::Medium: return {9, 110.0, true, 0.9, 7.0, 0.1, 2.0};
-    case ComputerStrength::Hard: return {15, 120.0, true, 1.4, 0.0, 0.0, 1.5};
+    case ComputerStrength::Hard: return {13, 120.0, true, 1.2, 0.0, 0.0, 1.5};
   }
   return {};
 }
@@ -145,8 +150,11 @@ DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x
   DropOutcome o;
   o.height_gain = world.get_height_in_blocks() - before;
   const double fall_line = world.ground_level_y() + FALL_LIMIT_BELOW_GROUND;
+  // A piece whose centre of mass has left the plate counts as lost already: within
+  // a short look-ahead it may still lie on the plate's edge, but it tips off.
   for (const PlacedBlockPtr& p : world.placed_blocks()) {
-    if (p->position().y > fall_line) ++o.pieces_lost;
+    const Vec2 at = p->position();
+    if (at.y > fall_line || std::abs(at.x - BASEPLATE_X) > BASEPLATE_WIDTH / 2.0) ++o.pieces_lost;
   }
   o.motion = world.get_wobble_factor();
   o.bumpiness = bumpiness(world);
@@ -161,7 +169,14 @@ DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const 
   for (int rotation : candidate_rotations(letter, profile.all_rotations)) {
     for (int i = 0; i < n; ++i) {
       const double x = n == 1 ? 0.0 : -profile.offset_range + 2.0 * profile.offset_range * i / (n - 1);
-      const double score = score_outcome(try_drop(tower, letter, x, rotation, profile.look_ahead));
+      // A placement must also survive a missed aim: it scores as its worst of the
+      // aimed offset and the aim's error (AIM_MARGIN at least) either side (stacking on a knife edge
+      // looks tall for a second and then topples).
+      double score = std::numeric_limits<double>::infinity();
+      const double margin = std::max(AIM_MARGIN, profile.aim_error);
+      for (double dx : {0.0, -margin, margin}) {
+        score = std::min(score, score_outcome(try_drop(tower, letter, x + dx, rotation, profile.look_ahead)));
+      }
       // Ties go to the offset nearer the centre.
       if (score > best.score + 1e-9 || (std::abs(score - best.score) <= 1e-9 && std::abs(x) < std::abs(best.x_offset))) {
         best = {x, rotation, score};
@@ -189,7 +204,13 @@ void ComputerPilot::play_frame(BattleRules& rules, TowerPhysicsEngine& engine) {
     hasty_ = std::bernoulli_distribution(profile_.impatience)(random_);
   }
   if (!decided_ && !thinking_.valid()) {
-    if (hasty_ || calm(engine) || rules.control.piece_timer <= THINK_DEADLINE) start_thinking(rules, engine);
+    // Think as late as it may: the plan is for the tower as it stands when it
+    // starts, and a calm tower still creeps.
+    const double held = rules.control.drop_time - rules.control.piece_timer;  // s since the piece came
+    const bool looked = held >= std::min(profile_.piece_seconds, rules.control.drop_time - THINK_DEADLINE);
+    if ((looked && (hasty_ || calm(engine))) || rules.control.piece_timer <= THINK_DEADLINE) {
+      start_thinking(rules, engine);
+    }
   }
   if (!decided_ && thinking_.valid() &&
       thinking_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
@@ -233,10 +254,7 @@ bool ComputerPilot::wants_to_drop(const BattleRules& rules, const TowerPhysicsEn
       engine.get_height_in_blocks() >= rules.settings.target_height - RACE_TOLERANCE) {
     return false;
   }
-  if (rules.control.piece_timer <= DROP_MARGIN) return true;
-  const double held = rules.control.drop_time - rules.control.piece_timer;  // s since the piece came
-  if (held < std::min(profile_.piece_seconds, rules.control.drop_time - 2.0 * DROP_MARGIN)) return false;
-  return hasty_ || calm(engine);
+  return rules.control.piece_timer <= DROP_MARGIN || hasty_ || calm(engine);
 }
 
 bool ComputerPilot::calm(const TowerPhysicsEngine& engine) {

@@ -62,7 +62,7 @@ struct DropChoice {
 // The outcome of one candidate drop, measured in the scratch world.
 struct DropOutcome {
   double height_gain = 0.0;  // blocks, after minus before
-  int pieces_lost = 0;       // pieces below the fall line at the end
+  int pieces_lost = 0;       // pieces below the fall line, or off the plate's edge, at the end
   double motion = 0.0;       // world px per s, the wobble of the newest pieces
   double bumpiness = 0.0;    // blocks, summed steps between neighbouring columns of the top
   double lean = 0.0;         // blocks, the centre of mass's distance from the plate's centre
