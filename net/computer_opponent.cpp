@@ -98,10 +98,13 @@ void ComputerOpponent::_play() {
         battle = std::make_unique<Battle>(settings_from(read_start_game(m), name_), strength_,
                                           seed_ + static_cast<std::uint64_t>(battles_));
         ++battles_;
-      } else if (type == msg::LOBBY_STATE && (!battle || battle->rules.done)) {
-        // Back in the lobby (or never left it): ready for the next battle.
-        battle.reset();
+      } else if (type == msg::LOBBY_STATE) {
+        // Back in the lobby once the battle is decided and the other player has
+        // gone back to the waiting room (no longer ready); then ready again.
         const LobbyStateView view = read_lobby_state(m);
+        const int other = client_.player_id() == 0 ? 1 : 0;
+        if (battle && !(battle->rules.done && !shown_ready(view, other))) continue;
+        battle.reset();
         if (view.players && view.players->size() == 2 && !shown_ready(view, client_.player_id())) {
           out.push_back(make_ready(true));
         }

@@ -74,7 +74,7 @@ TEST(ComputerOpponent, PlaysARaceToItsRoundOverSpeakingOnlyThePlayersProtocol) {
   ASSERT_TRUE(host->next_of_type(msg::START_GAME));
   // Hostile input from the host's side: it must neither crash nor stop the computer.
   host->send(Message{{"type", "STATE_UPDATE"}, {"name", 5}, {"height", "hoch"}, {"cubes", "x"}, {"won", "ja"}});
-  host->send(Message{{"type", "ROUND_OVER"}, {"winner", nullptr}});
+  host->send(Message{{"type", "STATE_UPDATE"}, {"lost", "x"}, {"cubes", {{1e308, "Q", -1}}}});
   host->send(Message{{"type", "NONSENSE"}, {"data", std::string(5000, 'x')}});
 
   std::set<std::string> types;
