@@ -197,7 +197,7 @@ StateUpdate BattleRules::state_update(const Tower& tower) const {
 void BattleRules::settle_record() {
   if (!done || match_saved) return;
   match_saved = true;
-  if (settings.shared_database && !settings.is_host) return;
+  if (!settings.record_match || (settings.shared_database && !settings.is_host)) return;
   record_ = MatchRecord{settings.player_name, settings.opponent_name,
                         won ? settings.player_name : settings.opponent_name, max_height,
                         recordable_height(opponent_height_)};

@@ -45,6 +45,7 @@ struct BattleSettings {
   double drop_seconds = MAX_DROP_TIME;           // 0 (or invalid) means 10 s
   bool is_host = false;
   bool shared_database = false;  // the shared MySQL database: only the host records
+  bool record_match = true;      // false against the computer: statistics stay between people
 };
 
 // "ROUND_OVER": sent with the sender's own name as winner (race won) or loser

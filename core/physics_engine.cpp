@@ -174,6 +174,26 @@ PlacedBlock& TowerPhysicsEngine::drop_piece(char shape_name, double x_offset, in
   return *placed_blocks_.back();
 }
 
+PlacedBlock& TowerPhysicsEngine::place_piece(const PieceState& state) {
+  PlacedBlock& block = drop_piece(state.letter, 0.0, state.rotation);
+  cpBodySetPosition(block.body, cpv(finite_or(state.position.x, BASEPLATE_X), finite_or(state.position.y, 0.0)));
+  cpBodySetAngle(block.body, finite_or(state.angle, 0.0));
+  cpBodySetVelocity(block.body, cpv(finite_or(state.velocity.x, 0.0), finite_or(state.velocity.y, 0.0)));
+  cpBodySetAngularVelocity(block.body, finite_or(state.angular_velocity, 0.0));
+  block.has_landed = state.has_landed;
+  return block;
+}
+
+std::vector<PieceState> TowerPhysicsEngine::piece_states() const {
+  std::vector<PieceState> out;
+  out.reserve(placed_blocks_.size());
+  for (const auto& p : placed_blocks_) {
+    out.push_back({p->shape_name, p->rotation_idx, p->position(), p->angle(), p->velocity(), p->angular_velocity(),
+                   p->has_landed});
+  }
+  return out;
+}
+
 void TowerPhysicsEngine::handle_post_solve(void* arbiter) {
   auto* arb = static_cast<cpArbiter*>(arbiter);
   CP_ARBITER_GET_BODIES(arb, body_a, body_b);

@@ -56,6 +56,18 @@ struct PlacedBlock : BodyRecord {
 
 using PlacedBlockPtr = std::unique_ptr<PlacedBlock>;
 
+// Where one piece stands and how it moves: enough to rebuild a tower in another
+// world (a scratch copy to try drops in). World pixels, radians, per second.
+struct PieceState {
+  char letter = 'I';
+  int rotation = 0;
+  Vec2 position{};
+  double angle = 0.0;
+  Vec2 velocity{};
+  double angular_velocity = 0.0;
+  bool has_landed = false;
+};
+
 struct Impact {
   double x = 0.0, y = 0.0;
   Rgb color{};
@@ -82,6 +94,11 @@ class TowerPhysicsEngine {
 
   void reset();
   PlacedBlock& drop_piece(char shape_name, double x_offset, int rotation_idx);
+  // Puts a piece into the world exactly as `state` says (a non-finite value
+  // counts as 0). For scratch copies of a tower, not for play.
+  PlacedBlock& place_piece(const PieceState& state);
+  // Every piece as it stands now, oldest first.
+  std::vector<PieceState> piece_states() const;
   // One frame: the space, then the squash springs.
   void step(double dt);
   void step_world(double dt);   // the rigid bodies and collision reactions only

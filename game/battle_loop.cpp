@@ -25,8 +25,9 @@ void run_battle_loop(Canvas& screen, MenuHost& menu, MatchStart start) {
   while (next && next->client) {
     const MatchStart current = std::move(*next);
     NetworkClient& client = *current.client;
-    const BattleExit exit =
-        run_multiplayer_battle(screen, client, battle_settings(current, db().backend() == Backend::MySQL));
+    BattleSettings settings = battle_settings(current, db().backend() == Backend::MySQL);
+    settings.record_match = !menu.active_computer();  // leaderboards stay between people
+    const BattleExit exit = run_multiplayer_battle(screen, client, settings);
     if (exit != BattleExit::Lobby || !client.connected()) {
       client.disconnect();
       break;

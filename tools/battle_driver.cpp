@@ -5,8 +5,10 @@
 // itself, reading its frames back to see which screen is showing.
 //
 // Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
-//                      [--script host|guest --join registry|discovery|address
+//                      [--script host|guest|computer --join registry|discovery|address
 //                       --exchange DIR [--rounds N] [--no-frame-cap]]
+// The computer script plays against the computer ("Leicht") from the lobby's
+// computer tab, alone, with no exchange folder.
 // The host script writes "CODE PORT" to DIR/room once its room is open; the guest
 // script waits for that file. Results go to standard output, one line each:
 //   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost | DONE
@@ -31,6 +33,7 @@
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "game/battle_loop.h"
+#include "net/computer_opponent.h"
 #include "net/server.h"
 #include "render/frame_runner.h"
 #include "ui/lobby.h"
@@ -106,6 +109,12 @@ class Script {
       for (int i = 0; i < 3; ++i) in.click(2 + 3 * i, centre(l.minus).x, centre(l.minus).y);
       in.click(12, centre(l.drop_time).x, centre(l.drop_time).y);
       in.click(15, centre(l.create).x, centre(l.create).y);
+    } else if (o_.script == "computer") {
+      // The computer tab, strength Mittel -> Schwer -> Leicht, target 15 -> 10 -> 5 -> 1 block.
+      in.click(2, centre(l.computer_tab).x, centre(l.computer_tab).y);
+      for (int i = 0; i < 2; ++i) in.click(5 + 3 * i, centre(l.strength).x, centre(l.strength).y);
+      for (int i = 0; i < 3; ++i) in.click(12 + 3 * i, centre(l.minus).x, centre(l.minus).y);
+      in.click(22, centre(l.create).x, centre(l.create).y);
     } else {
       in.click(2, centre(l.join_tab).x, centre(l.join_tab).y);
     }
@@ -125,13 +134,17 @@ class Script {
     switch (seen) {
       case Seen::WaitingRoom: {
         if (o_.script == "host" && menu_.active_server()) write_room();
+        if (o_.script == "computer" && menu_.active_computer()) {
+          std::printf("OPPONENT %s\n", menu_.active_computer()->name().c_str());
+          std::fflush(stdout);
+        }
         const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), menu_.ui_scale());
         queue(20, frames::ScriptedInput().click(0, centre(l.ready).x, centre(l.ready).y));
         break;
       }
       case Seen::Battle:
         ++round_;
-        if (o_.script == "host") queue(5, frames::ScriptedInput().key(0, SDLK_SPACE));
+        if (o_.script != "guest") queue(5, frames::ScriptedInput().key(0, SDLK_SPACE));
         if (o_.script == "guest" && round_ >= o_.rounds) queue(60, frames::ScriptedInput().key(0, SDLK_ESCAPE));
         break;
       case Seen::Won:
@@ -206,7 +219,7 @@ std::optional<Options> parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (!o.script.empty() && o.script != "host" && o.script != "guest") return std::nullopt;
+  if (!o.script.empty() && o.script != "host" && o.script != "guest" && o.script != "computer") return std::nullopt;
   return o;
 }
 

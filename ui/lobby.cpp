@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <exception>
+#include <random>
 
 #include "audio/sound_manager.h"
 #include "core/utf8.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "net/client.h"
+#include "net/computer_opponent.h"
 #include "net/clipboard/clipboard.h"
 #include "net/room_codes.h"
 #include "net/server.h"
@@ -25,7 +27,15 @@ constexpr Uint32 SERVER_SETTLE_MS = 60;  // after stopping a server, before the 
 constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
 constexpr Rgb JOIN_FILL{235, 255, 245};
 
-enum class Tab { Host, Join };
+enum class Tab { Host, Join, Computer };
+
+ComputerStrength next_strength(ComputerStrength s) {
+  return s == ComputerStrength::Easy ? ComputerStrength::Medium
+         : s == ComputerStrength::Medium ? ComputerStrength::Hard
+                                         : ComputerStrength::Easy;
+}
+
+std::string strength_caption(ComputerStrength s) { return "Stärke: " + std::string(strength_name(s)); }
 
 struct Status {
   std::string text;
@@ -67,6 +77,9 @@ class LobbyMenu {
     l_ = lobby_layout(screen.width(), screen.height(), menu_.ui_scale());
     host_tab_.rect = l_.host_tab;
     join_tab_.rect = l_.join_tab;
+    computer_tab_.rect = l_.computer_tab;
+    strength_.rect = l_.strength;
+    play_computer_.rect = l_.create;
     server_name_.rect = l_.server_name;
     mode_.rect = l_.mode;
     drop_.rect = l_.drop_time;
@@ -91,9 +104,16 @@ class LobbyMenu {
       select(Tab::Host);
     } else if (join_tab_.handle_event(e)) {
       select(Tab::Join);
+    } else if (computer_tab_.handle_event(e)) {
+      select(Tab::Computer);
     }
     if (back_.handle_event(e)) return back();
-    return tab_ == Tab::Host ? handle_host(e) : handle_join(e);
+    switch (tab_) {
+      case Tab::Host: return handle_host(e);
+      case Tab::Join: return handle_join(e);
+      case Tab::Computer: return handle_computer(e);
+    }
+    return std::nullopt;
   }
 
   void select(Tab tab) {
@@ -103,6 +123,27 @@ class LobbyMenu {
 
   Outcome handle_host(const SDL_Event& e) {
     server_name_.handle_event(e);
+    handle_settings(e);
+    if (create_.handle_event(e)) {
+      if (auto start = host()) return Outcome(std::move(start));
+    }
+    return std::nullopt;
+  }
+
+  Outcome handle_computer(const SDL_Event& e) {
+    if (strength_.handle_event(e)) {
+      strength_value_ = next_strength(strength_value_);
+      strength_.text = strength_caption(strength_value_);
+    }
+    handle_settings(e);
+    if (play_computer_.handle_event(e)) {
+      if (auto start = play_computer()) return Outcome(std::move(start));
+    }
+    return std::nullopt;
+  }
+
+  // Mode, drop time and target: the same controls on the host and computer tabs.
+  void handle_settings(const SDL_Event& e) {
     target_.handle_event(e);
     if (mode_.handle_event(e)) {
       mode_value_ = other_mode(mode_value_);
@@ -115,10 +156,6 @@ class LobbyMenu {
     if (minus_.handle_event(e)) target_.value = step_target_field(target_.value, -LOBBY_TARGET_STEP);
     if (plus_.handle_event(e)) target_.value = step_target_field(target_.value, +LOBBY_TARGET_STEP);
     if (maximum_.handle_event(e)) target_.value = std::to_string(LOBBY_MAX_TARGET);
-    if (create_.handle_event(e)) {
-      if (auto start = host()) return Outcome(std::move(start));
-    }
-    return std::nullopt;
   }
 
   Outcome handle_join(const SDL_Event& e) {
@@ -177,6 +214,45 @@ class LobbyMenu {
     }
   }
 
+  // A match server on loopback only, in no registry and on no discovery port,
+  // with the computer seated as the second player; then the waiting room as host.
+  std::optional<MatchStart> play_computer() {
+    RoomSettings room{"Duell gegen " + computer_player_name(strength_value_),
+                      std::string(battle_mode_name(mode_value_)), hosting_target_height(target_.value), drop_seconds_};
+    announce("Starte Computer-Gegner...", ACCENT_COLOR);
+    try {
+      menu_.cleanup_server();
+      ServerSettings settings;
+      settings.host = "127.0.0.1";
+      settings.port = 0;            // any free port: never in the way of a LAN room
+      settings.discovery_port = 0;  // and never answering LAN discovery
+      settings.room = room;
+      auto& server = menu_.active_server();
+      server = std::make_unique<WimzelServer>(settings);
+      const StartResult started = server->start();
+      if (!started.ok) {
+        status_ = {"Server-Fehler: " + started.error, DANGER_COLOR};
+        menu_.cleanup_server();
+        return std::nullopt;
+      }
+      auto client = std::make_shared<NetworkClient>();
+      auto& computer = menu_.active_computer();
+      computer = std::make_unique<ComputerOpponent>(strength_value_, std::random_device{}());
+      if (!client->connect("127.0.0.1", server->port(), menu_.player_name()) || !computer->start(server->port())) {
+        status_ = {"Computer-Gegner konnte nicht starten!", DANGER_COLOR};
+        client->disconnect();
+        menu_.cleanup_server();
+        return std::nullopt;
+      }
+      return _wait_in_lobby(menu_, {client, true, server->room_code(), room.server_name, mode_value_,
+                                    room.target_height, room.drop_seconds});
+    } catch (const std::exception& failure) {
+      status_ = {std::string("Server-Fehler: ") + failure.what(), DANGER_COLOR};
+      menu_.cleanup_server();
+      return std::nullopt;
+    }
+  }
+
   std::optional<MatchStart> join() {
     const std::string code = utf8::trim(room_code_.value);
     if (code.empty()) {
@@ -212,21 +288,23 @@ class LobbyMenu {
     menu_._draw_modal_card(l_.card);
     c.draw_text_centered(blocking ? f.logo : f.modal_title, "Multiplayer Duell", ACCENT_COLOR, l_.center_x,
                          l_.title_y);
-    for (auto [button, tab] : {std::pair{&host_tab_, Tab::Host}, std::pair{&join_tab_, Tab::Join}}) {
+    for (auto [button, tab] : {std::pair{&host_tab_, Tab::Host}, std::pair{&join_tab_, Tab::Join},
+                               std::pair{&computer_tab_, Tab::Computer}}) {
       const bool active = tab == tab_;
       button->bg_color = active ? ACTIVE_TAB_FILL : PANEL_BG;
       button->border_color = active ? ACCENT_COLOR : PANEL_BORDER;
       button->draw(c, f.btn);
     }
-    if (tab_ == Tab::Host) {
-      server_name_.draw(c, f.small, f.main);
+    if (tab_ != Tab::Join) {
+      if (tab_ == Tab::Host) server_name_.draw(c, f.small, f.main);
+      if (tab_ == Tab::Computer) strength_.draw(c, f.btn);
       mode_.draw(c, f.btn);
       drop_.draw(c, f.btn);
       target_.draw(c, f.small, f.main);
       minus_.draw(c, f.btn);
       plus_.draw(c, f.btn);
       maximum_.draw(c, f.small);
-      create_.draw(c, f.btn);
+      (tab_ == Tab::Host ? create_ : play_computer_).draw(c, f.btn);
     } else {
       room_code_.draw(c, f.small, f.main);
       paste_.draw(c, f.small);
@@ -240,12 +318,19 @@ class LobbyMenu {
   LobbyLayout l_;
   Tab tab_ = Tab::Host;
   BattleMode mode_value_ = BattleMode::Race;
+  ComputerStrength strength_value_ = ComputerStrength::Medium;
   double drop_seconds_ = DROP_TIMES[1];
   Status status_;
   PastelButton host_tab_{0, 0, 10, 10, "Raum erstellen", "server", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                          PANEL_BORDER, 10};
   PastelButton join_tab_{0, 0, 10, 10, "Raum beitreten", "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                          PANEL_BORDER, 10};
+  PastelButton computer_tab_{0, 0, 10, 10, "Computer", "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+                             10};
+  PastelButton strength_{0, 0, 10, 10, strength_caption(ComputerStrength::Medium), "bot", PANEL_BG, BUTTON_HOVER_BG,
+                         TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton play_computer_{0, 0, 10, 10, "Gegen den Computer spielen", "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG,
+                              TEXT_COLOR, ACCENT_COLOR, 12};
   TextInputField server_name_{0, 0, 10, 10, "Name deines Servers:", "", false,
                               static_cast<int>(SERVER_NAME_FIELD_CHARS)};
   PastelButton mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};

@@ -42,6 +42,9 @@ LobbyLayout lobby_layout(int window_w, int window_h, double s) {
   l.paste = {l.room_code.x + l.room_code.w + n(10), t + n(160), n(150), code_h};
   l.join = {x - full / 2, t + n(245), full, std::max(40, n(52))};
   l.back = {x - n(140), t + n(495), n(280), std::max(34, n(46))};
+  const int computer_w = n(140);
+  l.computer_tab = {l.card.x + l.card.w - n(16) - computer_w, t + n(14), computer_w, tab_h};
+  l.strength = l.server_name;
   return l;
 }
 

@@ -6,7 +6,11 @@
 
 namespace wt {
 
-// The lobby menu: two tabs, the host controls, the join controls and the back button.
+// The lobby menu: two tabs, the host controls, the join controls and the back
+// button; and a third tab in the card's top right corner, beside the title, for a
+// battle against the computer. That tab shows the strength where the host tab
+// has the server name, the same mode, drop time and target controls, and its
+// start button where the host tab's create button is.
 struct LobbyLayout {
   double c = 1.0;  // card scale
   SDL_Rect card{};
@@ -16,6 +20,7 @@ struct LobbyLayout {
   SDL_Rect host_tab{}, join_tab{};
   SDL_Rect server_name{}, mode{}, drop_time{}, target{}, minus{}, plus{}, maximum{}, create{};
   SDL_Rect room_code{}, paste{}, join{};
+  SDL_Rect computer_tab{}, strength{};
   SDL_Rect back{};
 };
 LobbyLayout lobby_layout(int window_w, int window_h, double ui_scale);

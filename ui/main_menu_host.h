@@ -21,6 +21,7 @@ class MainMenuHost final : public MenuHost {
     return menu_._prompt_input_dialog(title, default_text);
   }
   std::unique_ptr<WimzelServer>& active_server() override { return menu_.active_server; }
+  std::unique_ptr<ComputerOpponent>& active_computer() override { return menu_.active_computer; }
   void cleanup_server() override { menu_.cleanup_server(); }
 
  private:

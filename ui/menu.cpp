@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "display/display_manager.h"
+#include "net/computer_opponent.h"
 #include "net/server.h"
 #include "ui/session.h"
 
@@ -65,6 +66,7 @@ bool MainMenu::_logout() {
 void MainMenu::cleanup_server() {
   if (active_server) active_server->stop();
   active_server.reset();
+  active_computer.reset();  // its connection ended with the server; this joins its thread
 }
 
 void MainMenu::follow_resize(const SDL_Event& event) {

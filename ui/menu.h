@@ -24,6 +24,7 @@
 
 namespace wt {
 
+class ComputerOpponent;
 class WimzelServer;
 
 // What the main menu asks the application loop to do next.
@@ -111,6 +112,8 @@ class MainMenu {
   Font font_logo, font_modal_title, font_sub, font_btn, font_main, font_small;
   // The match server this game hosts, from the lobby menu's start until cleanup_server.
   std::unique_ptr<WimzelServer> active_server;
+  // The computer opponent on that server, for a battle against the computer.
+  std::unique_ptr<ComputerOpponent> active_computer;
 
  private:
   // A window resize: tell the display manager, then follow the scale.

@@ -17,6 +17,7 @@
 
 namespace wt {
 
+class ComputerOpponent;
 class WimzelServer;
 
 // The six fonts of the menu screens, for the current UI scale.
@@ -44,6 +45,9 @@ class MenuHost {
 
   // The match server this game hosts, if any; cleanup_server stops and drops it.
   virtual std::unique_ptr<WimzelServer>& active_server() = 0;
+  // The computer seated on that server for a battle against it, if any;
+  // cleanup_server drops it as well.
+  virtual std::unique_ptr<ComputerOpponent>& active_computer() = 0;
   virtual void cleanup_server() = 0;
 };
 

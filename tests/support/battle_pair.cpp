@@ -80,6 +80,17 @@ std::vector<std::string> lines_starting(const std::string& output, const std::st
   return lines;
 }
 
+BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds) {
+  const std::string folder = install_copy(dir, "solo");
+  std::vector<std::string> args{folder + "/battle_driver", "--name", "Mensch", "--script", "computer",
+                                "--rounds", std::to_string(rounds), "--no-frame-cap"};
+  for (const std::string& s : settings) {
+    args.push_back("--set");
+    args.push_back(s);
+  }
+  return run_side(folder, args);
+}
+
 int sqlite_match_rows(const std::string& database_file) {
   ProcessOptions options;
   options.timeout = std::chrono::seconds(10);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ui/layout.h"
+#include "ui/lobby_layout.h"
 
 using namespace wt;
 
@@ -138,4 +141,26 @@ TEST(DialogLayouts, InputAndConfirmCards) {
   EXPECT_EQ(modal_card_style(1.0).radius, 16);
   EXPECT_EQ(modal_card_style(0.8).radius, 12);
   EXPECT_EQ(modal_card_style(0.4).border, 1);
+}
+
+// The computer tab sits in the card's top right corner, beside the title, and
+// leaves the two tabs and the host controls where they were.
+TEST(LobbyLayout, ComputerTabBesideTheTitleMovesNothingElse) {
+  auto inside = [](const SDL_Rect& outer, const SDL_Rect& r) {
+    return r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w && r.y + r.h <= outer.y + outer.h;
+  };
+  const LobbyLayout design = lobby_layout(1280, 860, 1.0);
+  EXPECT_EQ(design.host_tab.x, 640 - 275 - 5);
+  EXPECT_EQ(design.host_tab.y, design.card.y + 70);
+  EXPECT_EQ(design.join_tab.x, 645);
+  EXPECT_EQ(design.create.y, design.card.y + 375);
+  for (auto [w, h, s] : {std::tuple{1280, 860, 1.0}, std::tuple{800, 600, 0.8}, std::tuple{2560, 1440, 2.0}}) {
+    SCOPED_TRACE(w);
+    const LobbyLayout l = lobby_layout(w, h, s);
+    EXPECT_TRUE(inside(l.card, l.computer_tab));
+    EXPECT_LE(l.computer_tab.y + l.computer_tab.h, l.host_tab.y);  // above the tab row
+    EXPECT_GT(l.computer_tab.x, l.center_x + static_cast<int>(130 * l.c));  // clear of the centred title
+    EXPECT_FALSE(SDL_HasIntersection(&l.computer_tab, &l.join_tab));
+    EXPECT_TRUE(SDL_RectEquals(&l.strength, &l.server_name));
+  }
 }

@@ -1,0 +1,266 @@
+#include "core/computer_player.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace wt {
+namespace {
+
+constexpr double FRAME = 1.0 / FPS;  // s, the scratch world steps like the game
+constexpr int TOP_COLUMNS = 10;      // columns of the top profile across the plate and its edges
+constexpr double COLUMN_SPAN = BASEPLATE_WIDTH / 2.0 + BLOCK_SIZE;  // world px either side
+// Thinking starts at the latest this long before the automatic drop, s: time for
+// the slowest strength to think on a loaded machine and still aim.
+constexpr double THINK_DEADLINE = 2.0;
+constexpr double AIM_MARGIN = 6.0;  // world px a candidate must tolerate either side, at least
+constexpr double TOP_BAND = 2.0 * BLOCK_SIZE;  // world px below the highest point that count as the top
+
+// Score weights: height is what wins a race, a lost piece is a lost life in
+// survival and a wasted piece in a race.
+constexpr double W_HEIGHT = 4.0;    // per block gained
+constexpr double W_LOST = 10.0;     // per piece
+constexpr double W_MOTION = 0.02;   // per world px/s of wobble
+constexpr double W_BUMPS = 0.5;     // per block of steps in the top
+constexpr double W_LEAN = 1.5;      // per block off centre
+constexpr double W_TILT = 3.0;      // per radian
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ascii_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower_ascii(x) == lower_ascii(y);
+         });
+}
+
+// Rotations that give different shapes: the O piece is the same all round, the I
+// piece every half turn (both are symmetric about their origin).
+std::vector<int> candidate_rotations(char letter, bool all_rotations) {
+  std::vector<int> r;
+  const int distinct = letter == 'O' ? 1 : letter == 'I' ? 2 : 4;
+  const int limit = all_rotations ? distinct : std::min(distinct, 2);
+  for (int i = 0; i < limit; ++i) r.push_back(i);
+  return r;
+}
+
+// How uneven the top is: the highest point per column (world y), and the steps
+// between neighbouring columns that both reach within TOP_BAND of the highest
+// point. The tower's sides are no steps of its top.
+double bumpiness(const TowerPhysicsEngine& world) {
+  const double ground = world.ground_level_y();
+  std::array<double, TOP_COLUMNS> top;
+  top.fill(ground);
+  constexpr double width = 2.0 * COLUMN_SPAN / TOP_COLUMNS;
+  for (const PlacedBlockPtr& p : world.placed_blocks()) {
+    if (p->position().y > ground) continue;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Quad q = p->world_corners(i);
+      double cx = 0.0, ty = std::numeric_limits<double>::max();
+      for (const Vec2& c : q) {
+        cx += c.x / 4.0;
+        ty = std::min(ty, c.y);
+      }
+      const int col = static_cast<int>(std::floor((cx - BASEPLATE_X + COLUMN_SPAN) / width));
+      if (col >= 0 && col < TOP_COLUMNS) top[static_cast<std::size_t>(col)] = std::min(top[static_cast<std::size_t>(col)], ty);
+    }
+  }
+  const double highest = *std::min_element(top.begin(), top.end());
+  auto in_band = [&](double y) { return y < ground - 1.0 && y <= highest + TOP_BAND; };
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < top.size(); ++i) {
+    if (in_band(top[i]) && in_band(top[i + 1])) sum += std::abs(top[i] - top[i + 1]);
+  }
+  return sum / BLOCK_SIZE;
+}
+
+double lean(const TowerPhysicsEngine& world) {
+  const double limit = world.ground_level_y() + FALL_LIMIT_BELOW_GROUND;
+  double sum = 0.0;
+  int n = 0;
+  for (const PlacedBlockPtr& p : world.placed_blocks()) {
+    if (p->position().y > limit) continue;
+    sum += p->position().x - BASEPLATE_X;
+    ++n;
+  }
+  return n == 0 ? 0.0 : std::abs(sum / n) / BLOCK_SIZE;
+}
+
+double tilt(double angle) {
+  constexpr double quarter = std::numbers::pi / 2.0;
+  if (!std::isfinite(angle)) return quarter / 2.0;
+  const double r = std::fmod(std::abs(angle), quarter);
+  return std::min(r, quarter - r);
+}
+
+std::pair<DropChoice, double> think(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile) {
+  const auto start = std::chrono::steady_clock::now();
+  const DropChoice choice = choose_drop(tower, letter, profile);
+  return {choice, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
+}
+
+}  // namespace
+
+std::string_view strength_name(ComputerStrength strength) {
+  switch (strength) {
+    case ComputerStrength::Easy: return "Leicht";
+    case ComputerStrength::Medium: return "Mittel";
+    case ComputerStrength::Hard: return "Schwer";
+  }
+  return "Mittel";
+}
+
+std::optional<ComputerStrength> parse_strength(std::string_view name) {
+  for (ComputerStrength s : COMPUTER_STRENGTHS) {
+    if (same_ascii_ci(name, strength_name(s))) return s;
+  }
+  return std::nullopt;
+}
+
+std::string computer_player_name(ComputerStrength strength) {
+  return "Computer (" + std::string(strength_name(strength)) + ")";
+}
+
+StrengthProfile strength_profile(ComputerStrength strength) {
+  switch (strength) {
+    case ComputerStrength::Easy: return {5, 90.0, false, 0.5, 12.0, 0.3, 2.5};
+    case ComputerStrength::Medium: return {9, 110.0, true, 0.9, 7.0, 0.1, 2.0};
+    case ComputerStrength::Hard: return {13, 120.0, true, 1.2, 0.0, 0.0, 1.5};
+  }
+  return {};
+}
+
+double score_outcome(const DropOutcome& o) {
+  return W_HEIGHT * o.height_gain - W_LOST * o.pieces_lost - W_MOTION * o.motion - W_BUMPS * o.bumpiness -
+         W_LEAN * o.lean - W_TILT * o.tilt;
+}
+
+DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x_offset, int rotation,
+                     double look_ahead) {
+  TowerPhysicsEngine world;
+  world.on_jelly_impact = nullptr;  // a scratch world makes no sound
+  for (const PieceState& p : tower) world.place_piece(p);
+  const double before = world.get_height_in_blocks();
+  const PlacedBlock& dropped = world.drop_piece(letter, x_offset, rotation);
+  const int steps = std::max(1, static_cast<int>(std::lround(look_ahead / FRAME)));
+  for (int i = 0; i < steps; ++i) world.step_world(FRAME);
+
+  DropOutcome o;
+  o.height_gain = world.get_height_in_blocks() - before;
+  const double fall_line = world.ground_level_y() + FALL_LIMIT_BELOW_GROUND;
+  // A piece whose centre of mass has left the plate counts as lost already: within
+  // a short look-ahead it may still lie on the plate's edge, but it tips off.
+  for (const PlacedBlockPtr& p : world.placed_blocks()) {
+    const Vec2 at = p->position();
+    if (at.y > fall_line || std::abs(at.x - BASEPLATE_X) > BASEPLATE_WIDTH / 2.0) ++o.pieces_lost;
+  }
+  o.motion = world.get_wobble_factor();
+  o.bumpiness = bumpiness(world);
+  o.lean = lean(world);
+  o.tilt = tilt(dropped.angle());
+  return o;
+}
+
+DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile) {
+  DropChoice best{0.0, 0, -std::numeric_limits<double>::infinity()};
+  const int n = std::max(1, profile.offsets);
+  for (int rotation : candidate_rotations(letter, profile.all_rotations)) {
+    for (int i = 0; i < n; ++i) {
+      const double x = n == 1 ? 0.0 : -profile.offset_range + 2.0 * profile.offset_range * i / (n - 1);
+      // A placement must also survive a missed aim: it scores as its worst of the
+      // aimed offset and the aim's error (AIM_MARGIN at least) either side (stacking on a knife edge
+      // looks tall for a second and then topples).
+      double score = std::numeric_limits<double>::infinity();
+      const double margin = std::max(AIM_MARGIN, profile.aim_error);
+      for (double dx : {0.0, -margin, margin}) {
+        score = std::min(score, score_outcome(try_drop(tower, letter, x + dx, rotation, profile.look_ahead)));
+      }
+      // Ties go to the offset nearer the centre.
+      if (score > best.score + 1e-9 || (std::abs(score - best.score) <= 1e-9 && std::abs(x) < std::abs(best.x_offset))) {
+        best = {x, rotation, score};
+      }
+    }
+  }
+  return best;
+}
+
+// ---- ComputerPilot ----------------------------------------------------------
+
+ComputerPilot::ComputerPilot(ComputerStrength strength, std::uint64_t seed, bool threaded)
+    : strength_(strength), profile_(strength_profile(strength)), random_(seed), threaded_(threaded) {}
+
+ComputerPilot::~ComputerPilot() = default;  // a future of std::async waits for its thought
+
+void ComputerPilot::play_frame(BattleRules& rules, TowerPhysicsEngine& engine) {
+  std::erase_if(abandoned_, [](const auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  if (rules.done) return;
+  if (piece_seen_ != rules.piece_idx) {
+    // A new piece: forget the old plan; a thought still running finishes unseen.
+    piece_seen_ = rules.piece_idx;
+    decided_ = false;
+    if (thinking_.valid()) abandoned_.push_back(std::exchange(thinking_, {}));
+    hasty_ = std::bernoulli_distribution(profile_.impatience)(random_);
+  }
+  if (!decided_ && !thinking_.valid()) {
+    // Think as late as it may: the plan is for the tower as it stands when it
+    // starts, and a calm tower still creeps.
+    const double held = rules.control.drop_time - rules.control.piece_timer;  // s since the piece came
+    const bool looked = held >= std::min(profile_.piece_seconds, rules.control.drop_time - THINK_DEADLINE);
+    if ((looked && (hasty_ || calm(engine))) || rules.control.piece_timer <= THINK_DEADLINE) {
+      start_thinking(rules, engine);
+    }
+  }
+  if (!decided_ && thinking_.valid() &&
+      thinking_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    const auto [choice, ms] = std::exchange(thinking_, {}).get();
+    think_times_ms_.push_back(ms);
+    take_decision(rules, choice);
+  }
+  if (decided_ && wants_to_drop(rules, engine)) {
+    EngineTower tower(engine);
+    rules.request_drop(tower);
+  }
+}
+
+void ComputerPilot::start_thinking(const BattleRules& rules, const TowerPhysicsEngine& engine) {
+  std::vector<PieceState> tower = engine.piece_states();
+  const char letter = rules.current_piece;
+  const StrengthProfile profile = profile_;
+  auto job = [tower = std::move(tower), letter, profile]() { return think(tower, letter, profile); };
+  if (threaded_) {
+    thinking_ = std::async(std::launch::async, std::move(job));
+  } else {
+    std::promise<std::pair<DropChoice, double>> done;
+    done.set_value(job());
+    thinking_ = done.get_future();
+  }
+}
+
+void ComputerPilot::take_decision(BattleRules& rules, const DropChoice& choice) {
+  double x = choice.x_offset;
+  if (profile_.aim_error > 0.0) x += std::normal_distribution<double>(0.0, profile_.aim_error)(random_);
+  rules.aim(x);
+  const int steps = ((choice.rotation - rules.control.target_rot_idx) % 4 + 4) % 4;
+  if (steps != 0) rules.rotate(steps == 3 ? -1 : steps);
+  decided_ = true;
+}
+
+bool ComputerPilot::wants_to_drop(const BattleRules& rules, const TowerPhysicsEngine& engine) const {
+  if (!rules.control.can_drop()) return false;
+  // At the race target every drop restarts the hold: let the timer run instead.
+  if (rules.settings.mode == BattleMode::Race &&
+      engine.get_height_in_blocks() >= rules.settings.target_height - RACE_TOLERANCE) {
+    return false;
+  }
+  return rules.control.piece_timer <= DROP_MARGIN || hasty_ || calm(engine);
+}
+
+bool ComputerPilot::calm(const TowerPhysicsEngine& engine) {
+  const auto& pieces = engine.placed_blocks();
+  if (!pieces.empty() && !pieces.back()->has_landed) return false;
+  return engine.get_wobble_factor() < CALM_WOBBLE;
+}
+
+}  // namespace wt

@@ -1,0 +1,126 @@
+// The computer opponent's mind: where to drop the next piece, and when.
+//
+// Thinking: for each candidate (ghost offset, rotation) it rebuilds its tower in
+// a scratch physics world from the pieces' current positions and velocities,
+// drops the piece there, lets the world run for the strength's look-ahead and
+// scores the outcome: height gained, pieces lost, how much the tower still moves,
+// how level its top is and how far its weight sits off the plate's centre.
+// Playing: a ComputerPilot steers one side's BattleRules through the same calls
+// a player's input makes (aim, rotate, drop), after the rules' own cooldown and
+// within the drop time; it never moves, adds or removes a piece itself.
+//
+// Strengths differ in candidates (offsets and rotations), look-ahead, aim
+// (a Gaussian error on the chosen offset) and patience (the chance to drop
+// without waiting for the tower to calm down). The random draws come from a
+// seeded engine, so a battle with a fixed seed and pieces plays the same.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/battle_rules.h"
+#include "core/physics_engine.h"
+
+namespace wt {
+
+enum class ComputerStrength { Easy, Medium, Hard };
+
+inline constexpr ComputerStrength COMPUTER_STRENGTHS[] = {ComputerStrength::Easy, ComputerStrength::Medium,
+                                                          ComputerStrength::Hard};
+
+// "Leicht", "Mittel", "Schwer".
+std::string_view strength_name(ComputerStrength strength);
+// The German name back, case-insensitive for ASCII; nullopt for anything else.
+std::optional<ComputerStrength> parse_strength(std::string_view name);
+// The name shown in the HUD: "Computer (Leicht)".
+std::string computer_player_name(ComputerStrength strength);
+
+struct StrengthProfile {
+  int offsets = 9;              // candidate ghost offsets, spread evenly
+  double offset_range = 110.0;  // world px either side of the plate's centre
+  bool all_rotations = true;    // false: rotations 0 and 1 only
+  double look_ahead = 1.0;      // s of physics after each candidate drop
+  double aim_error = 0.0;       // world px, standard deviation of the aim
+  double impatience = 0.0;      // chance to drop without waiting for calm, per piece
+  double piece_seconds = 1.5;   // s a piece is held at least, as a player takes to look and aim
+};
+
+StrengthProfile strength_profile(ComputerStrength strength);
+
+struct DropChoice {
+  double x_offset = 0.0;  // world px from the plate's centre
+  int rotation = 0;       // 0..3
+  double score = 0.0;     // higher is better; only comparable within one choice
+};
+
+// The outcome of one candidate drop, measured in the scratch world.
+struct DropOutcome {
+  double height_gain = 0.0;  // blocks, after minus before
+  int pieces_lost = 0;       // pieces below the fall line, or off the plate's edge, at the end
+  double motion = 0.0;       // world px per s, the wobble of the newest pieces
+  double bumpiness = 0.0;    // blocks, summed steps between neighbouring columns of the top
+  double lean = 0.0;         // blocks, the centre of mass's distance from the plate's centre
+  double tilt = 0.0;         // radians, the new piece's distance from a flat resting angle
+};
+
+double score_outcome(const DropOutcome& outcome);
+
+// Drops `letter` at (x_offset, rotation) onto a copy of `tower` and runs it for
+// `look_ahead` seconds.
+DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x_offset, int rotation,
+                     double look_ahead);
+
+// The best candidate for `letter` on `tower`; deterministic (no aim error).
+DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile);
+
+// Wobble of the tower (world px per s) below which a patient player drops, once
+// the newest piece has landed.
+inline constexpr double CALM_WOBBLE = 12.0;
+// Drop at the latest this long before the automatic drop, s.
+inline constexpr double DROP_MARGIN = 0.5;
+
+// Steers one side of a battle, frame by frame.
+class ComputerPilot {
+ public:
+  // threaded: think on a worker thread (the game); false: think at once when a
+  // piece comes (the headless tool and tests).
+  ComputerPilot(ComputerStrength strength, std::uint64_t seed, bool threaded);
+  ~ComputerPilot();
+  ComputerPilot(const ComputerPilot&) = delete;
+  ComputerPilot& operator=(const ComputerPilot&) = delete;
+
+  // Between rules.begin_frame and rules.end_frame; `engine` is the world behind
+  // the rules' tower.
+  void play_frame(BattleRules& rules, TowerPhysicsEngine& engine);
+
+  ComputerStrength strength() const { return strength_; }
+  // Thinking time of every decided piece so far, ms of wall time.
+  const std::vector<double>& think_times_ms() const { return think_times_ms_; }
+
+ private:
+  void start_thinking(const BattleRules& rules, const TowerPhysicsEngine& engine);
+  void take_decision(BattleRules& rules, const DropChoice& choice);
+  bool wants_to_drop(const BattleRules& rules, const TowerPhysicsEngine& engine) const;
+  static bool calm(const TowerPhysicsEngine& engine);
+
+  ComputerStrength strength_;
+  StrengthProfile profile_;
+  std::mt19937_64 random_;
+  bool threaded_;
+  std::optional<std::size_t> piece_seen_;  // piece_idx the current plan is for
+  // The plan being worked out, with its thinking time in ms.
+  std::future<std::pair<DropChoice, double>> thinking_;
+  // Thoughts about pieces already gone, let finish on their own so no frame waits.
+  std::vector<std::future<std::pair<DropChoice, double>>> abandoned_;
+  bool decided_ = false;
+  bool hasty_ = false;  // this piece goes without waiting for calm
+  std::vector<double> think_times_ms_;
+};
+
+}  // namespace wt

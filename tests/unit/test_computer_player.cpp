@@ -1,0 +1,162 @@
+// The computer opponent's choices on small towers, its copy of a tower, and
+// whole headless games of it against the battle rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/clock.h"
+#include "core/computer_match.h"
+#include "core/computer_player.h"
+#include "support/scenes.h"
+
+using namespace wt;
+
+namespace {
+
+constexpr double PLATE_EDGE = BASEPLATE_WIDTH / 2.0;  // world px from the centre
+
+struct ComputerPlayer : ::testing::Test {
+  ComputerPlayer() { clock::set_ticks_ms(10'000); }
+  ~ComputerPlayer() override { clock::set_ticks_ms(std::nullopt); }
+  const StrengthProfile hard = strength_profile(ComputerStrength::Hard);
+};
+
+TEST_F(ComputerPlayer, OnAnEmptyPlateEveryPieceGoesNearTheCentreAndLies) {
+  for (char letter : SHAPE_NAMES) {
+    SCOPED_TRACE(letter);
+    const DropChoice c = choose_drop({}, letter, hard);
+    // One cube either side of the centre: S, Z, L, J and T have their origin off their middle.
+    EXPECT_LE(std::abs(c.x_offset), BLOCK_SIZE);
+    const DropOutcome o = try_drop({}, letter, c.x_offset, c.rotation, hard.look_ahead);
+    EXPECT_EQ(o.pieces_lost, 0);
+    EXPECT_LT(o.tilt, 0.05);
+  }
+}
+
+// A flat I piece pushed out over the plate's left edge, with an O piece on its
+// inner end holding it down: the tower leans left, and the I's outer cubes hang
+// in the air beyond the edge.
+std::vector<PieceState> leaning_left_tower() {
+  TowerPhysicsEngine engine;
+  engine.on_jelly_impact = nullptr;
+  engine.drop_piece('I', -PLATE_EDGE + BLOCK_SIZE / 2.0, 0);
+  test::run_frames(engine, 90);
+  engine.drop_piece('O', -PLATE_EDGE + 2 * BLOCK_SIZE, 0);
+  test::run_frames(engine, 90);
+  return engine.piece_states();
+}
+
+TEST_F(ComputerPlayer, DoesNotDropOnTheOverhangOfATowerLeaningLeft) {
+  const std::vector<PieceState> tower = leaning_left_tower();
+  ASSERT_EQ(tower.size(), 2u);
+  ASSERT_LT(tower[0].position.x - BASEPLATE_X, -PLATE_EDGE + BLOCK_SIZE);  // the I really hangs over
+  // The fixture bites: an O on the overhang's tip tips the tower over.
+  const DropOutcome on_tip = try_drop(tower, 'O', -PLATE_EDGE - BLOCK_SIZE, 0, hard.look_ahead);
+  EXPECT_GT(on_tip.pieces_lost + on_tip.lean, 2.0);
+  for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
+    SCOPED_TRACE(strength_name(s));
+    for (char letter : {'O', 'T', 'I'}) {
+      const DropChoice c = choose_drop(tower, letter, strength_profile(s));
+      EXPECT_GT(c.x_offset, -PLATE_EDGE + BLOCK_SIZE) << letter;
+      EXPECT_EQ(try_drop(tower, letter, c.x_offset, c.rotation, strength_profile(s).look_ahead).pieces_lost, 0)
+          << letter;
+    }
+  }
+}
+
+TEST_F(ComputerPlayer, AScratchCopyMovesLikeTheTowerItWasTakenFrom) {
+  TowerPhysicsEngine engine;
+  engine.on_jelly_impact = nullptr;
+  test::build_settled_tower(engine, 5);
+  engine.drop_piece('T', 20.0, 1);
+  test::run_frames(engine, 10);  // the T is still falling
+  TowerPhysicsEngine copy;
+  copy.on_jelly_impact = nullptr;
+  for (const PieceState& p : engine.piece_states()) copy.place_piece(p);
+  test::run_frames(engine, 60);
+  test::run_frames(copy, 60);
+  const auto a = engine.piece_states(), b = copy.piece_states();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].letter, b[i].letter);
+    EXPECT_EQ(a[i].rotation, b[i].rotation);
+    EXPECT_NEAR(a[i].position.x, b[i].position.x, 1.0);
+    EXPECT_NEAR(a[i].position.y, b[i].position.y, 1.0);
+  }
+}
+
+TEST_F(ComputerPlayer, ACopiedPieceWithUnusableNumbersIsPlacedAtNeutralValues) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  TowerPhysicsEngine engine;
+  engine.on_jelly_impact = nullptr;
+  const PlacedBlock& p = engine.place_piece({'Q', 7, {nan, inf}, nan, {inf, -inf}, nan, false});
+  test::run_frames(engine, 5);
+  EXPECT_EQ(p.shape_name, 'I');
+  EXPECT_EQ(p.rotation_idx, 3);
+  EXPECT_TRUE(std::isfinite(p.position().x) && std::isfinite(p.position().y) && std::isfinite(p.angle()));
+}
+
+TEST(ComputerStrengths, NamesRoundTripAndOnlyThreeExist) {
+  for (ComputerStrength s : COMPUTER_STRENGTHS) EXPECT_EQ(parse_strength(strength_name(s)), s);
+  EXPECT_EQ(parse_strength("schwer"), ComputerStrength::Hard);
+  for (const char* bad : {"", "Hart", "Leicht ", "Schwerer"}) EXPECT_FALSE(parse_strength(bad)) << bad;
+  EXPECT_EQ(computer_player_name(ComputerStrength::Easy), "Computer (Leicht)");
+  EXPECT_EQ(computer_player_name(ComputerStrength::Hard), "Computer (Schwer)");
+}
+
+TEST(ComputerStrengths, WeakerOnesTryFewerCandidatesLookLessAheadAndAimWorse) {
+  const StrengthProfile e = strength_profile(ComputerStrength::Easy), m = strength_profile(ComputerStrength::Medium),
+                        h = strength_profile(ComputerStrength::Hard);
+  EXPECT_LT(e.offsets, m.offsets);
+  EXPECT_LT(m.offsets, h.offsets);
+  EXPECT_LT(e.look_ahead, m.look_ahead);
+  EXPECT_LT(m.look_ahead, h.look_ahead);
+  EXPECT_GT(e.aim_error, m.aim_error);
+  EXPECT_GT(m.aim_error, h.aim_error);
+  EXPECT_GT(e.impatience, m.impatience);
+}
+
+// Whole games on the battle rules, headless: the computer drops only through the
+// rules, within the drop time, and a seed replays a game exactly.
+TEST(ComputerMatch, HardAloneWinsAShortRaceAndASeedReplaysIt) {
+  ComputerMatchSettings s;
+  s.strength = ComputerStrength::Hard;
+  s.target_height = 6.0;
+  s.max_seconds = 120.0;
+  s.seed = 11;
+  const ComputerMatchResult a = play_computer_match(s);
+  ASSERT_TRUE(a.decided);
+  EXPECT_TRUE(a.first.won);
+  EXPECT_GE(a.first.max_height, 6.0 - RACE_TOLERANCE);
+  EXPECT_LE(a.first.pieces_lost, 1);
+  // Each piece is held for the strength's look at least, and none waits for the automatic drop.
+  const double per_piece = (a.seconds - RACE_HOLD_TIME) / a.first.pieces;
+  EXPECT_GE(per_piece, strength_profile(ComputerStrength::Hard).piece_seconds - 0.1);
+  EXPECT_LT(per_piece, DEFAULT_DROP_SECONDS);
+  const ComputerMatchResult b = play_computer_match(s);
+  EXPECT_EQ(a.first.pieces, b.first.pieces);
+  EXPECT_EQ(a.seconds, b.seconds);
+  EXPECT_EQ(a.first.max_height, b.first.max_height);
+}
+
+TEST(ComputerMatch, EasyAimsDifferentlyWithAnotherSeedButTheSameWithTheSame) {
+  ComputerMatchSettings s;
+  s.strength = ComputerStrength::Easy;
+  s.opponent = ComputerStrength::Easy;
+  s.target_height = 8.0;
+  s.max_seconds = 60.0;
+  auto run = [&](std::uint64_t seed) {
+    s.seed = seed;
+    const ComputerMatchResult r = play_computer_match(s);
+    return std::make_tuple(r.seconds, r.first.max_height, r.second->max_height);
+  };
+  EXPECT_EQ(run(5), run(5));
+  // Same pieces for both sides, but each pilot draws its own aim.
+  const auto [seconds, first, second] = run(5);
+  EXPECT_NE(first, second);
+  (void)seconds;
+}
+
+}  // namespace
