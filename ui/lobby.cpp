@@ -227,6 +227,7 @@ class LobbyMenu {
       settings.port = 0;            // any free port: never in the way of a LAN room
       settings.discovery_port = 0;  // and never answering LAN discovery
       settings.room = room;
+      settings.seat_own_player = true;
       auto& server = menu_.active_server();
       server = std::make_unique<WimzelServer>(settings);
       const StartResult started = server->start();
@@ -238,7 +239,7 @@ class LobbyMenu {
       auto client = std::make_shared<NetworkClient>();
       auto& computer = menu_.active_computer();
       computer = std::make_unique<ComputerOpponent>(strength_value_, std::random_device{}());
-      if (!client->connect("127.0.0.1", server->port(), menu_.player_name()) || !computer->start(server->port())) {
+      if (!client->attach(server->take_own_seat(), menu_.player_name()) || !computer->start(server->port())) {
         status_ = {"Computer-Gegner konnte nicht starten!", DANGER_COLOR};
         client->disconnect();
         menu_.cleanup_server();
