@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "audio/synth.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/log.h"
 #include "core/json_file.h"
 #include "core/physics_engine.h"
 #include "core/utf8.h"
@@ -35,7 +35,7 @@ constexpr std::int64_t JELLY_GAP_MS = 110;
 constexpr std::int64_t LANDING_GAP_MS = 90;
 constexpr std::int64_t IMPACT_GAP_MS = 115;
 
-void report(std::string_view what, std::string_view error) { std::cout << what << ' ' << error << std::endl; }
+void report(std::string_view what, std::string_view error) { log_line(std::string(what) + ' ' + std::string(error)); }
 
 // Mixer volume 0..128 of a 0..1 volume; values outside (possible from a
 // hand-edited settings file) are held to the mixer's range.

@@ -3,8 +3,10 @@
 // The card follows the UI scale but shrinks to fit small windows, never below 0.68.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/battle_mode.h"
@@ -87,6 +89,36 @@ inline BannerContent battle_banner_content(bool won, BattleMode mode, const std:
   if (won) title = mode == BattleMode::Race ? "ZIEL ERREICHT! GEWONNEN!" : "GEWONNEN!";
   return {{title, won ? SUCCESS_COLOR : DANGER_COLOR},
           {"Gegner: " + opponent_name + "  |  Deine Höhe: " + fixed(height_blocks, 1) + " Blöcke"}};
+}
+
+// The pause card over a paused solo game: centred, translucent, shrinking with the
+// window like the result banners. It covers the scene only, so nothing moves.
+inline constexpr std::uint8_t PAUSE_CARD_ALPHA = 215;  // of 255: the frozen tower shows through
+inline constexpr std::string_view PAUSE_TITLE = "Pause";
+inline constexpr std::string_view PAUSE_HINT = "[P/START] Weiter  |  [ESC] Hauptmenü";
+
+struct PauseCardLayout {
+  Rect card;
+  int radius = 0;
+  int border = 0;
+  Point title_center;
+  Point hint_center;
+  int max_text_width = 0;
+};
+
+inline PauseCardLayout pause_card_layout(int width, int height, double s) {
+  const double c = banner_card_scale(width, height, s);
+  auto n = [c](double v) { return scaled(v, c); };
+  PauseCardLayout l;
+  l.card = {0, 0, n(440), n(150)};
+  l.card.x = floor_div(width - l.card.w, 2);
+  l.card.y = floor_div(height - l.card.h, 2);
+  l.radius = n(16);
+  l.border = std::max(1, n(2));
+  l.title_center = {l.card.center_x(), l.card.y + n(52)};
+  l.hint_center = {l.card.center_x(), l.card.y + n(106)};
+  l.max_text_width = l.card.w - n(40);
+  return l;
 }
 
 }  // namespace wt::layout

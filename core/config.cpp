@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "core/log.h"
 
 #ifndef WT_DEFAULT_DB_HOST
 #define WT_DEFAULT_DB_HOST ""
@@ -69,8 +70,20 @@ fs::path per_user_folder(const EnvLookup& env) {
   fs::path root = (appdata && !appdata->empty()) ? fs::path(*appdata) : home_folder(env);
   return root / "WimzelTowers";
 #else
+  // XDG_DATA_HOME replaces ~/.local/share; a relative value is invalid there and ignored.
+  auto xdg = env("XDG_DATA_HOME");
+  if (xdg && fs::path(*xdg).is_absolute()) return fs::path(*xdg) / "wimzel-towers";
   return home_folder(env) / ".local" / "share" / "wimzel-towers";
 #endif
+}
+
+// An installed game has its resource folder (<prefix>/share/wimzel-towers, the
+// parent of resource_assets) beside bin/. It never writes beside the program, even
+// where bin/ is writable (~/.local/bin), so player data stays out of bin/.
+bool is_installed(const std::string& resource_assets) {
+  if (resource_assets.empty()) return false;
+  std::error_code ec;
+  return fs::is_directory(fs::path(resource_assets).parent_path(), ec);
 }
 
 std::string executable_folder() {
@@ -110,7 +123,7 @@ Folders compute_folders(const std::string& base_dir, const std::string& resource
     }
   }
 
-  if (folder_is_writable(base_dir)) {
+  if (!is_installed(resource_assets) && folder_is_writable(base_dir)) {
     f.data_dir = base_dir;
   } else {
     const fs::path user = per_user_folder(env);
@@ -173,8 +186,7 @@ const EnvSettings& env_settings() { return env_result().settings; }
 void load_env_settings_or_exit() {
   const auto& r = env_result();
   if (!r.error.empty()) {
-    std::printf("%s\n", r.error.c_str());
-    std::fflush(stdout);
+    log_line(r.error);
     std::_Exit(2);
   }
 }

@@ -87,7 +87,10 @@ using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 std::optional<std::string> process_env(const char* name);
 
 // Chooses the folders for a program living in base_dir. resource_assets is the
-// installed resource folder's assets folder, tried first (empty: none).
+// installed resource folder's assets folder, tried first (empty: none). When that
+// resource folder exists the game counts as installed and keeps its data in the
+// per-user folder ($XDG_DATA_HOME or ~/.local/share, /wimzel-towers); a portable
+// copy keeps it beside the program when that folder is writable.
 Folders compute_folders(const std::string& base_dir, const std::string& resource_assets,
                         const EnvLookup& env = process_env);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/config.h"
+#include "core/log.h"
 #include "data/sql_session.h"
 
 #ifndef WT_DEPLOYMENT_DB_HOST
@@ -65,11 +66,7 @@ constexpr std::array<ColumnWidening, 2> MYSQL_WIDENINGS{{
     {"password_plain", "ALTER TABLE wt_accounts MODIFY password_plain VARCHAR(256)"},
 }};
 
-void print_status(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void print_status(const std::string& line) { log_line(line); }
 
 bool is_this_machine(std::string_view host) { return host == "localhost" || host == "127.0.0.1"; }
 

@@ -8,6 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <span>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "core/json_file.h"
@@ -48,6 +51,29 @@ std::string text_member(const nlohmann::json& obj, const char* key, const std::s
   if (it->is_number_integer()) return std::to_string(it->get<long long>());
   return fallback;
 }
+
+// A window size within the desktop: 40 px narrower and 70 px lower at most
+// (room for panels and the title bar), never below the window's minimum.
+WindowSize held_to_desktop(WindowSize size, WindowSize desktop) {
+  if (desktop.w > 100 && desktop.h > 100) {
+    size.w = std::min(size.w, std::max(MIN_WINDOW_WIDTH, desktop.w - 40));
+    size.h = std::min(size.h, std::max(MIN_WINDOW_HEIGHT, desktop.h - 70));
+  }
+  return size;
+}
+
+// Both members are whole numbers within [lo, hi]; otherwise the pair is ignored.
+std::optional<std::pair<int, int>> int_pair(const nlohmann::json& obj, const char* a, const char* b, int lo, int hi) {
+  const auto ia = obj.find(a), ib = obj.find(b);
+  if (ia == obj.end() || ib == obj.end() || !ia->is_number_integer() || !ib->is_number_integer()) return std::nullopt;
+  const long long va = ia->get<long long>(), vb = ib->get<long long>();
+  if (va < lo || va > hi || vb < lo || vb > hi) return std::nullopt;
+  return std::make_pair(static_cast<int>(va), static_cast<int>(vb));
+}
+
+// Far beyond any desktop, but small enough that sums stay well inside int.
+constexpr int MAX_WINDOW_SIDE = 16384;   // window px
+constexpr int MAX_WINDOW_OFFSET = 32768; // desktop px, either direction
 
 }  // namespace
 
@@ -103,11 +129,22 @@ WindowSize target_window_size(std::string_view scale_mode, WindowSize desktop) {
   } else {
     size = {1024, 600};
   }
-  if (desktop.w > 100 && desktop.h > 100) {
-    size.w = std::min(size.w, std::max(MIN_WINDOW_WIDTH, desktop.w - 40));
-    size.h = std::min(size.h, std::max(MIN_WINDOW_HEIGHT, desktop.h - 70));
+  return held_to_desktop(size, desktop);
+}
+
+WindowSize start_window_size(std::optional<WindowSize> remembered, std::string_view scale_mode, WindowSize desktop) {
+  if (!remembered) return target_window_size(scale_mode, desktop);
+  return held_to_desktop(*remembered, desktop);
+}
+
+bool window_position_usable(WindowPosition pos, WindowSize size, std::span<const SDL_Rect> displays) {
+  constexpr int TITLE_STRIP = 40, MIN_VISIBLE_WIDTH = 100;  // window px
+  for (const SDL_Rect& d : displays) {
+    const int left = std::max(pos.x, d.x), right = std::min(pos.x + size.w, d.x + d.w);
+    const bool top_inside = pos.y >= d.y && pos.y + TITLE_STRIP <= d.y + d.h;
+    if (top_inside && right - left >= std::min(MIN_VISIBLE_WIDTH, size.w)) return true;
   }
-  return size;
+  return false;
 }
 
 std::optional<double> dpi_ratio_from_env(const EnvLookup& env) {
@@ -171,6 +208,14 @@ DisplaySettings read_display_settings(const std::string& primary, const std::str
   if (auto it = obj->find("is_fullscreen"); it != obj->end() && it->is_boolean()) {
     s.is_fullscreen = it->get<bool>();
   }
+  if (const auto size = int_pair(*obj, "window_width", "window_height", 1, MAX_WINDOW_SIDE)) {
+    if (size->first >= MIN_WINDOW_WIDTH && size->second >= MIN_WINDOW_HEIGHT) {
+      s.window_size = WindowSize{size->first, size->second};
+    }
+  }
+  if (const auto pos = int_pair(*obj, "window_x", "window_y", -MAX_WINDOW_OFFSET, MAX_WINDOW_OFFSET)) {
+    s.window_position = WindowPosition{pos->first, pos->second};
+  }
   return s;
 }
 
@@ -179,6 +224,14 @@ bool write_display_settings(const std::string& path, const DisplaySettings& sett
   obj["scale_mode"] = settings.scale_mode;
   obj["is_fullscreen"] = settings.is_fullscreen;
   obj["ui_scale_preset"] = settings.ui_scale_preset;
+  if (settings.window_size) {
+    obj["window_width"] = settings.window_size->w;
+    obj["window_height"] = settings.window_size->h;
+  }
+  if (settings.window_position) {
+    obj["window_x"] = settings.window_position->x;
+    obj["window_y"] = settings.window_position->y;
+  }
   return write_json_file(path, obj, 2);
 }
 
@@ -210,8 +263,28 @@ DisplayManager::~DisplayManager() {
 }
 
 void DisplayManager::close_display() {
+  remember_window_position();
+  if (window_dirty_) save_settings();
   renderer_.reset();
   window_.reset();
+}
+
+void DisplayManager::remember_window_position() {
+  if (!window_ || is_fullscreen) return;
+  // Wayland gives windows no position a program can read or set.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string_view(driver) == "wayland") return;
+  if ((SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  WindowPosition pos;
+  SDL_GetWindowPosition(window_.get(), &pos.x, &pos.y);
+  if (pos.x < -MAX_WINDOW_OFFSET || pos.x > MAX_WINDOW_OFFSET || pos.y < -MAX_WINDOW_OFFSET ||
+      pos.y > MAX_WINDOW_OFFSET) {
+    return;
+  }
+  if (remembered_window_position != pos) {
+    remembered_window_position = pos;
+    window_dirty_ = true;
+  }
 }
 
 WindowSize DisplayManager::detect_desktop_size() {
@@ -290,10 +363,14 @@ void DisplayManager::load_settings() {
   scale_mode = s.scale_mode;
   is_fullscreen = s.is_fullscreen;
   ui_scale_preset = s.ui_scale_preset;
+  remembered_window_size = s.window_size;
+  remembered_window_position = s.window_position;
 }
 
-void DisplayManager::save_settings() const {
-  (void)write_display_settings(settings_file_, {scale_mode, is_fullscreen, ui_scale_preset});
+void DisplayManager::save_settings() {
+  (void)write_display_settings(settings_file_, {scale_mode, is_fullscreen, ui_scale_preset, remembered_window_size,
+                                                remembered_window_position});
+  window_dirty_ = false;
 }
 
 WindowSize DisplayManager::get_target_window_size() {
@@ -325,14 +402,22 @@ SDL_Renderer* DisplayManager::init_display() {
   if (renderer_) return renderer_.get();
   detect_desktop_size();
   Uint32 flags = SDL_WINDOW_RESIZABLE;
-  WindowSize size = get_target_window_size();
-  if (is_fullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  } else {
-    saved_window_size = size;
+  const WindowSize size = start_window_size(remembered_window_size, scale_mode, detect_desktop_size());
+  // Leaving fullscreen returns to the size of the window the player last had.
+  saved_window_size = size;
+  if (is_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (remembered_window_position && !is_fullscreen) {
+    std::vector<SDL_Rect> displays(static_cast<std::size_t>(std::max(0, SDL_GetNumVideoDisplays())));
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+      if (SDL_GetDisplayUsableBounds(static_cast<int>(i), &displays[i]) != 0) displays[i] = {};
+    }
+    if (window_position_usable(*remembered_window_position, size, displays)) {
+      x = remembered_window_position->x;
+      y = remembered_window_position->y;
+    }
   }
-  window_.reset(SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
-                                 SDL_WINDOWPOS_CENTERED, size.w, size.h, flags));
+  window_.reset(SDL_CreateWindow(window_title().c_str(), x, y, size.w, size.h, flags));
   if (!window_) return nullptr;
   SDL_SetWindowMinimumSize(window_.get(), MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
   // Index -1 with no flags: the first renderer that works, accelerated where the
@@ -359,6 +444,12 @@ SDL_Renderer* DisplayManager::handle_resize(int new_w, int new_h) {
     return renderer_.get();
   }
   saved_window_size = {new_w, new_h};
+  // A maximised window is the desktop's doing, not a size the player chose.
+  const bool maximised = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) != 0;
+  if (!maximised && remembered_window_size != saved_window_size) {
+    remembered_window_size = saved_window_size;
+    window_dirty_ = true;
+  }
   int w = 0, h = 0;
   SDL_GetWindowSize(window_.get(), &w, &h);
   if (w != new_w || h != new_h) SDL_SetWindowSize(window_.get(), new_w, new_h);
@@ -424,6 +515,9 @@ bool DisplayManager::toggle_fullscreen() {
 
 void DisplayManager::set_scale_mode(const std::string& mode) {
   scale_mode = mode;
+  // A preset replaces the dragged size and centres the window.
+  remembered_window_size.reset();
+  remembered_window_position.reset();
   const WindowSize size = get_target_window_size();
   saved_window_size = size;
   if (window_) {

@@ -8,14 +8,19 @@
 // high-DPI flag): sharpness on large screens comes only from the UI scale.
 //
 // Settings file display_settings.json (in DATA_DIR, else BASE_DIR for reading):
-//   { "scale_mode": "auto", "is_fullscreen": false, "ui_scale_preset": "auto" }
-// written whole on every change, two-space indented, members in that order.
-// Missing members keep their defaults; a broken file leaves all defaults.
+//   { "scale_mode": "auto", "is_fullscreen": false, "ui_scale_preset": "auto",
+//     "window_width": 1100, "window_height": 780, "window_x": 200, "window_y": 120 }
+// written whole on every change, two-space indented, members in that order. The
+// window members (window px) are there only once the player has dragged the
+// window to a size of its own; a preset forgets them. Missing members keep their
+// defaults (older files have no window members); a broken file leaves all
+// defaults, and out-of-range window members are ignored.
 #pragma once
 
 #include <SDL.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,11 +60,27 @@ std::optional<double> dpi_ratio_from_xrdb_output(std::string_view output);
 std::optional<double> dpi_ratio_from_xrdb();  // runs `xrdb -query`, 0.6 s time-out
 double dpi_ratio_from_desktop(WindowSize desktop);
 
+struct WindowPosition {
+  int x = 0;
+  int y = 0;
+  constexpr bool operator==(const WindowPosition&) const = default;
+};
+
 struct DisplaySettings {
   std::string scale_mode = "auto";
   bool is_fullscreen = false;
   std::string ui_scale_preset = "auto";
+  std::optional<WindowSize> window_size;          // dragged by the player
+  std::optional<WindowPosition> window_position;  // top-left corner on the desktop
 };
+
+// The windowed size at start: the size the player dragged, held to the desktop
+// like a preset, else the preset's size.
+WindowSize start_window_size(std::optional<WindowSize> remembered, std::string_view scale_mode, WindowSize desktop);
+// Whether a window at pos would show its top strip (where the title bar sits:
+// 40 px high, at least 100 px of its width) on one of the displays, so a position
+// remembered from a monitor that is gone does not put the window out of reach.
+bool window_position_usable(WindowPosition pos, WindowSize size, std::span<const SDL_Rect> displays);
 // The primary file when it exists, else the alternative one, else defaults.
 DisplaySettings read_display_settings(const std::string& primary, const std::string& alternative);
 bool write_display_settings(const std::string& path, const DisplaySettings& settings);
@@ -81,6 +102,9 @@ class DisplayManager {
   std::string ui_scale_preset = "auto";
   double detected_dpi_ratio = 1.0;
   WindowSize saved_window_size{SCREEN_WIDTH, SCREEN_HEIGHT};
+  // What the next start opens with; set by dragging, forgotten by a preset.
+  std::optional<WindowSize> remembered_window_size;
+  std::optional<WindowPosition> remembered_window_position;
   int desktop_width = 0;  // 0 until detected
   int desktop_height = 0;
 
@@ -89,21 +113,24 @@ class DisplayManager {
   void set_ui_scale_preset(const std::string& preset);
   // Every screen, every frame; allocates nothing.
   double get_ui_scale() const;
-  void save_settings() const;
+  void save_settings();
   WindowSize detect_desktop_size();
   WindowSize get_target_window_size();
 
   // Opens the window with its renderer (once); null when SDL cannot.
   SDL_Renderer* init_display();
-  // A window-resize event: remembers the size for leaving fullscreen. Sizes
-  // below 600 x 450 never happen, the window's minimum size refuses them.
+  // A window-resize event: remembers the size for leaving fullscreen and for the
+  // next start (written when the window closes). Sizes below 600 x 450 never
+  // happen, the window's minimum size refuses them.
   SDL_Renderer* handle_resize(int new_w, int new_h);
   void set_window_decorations();
   // Returns the new state; on failure the old one, and nothing is saved.
   bool toggle_fullscreen();
   void set_scale_mode(const std::string& mode);
 
-  // Destroys renderer and window (before SDL_Quit; all textures die with them).
+  // Writes a dragged size and the window's position where the desktop reports it
+  // (not on Wayland), then destroys renderer and window (before SDL_Quit; all
+  // textures die with them).
   void close_display();
 
   SDL_Window* window() const { return window_.get(); }
@@ -115,6 +142,8 @@ class DisplayManager {
   void load_settings();
   void center_window(int w, int h);
   void apply_windowed_size(WindowSize size);
+  void remember_window_position();
+  bool window_dirty_ = false;  // a dragged size or position not yet written
 
   std::string settings_file_;
   std::string alternative_settings_file_;

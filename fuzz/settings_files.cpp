@@ -36,6 +36,9 @@ void check_ui_scale(const wt::DisplaySettings& settings, double dpi_ratio) {
   }
   const wt::WindowSize size = wt::target_window_size(settings.scale_mode, {1920, 1080});
   check(size.w >= wt::MIN_WINDOW_WIDTH && size.h >= wt::MIN_WINDOW_HEIGHT, "the window is at least the minimum");
+  const wt::WindowSize start = wt::start_window_size(settings.window_size, settings.scale_mode, {1920, 1080});
+  check(start.w >= wt::MIN_WINDOW_WIDTH && start.h >= wt::MIN_WINDOW_HEIGHT && start.w <= 1880 && start.h <= 1010,
+        "a remembered window size opens within the desktop");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <cstdio>
+#include <string>
 
 #include "audio/sound_manager.h"
+#include "core/config.h"
+#include "core/log.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "game/battle_loop.h"
@@ -62,6 +64,11 @@ void shut_down_media() {
 
 }  // namespace
 
+void start_logging() {
+  log_forget_secret(env_settings().db_password);
+  (void)open_log(DATA_DIR());
+}
+
 int run_application() {
   // The process-wide parts, in their order: the database chooses its backend,
   // then the sound manager opens the mixer and synthesizes its effects.
@@ -71,7 +78,7 @@ int run_application() {
   init_dpi_awareness();
   set_media_hints();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    std::printf("SDL konnte nicht gestartet werden: %s\n", SDL_GetError());
+    log_line(std::string("SDL konnte nicht gestartet werden: ") + SDL_GetError());
     return 1;
   }
   // Sound is optional: the game runs silent without an audio device.
@@ -81,7 +88,7 @@ int run_application() {
   // The display manager is created here, on its first use after SDL_Init.
   SDL_Renderer* renderer = display_mgr().init_display();
   if (renderer == nullptr) {
-    std::printf("Das Fenster konnte nicht geöffnet werden: %s\n", SDL_GetError());
+    log_line(std::string("Das Fenster konnte nicht geöffnet werden: ") + SDL_GetError());
     shut_down_media();
     return 1;
   }

@@ -3,6 +3,10 @@
 
 namespace wt {
 
+// Opens this run's log in DATA_DIR (moving the older runs' logs along) with the
+// database password registered as a secret; call after the environment was read.
+void start_logging();
+
 // Runs the game until the player quits; returns the process exit status.
 int run_application();
 

@@ -20,6 +20,17 @@ bool key_pressed(const SDL_Event& event, SDL_Keycode key) {
   return event.type == SDL_KEYDOWN && event.key.repeat == 0 && event.key.keysym.sym == key;
 }
 
+std::optional<PauseRequest> pause_request(const SDL_Event& event) {
+  if (key_pressed(event, SDLK_p)) return PauseRequest::Toggle;
+  if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+    return PauseRequest::Toggle;
+  }
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    return PauseRequest::FocusLost;
+  }
+  return std::nullopt;
+}
+
 std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim) {
   switch (event.type) {
     case SDL_KEYDOWN:

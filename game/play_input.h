@@ -9,12 +9,14 @@
 //   pointer motion         the ghost follows the pointer
 //   wheel                  one quarter turn per notch, forward = +1
 //   right click            turn a quarter
+//   P, gamepad Start       pause / continue (solo only; losing the focus pauses too)
 #pragma once
 
 #include <SDL.h>
 
 #include <optional>
 
+#include "core/pause.h"
 #include "core/piece_control.h"
 #include "core/tower.h"
 
@@ -38,6 +40,10 @@ struct AimFrame {
 // What an event asks of the piece under control; none for every other event.
 // Key repeats are ignored (a held key steers through HeldKeyTracker instead).
 std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim);
+
+// What an event asks of the pause: P or the gamepad's Start button toggles, the
+// window losing the focus pauses; none for every other event.
+std::optional<PauseRequest> pause_request(const SDL_Event& event);
 
 // Whether the event is a key press (not a repeat) of `key`.
 bool key_pressed(const SDL_Event& event, SDL_Keycode key);

@@ -40,4 +40,12 @@ void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string
               layout::battle_banner_content(won, mode, opponent_name, height), fonts, btn_rematch, btn_menu);
 }
 
+void draw_pause_card(Canvas& screen, const Font& font_l, const Font& font_s, double ui_scale) {
+  const layout::PauseCardLayout l = layout::pause_card_layout(screen.width(), screen.height(), ui_scale);
+  screen.fill_rounded_rect(to_sdl(l.card), l.radius, Color(PANEL_BG, layout::PAUSE_CARD_ALPHA));
+  screen.outline_rounded_rect(to_sdl(l.card), l.radius, l.border, Color(ACCENT_COLOR));
+  draw_text_fitted(screen, font_l, layout::PAUSE_TITLE, ACCENT_COLOR, l.title_center, l.max_text_width);
+  draw_text_fitted(screen, font_s, layout::PAUSE_HINT, TEXT_MUTED, l.hint_center, l.max_text_width);
+}
+
 }  // namespace wt

@@ -32,4 +32,8 @@ void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string
                                      BattleMode mode, BannerFonts fonts, PastelButton& btn_rematch,
                                      PastelButton& btn_menu, double ui_scale);
 
+// The translucent pause card over a paused solo game: "Pause" and the keys that
+// continue or leave. font_s draws the keys (the scene's font_small).
+void draw_pause_card(Canvas& screen, const Font& font_l, const Font& font_s, double ui_scale);
+
 }  // namespace wt

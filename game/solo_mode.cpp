@@ -38,8 +38,11 @@ double SoloMode::stored_best_height() { return database_.get_player_highscore(pl
 
 bool SoloMode::frame(std::span<const SDL_Event> events) {
   sound_mgr().update_music();
-  engine_.step(FRAME_DT);
-  rules_.begin_frame(tower_, held_keys_.held());
+  // Paused: physics, piece timer, hold timer and lost pieces stand still.
+  if (!pause_.paused) {
+    engine_.step(FRAME_DT);
+    rules_.begin_frame(tower_, held_keys_.held());
+  }
   for (const SDL_Event& event : events) handle(event);
   const SoloFrame result = rules_.end_frame();
   show(result.events);
@@ -62,6 +65,8 @@ void SoloMode::handle(const SDL_Event& event) {
     renderer_._check_scale();
     return;
   }
+  if (const auto request = pause_request(event); request && pause_.request(*request, !rules_.done)) return;
+  if (pause_.paused) return;
   if (rules_.done) return handle_ended(event);
   const AimFrame aim{screen_.width(), renderer_.scale(), 0.0};
   if (const auto command = piece_command(event, aim)) apply_piece_command(rules_, tower_, *command);
@@ -91,7 +96,7 @@ void SoloMode::show(const FrameEvents& events) {
 void SoloMode::draw() {
   const double top = engine_.get_top_y();
   renderer_.update_camera(top);
-  renderer_.effects.update();
+  if (!pause_.paused) renderer_.effects.update();
   renderer_.draw_background();
   renderer_.draw_baseplate(&engine_);
   renderer_.draw_blocks(engine_);
@@ -118,6 +123,7 @@ void SoloMode::draw() {
     _draw_game_over_banner(screen_, rules_.score, rules_.max_height, rules_.pieces_placed,
                            {renderer_.font_title, renderer_.font_bold}, btn_restart_, btn_menu_, renderer_.scale());
   }
+  if (pause_.paused) draw_pause_card(screen_, renderer_.font_title, renderer_.font_small, renderer_.scale());
 }
 
 void run_solo_mode(Canvas& screen, std::string_view player_name) { run_solo_mode(screen, player_name, {}); }

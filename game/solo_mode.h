@@ -7,7 +7,9 @@
 // A frame, in order: music, one physics step of 1/60 s, the rules' frame (impacts,
 // countdown, hold, lost pieces, held keys), the frame's events, the result (saved
 // in the frame the game ends), then the scene, the effects, the HUD, the help bar
-// and, once the game is over, the banner.
+// and, once the game is over, the banner. P, the gamepad's Start button and the
+// window losing the focus pause a running game (see core/pause.h): the frame then
+// skips the physics, the rules' frame and the effects and draws the pause card.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/pause.h"
 #include "core/physics_engine.h"
 #include "core/solo_rules.h"
 #include "core/tower.h"
@@ -46,7 +49,9 @@ class SoloMode {
   bool frame(std::span<const SDL_Event> events);
 
   const SoloRules& rules() const { return rules_; }
+  bool paused() const { return pause_.paused; }
   TowerPhysicsEngine& engine() { return engine_; }
+  const TowerPhysicsEngine& engine() const { return engine_; }
   TowerRenderer& renderer() { return renderer_; }
   const PastelButton& restart_button() const { return btn_restart_; }
   const PastelButton& menu_button() const { return btn_menu_; }
@@ -69,6 +74,7 @@ class SoloMode {
   PastelButton btn_restart_;
   PastelButton btn_menu_;
   HeldKeyTracker held_keys_;
+  PauseRule pause_;
   bool leaving_ = false;
 };
 

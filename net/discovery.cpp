@@ -1,9 +1,9 @@
 #include "net/discovery.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "core/config.h"
+#include "core/log.h"
 #include "core/utf8.h"
 #include "net/protocol.h"
 
@@ -14,7 +14,7 @@ std::optional<std::string> discovery_target() {
   if (!configured) return std::string(DEFAULT_DISCOVERY_TARGET);
   const std::string address = utf8::trim(*configured);
   if (is_ipv4_address(address)) return address;
-  std::printf("Raumsuche aus: DISCOVERY_BROADCAST_IP ist keine IPv4-Adresse\n");
+  log_line("Raumsuche aus: DISCOVERY_BROADCAST_IP ist keine IPv4-Adresse");
   return std::nullopt;
 }
 

@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   load_env_settings_or_exit();
-  (void)folders();
+  start_logging();
 
   Driver driver;
   if (args[0] == "shots" && args.size() == 2) {

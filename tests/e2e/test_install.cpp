@@ -106,6 +106,24 @@ TEST(Install, InstalledGameFindsItsAssetsAndKeepsDataPerUser) {
   EXPECT_FALSE(fs::exists(bin / ".write_test"));
 }
 
+// Installed for oneself under ~/.local, bin/ is writable, yet the game keeps the
+// player's data in ~/.local/share/wimzel-towers and writes nothing into bin/.
+TEST(Install, HomeInstallWritesNothingIntoBin) {
+  TempDir tmp;
+  const std::string home = tmp.file("home"), prefix = home + "/.local";
+  const auto installed = install_into(prefix, home);
+  ASSERT_TRUE(installed.ok()) << installed.output;
+  const std::set<std::string> bin_before = tree(prefix + "/bin");
+
+  const std::string data = home + "/.local/share/wimzel-towers";
+  const auto game = run_with_env({"HOME=" + home, "XDG_DATA_HOME=", "DB_HOST="}, {prefix + "/bin/wimzel-towers"},
+                                 std::chrono::seconds(3));
+  EXPECT_TRUE(game.timed_out || game.exit_code == 0) << "exit " << game.exit_code << ": " << game.output;
+
+  EXPECT_EQ(tree(prefix + "/bin"), bin_before);
+  EXPECT_TRUE(fs::exists(data + "/wimzel_towers.db")) << game.output;
+}
+
 // The icon tool makes every size from the sprite it is given, and from a drawn cube
 // when the sprite cannot be read; a bad size is refused before anything is written.
 TEST(AppIcon, BuiltFromTheSpriteOrADrawnCube) {

@@ -32,6 +32,9 @@ struct Seen {
   int pieces = 0;
   double verified_height = 0.0;
   double hold_timer = 0.0;
+  bool paused = false;
+  double piece_timer = 0.0;   // s
+  double first_piece_y = 0.0; // world px, centre of the first piece dropped (0: none yet)
 };
 
 SDL_Event key_event(Uint32 type, SDL_Keycode key) {
@@ -39,6 +42,21 @@ SDL_Event key_event(Uint32 type, SDL_Keycode key) {
   e.type = type;
   e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.sym = key;
+  return e;
+}
+
+SDL_Event window_event(SDL_WindowEventID what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = static_cast<Uint8>(what);
+  return e;
+}
+
+SDL_Event gamepad_button(Uint8 button) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = button;
+  e.cbutton.state = SDL_PRESSED;
   return e;
 }
 
@@ -75,7 +93,9 @@ class SoloModeRun : public ::testing::Test {
     options.pieces = test::cycling_pieces("O");  // square pieces stack straight
     run_solo_mode(win.canvas(), PLAYER, options, [&](const SoloMode& mode) {
       const SoloRules& r = mode.rules();
-      seen.push_back({r.done, r.lives, r.score, r.pieces_placed, r.verified_height, r.hud_hold_timer()});
+      const auto& blocks = mode.engine().placed_blocks();
+      seen.push_back({r.done, r.lives, r.score, r.pieces_placed, r.verified_height, r.hud_hold_timer(), mode.paused(),
+                      r.control.piece_timer, blocks.empty() ? 0.0 : blocks.front()->position().y});
       clock::advance_ms(FRAME_MS);
     });
     return seen;
@@ -210,4 +230,65 @@ TEST_F(SoloModeRun, ClosingTheWindowLeavesWithoutSaving) {
   EXPECT_EQ(seen.back().pieces, 1);
   EXPECT_EQ(games_played(), 0);
   EXPECT_TRUE(database.get_top_highscores(10).empty());
+}
+
+// P pauses: the falling piece, the piece timer and the hold stand still for many
+// frames, clicks drop nothing, and the card is up; P continues. Losing the focus
+// pauses as well, and the gamepad's Start button continues.
+TEST_F(SoloModeRun, PauseFreezesPhysicsAndTimersUntilContinued) {
+  constexpr int PAUSE = 20, CONTINUE = 140, FOCUS_LOST = 200, START = 320, LEAVE = 360;
+  frames::ScriptedInput script;
+  script.mouse_move(5, 640, 400).click(10, 640, 400);
+  script.key(PAUSE, SDLK_p).click(60, 640, 400).key(CONTINUE, SDLK_p);
+  script.at(FOCUS_LOST, window_event(SDL_WINDOWEVENT_FOCUS_LOST)).click(240, 640, 400);
+  script.at(START, gamepad_button(SDL_CONTROLLER_BUTTON_START)).key(LEAVE, SDLK_ESCAPE);
+
+  const layout::Rect card = layout::pause_card_layout(1280, 860, 1.0).card;
+  std::optional<Color> border_paused, border_playing;
+  frames::set_frame_hook([&](Canvas& canvas, std::uint64_t) {
+    const std::uint64_t f = frames::scripted_frame() - 1;
+    if (f == 100) {
+      EXPECT_TRUE(canvas.save_png(artifact("solo_paused.png").string()));
+      border_paused = canvas.read_pixel(card.x, card.center_y());
+    }
+    if (f == 180) border_playing = canvas.read_pixel(card.x, card.center_y());
+  });
+  const std::vector<Seen> seen = play(script);
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(LEAVE + 1));
+
+  auto frame = [&](int f) { return seen[static_cast<std::size_t>(f)]; };
+  // Paused from the frame of the key press on, until the frame of the next one.
+  EXPECT_FALSE(frame(PAUSE - 1).paused);
+  for (int f = PAUSE; f < CONTINUE; ++f) ASSERT_TRUE(frame(f).paused) << f;
+  EXPECT_FALSE(frame(CONTINUE).paused);
+
+  // The piece dropped at frame 10 was still falling when the game paused.
+  const Seen at_pause = frame(PAUSE);
+  ASSERT_GT(at_pause.first_piece_y, 0.0);
+  EXPECT_NE(frame(PAUSE - 1).first_piece_y, at_pause.first_piece_y);
+  for (int f = PAUSE + 1; f < CONTINUE; ++f) {
+    ASSERT_EQ(frame(f).first_piece_y, at_pause.first_piece_y) << f;
+    ASSERT_EQ(frame(f).piece_timer, at_pause.piece_timer) << f;
+    ASSERT_EQ(frame(f).pieces, 1) << "a click dropped a piece while paused, frame " << f;
+  }
+  EXPECT_NE(frame(CONTINUE + 5).first_piece_y, at_pause.first_piece_y);  // it moves again
+  EXPECT_LT(frame(CONTINUE + 5).piece_timer, at_pause.piece_timer);
+
+  // Focus lost: paused mid-hold; the hold and the timer stand still, a click drops nothing.
+  for (int f = FOCUS_LOST; f < START; ++f) ASSERT_TRUE(frame(f).paused) << f;
+  const Seen at_focus_loss = frame(FOCUS_LOST);
+  EXPECT_GT(at_focus_loss.hold_timer, 0.0);
+  for (int f = FOCUS_LOST + 1; f < START; ++f) {
+    ASSERT_EQ(frame(f).hold_timer, at_focus_loss.hold_timer) << f;
+    ASSERT_EQ(frame(f).piece_timer, at_focus_loss.piece_timer) << f;
+    ASSERT_EQ(frame(f).pieces, 1) << f;
+  }
+  EXPECT_FALSE(frame(START).paused);
+  EXPECT_GT(frame(START + 5).hold_timer, at_focus_loss.hold_timer);
+
+  // The card's border was up while paused and gone while playing.
+  ASSERT_TRUE(border_paused && border_playing);
+  EXPECT_TRUE(same(*border_paused, ACCENT_COLOR));
+  EXPECT_FALSE(same(*border_playing, ACCENT_COLOR));
+  EXPECT_EQ(games_played(), 0);
 }

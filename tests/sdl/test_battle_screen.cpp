@@ -152,6 +152,21 @@ TEST_F(BattleScreenTest, EscapeLeavesForTheMenuAndTheOpponentWins) {
   EXPECT_TRUE(opponent_receives(msg::OPPONENT_DISCONNECTED, std::chrono::seconds(2)));
 }
 
+// A battle does not pause: the opponent plays on, so P and losing the focus leave
+// the piece timer and the physics running.
+TEST_F(BattleScreenTest, NeitherPNorFocusLossPausesABattle) {
+  auto battle = start_battle();
+  battle->frame();
+  SDL_Event focus_lost{};
+  focus_lost.type = SDL_WINDOWEVENT;
+  focus_lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_p).at(1, focus_lost));
+  const double timer_before = battle->rules().control.piece_timer;
+  for (int f = 0; f < 30; ++f) ASSERT_FALSE(battle->frame().has_value());
+  EXPECT_NEAR(battle->rules().control.piece_timer, timer_before - 30.0 / 60.0, 1e-9);
+  EXPECT_FALSE(battle->rules().done);
+}
+
 TEST_F(BattleScreenTest, AfterTheEndSpaceReturnsToTheLobby) {
   auto battle = start_battle();
   ASSERT_TRUE(opponent.send(make_round_over_lost("Bert")));

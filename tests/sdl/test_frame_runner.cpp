@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "support/sdl_window.h"
@@ -116,4 +119,40 @@ TEST_F(FrameRunnerTest, FrameHookSeesEveryFrameBeforeItIsShown) {
   }
   EXPECT_EQ(seen, (std::vector<std::uint64_t>{first, first + 1, first + 2}));
   EXPECT_EQ(centre, Color(10, 200, 30));
+}
+
+// A size the player dragged and the window's place come back at the next start; a
+// file from before (no window members) opens at the preset's size, centred; a
+// preset forgets the dragged size.
+TEST_F(FrameRunnerTest, DraggedWindowSizeAndPlaceSurviveARestart) {
+  test::TempDir dir;
+  const std::string file = dir.file("display_settings.json");
+  auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  {
+    std::ofstream(file) << R"({"scale_mode": "1024", "is_fullscreen": false, "ui_scale_preset": "auto"})";
+    DisplayManager old_file(file, "", no_env);
+    ASSERT_NE(old_file.init_display(), nullptr) << SDL_GetError();
+    EXPECT_EQ(old_file.window_size(), target_window_size("1024", {old_file.desktop_width, old_file.desktop_height}));
+    EXPECT_FALSE(old_file.remembered_window_size.has_value());
+    old_file.handle_resize(900, 650);  // the player drags the window
+    SDL_SetWindowPosition(old_file.window(), 50, 60);
+    old_file.close_display();
+  }
+  const DisplaySettings written = read_display_settings(file, "");
+  EXPECT_EQ(written.scale_mode, "1024");
+  EXPECT_EQ(written.window_size, (WindowSize{900, 650}));
+  EXPECT_EQ(written.window_position, (WindowPosition{50, 60}));
+
+  DisplayManager restarted(file, "", no_env);
+  ASSERT_NE(restarted.init_display(), nullptr) << SDL_GetError();
+  EXPECT_EQ(restarted.window_size(), (WindowSize{900, 650}));
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(restarted.window(), &x, &y);
+  EXPECT_EQ((WindowPosition{x, y}), (WindowPosition{50, 60}));
+  // Leaving fullscreen later returns to the dragged size as well.
+  EXPECT_EQ(restarted.saved_window_size, (WindowSize{900, 650}));
+
+  restarted.set_scale_mode("1024");
+  EXPECT_FALSE(read_display_settings(file, "").window_size.has_value());
+  restarted.close_display();
 }

@@ -193,16 +193,16 @@ TEST_F(SoundManagerTest, RateLimitsFollowTheTickClock) {
 TEST_F(SoundManagerTest, WithoutAudioDeviceEverythingIsSilent) {
   add_music({{"a.wav", 0.2}});
   const test::ScopedEnv driver("SDL_AUDIODRIVER", "no_such_driver");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   {
     SoundManager mgr(paths());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.rfind("Sound-System konnte nicht initialisiert werden: ", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
     EXPECT_FALSE(mgr.enabled);
     EXPECT_EQ(mgr.play("click"), "");
     EXPECT_EQ(mgr.play_jelly_impact(500, true), "");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     mgr.start_music();
     mgr.next_track();
     clock::set_wall_seconds(2'000.0);
@@ -210,7 +210,7 @@ TEST_F(SoundManagerTest, WithoutAudioDeviceEverythingIsSilent) {
     mgr.set_music_volume(0.5);
     mgr.set_music_enabled(false);
     mgr.set_music_enabled(true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(mgr.music_busy());
     EXPECT_EQ(mgr.current_track_title, "a");
   }
@@ -268,9 +268,9 @@ TEST_F(SoundManagerTest, UnplayableTrackIsReportedAndSkipped) {
   add_music({{"good.wav", 5.0}});
   write_text(dir.file("music/a_broken.ogg"), "not music");
   SoundManager mgr(paths());
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   mgr.start_music();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.rfind("Fehler beim Abspielen von Musik: ", 0), 0u) << out;
   clock::set_wall_seconds(1'002.0);
   mgr.update_music();

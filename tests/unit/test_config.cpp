@@ -50,6 +50,41 @@ TEST(Folders, ReadOnlyBaseFallsBackToThePerUserFolder) {
   EXPECT_TRUE(fs::is_directory(f.data_dir));
 }
 
+// An installed game (bin/ with share/wimzel-towers beside it) keeps the player's
+// data in the per-user folder even when bin/ is writable, as ~/.local/bin is;
+// XDG_DATA_HOME replaces ~/.local/share when it is an absolute path.
+TEST(Folders, InstalledGameKeepsDataPerUserEvenWithWritableBin) {
+  test::TempDir prefix, home;
+  const std::string bin = prefix.file("bin"), resource = prefix.file("share/wimzel-towers/assets");
+  fs::create_directories(bin);
+  fs::create_directories(resource);
+  const std::string xdg = home.file("xdg");
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string data_dir;
+  } cases[] = {
+      {{{"HOME", home.path()}}, home.file(".local/share/wimzel-towers")},
+      {{{"HOME", home.path()}, {"XDG_DATA_HOME", xdg}}, xdg + "/wimzel-towers"},
+      {{{"HOME", home.path()}, {"XDG_DATA_HOME", "relativ/pfad"}}, home.file(".local/share/wimzel-towers")},
+      {{{"HOME", home.path()}, {"XDG_DATA_HOME", ""}}, home.file(".local/share/wimzel-towers")},
+  };
+  for (const Case& c : cases) {
+    const Folders f = compute_folders(bin, resource, fake_env(c.env));
+    EXPECT_EQ(f.data_dir, c.data_dir);
+    EXPECT_TRUE(fs::is_directory(f.data_dir)) << f.data_dir;
+    EXPECT_EQ(f.assets_dir, resource);
+  }
+  EXPECT_TRUE(fs::is_empty(bin));
+
+  // A portable copy (assets beside the program, no resource folder) stays beside itself.
+  test::TempDir portable;
+  fs::create_directories(portable.file("bin/assets"));
+  const Folders f = compute_folders(portable.file("bin"), portable.file("share/wimzel-towers/assets"),
+                                    fake_env({{"HOME", home.path()}, {"XDG_DATA_HOME", xdg}}));
+  EXPECT_EQ(f.data_dir, portable.file("bin"));
+  EXPECT_EQ(f.assets_dir, portable.file("bin/assets"));
+}
+
 TEST(Folders, AssetCandidatesInOrder) {
   test::TempDir base;
   // Nothing exists: the first candidate is used anyway.

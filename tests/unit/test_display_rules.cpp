@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "core/json_file.h"
@@ -128,7 +130,7 @@ TEST(DisplaySettingsFile, DefaultsRoundTripAndBrokenFiles) {
   write_text(alt, R"({"scale_mode": "1600"})");
   EXPECT_EQ(read_display_settings(primary, alt).scale_mode, "1600");  // the program's own folder
 
-  ASSERT_TRUE(write_display_settings(primary, {"1920", true, "150"}));
+  ASSERT_TRUE(write_display_settings(primary, {"1920", true, "150", {}, {}}));
   std::ifstream in(primary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "{\n  \"scale_mode\": \"1920\",\n  \"is_fullscreen\": true,\n  \"ui_scale_preset\": \"150\"\n}\n");
@@ -149,6 +151,68 @@ TEST(DisplaySettingsFile, DefaultsRoundTripAndBrokenFiles) {
   d = read_display_settings(primary, alt);
   EXPECT_EQ(d.scale_mode, "999");  // sized like "auto" by the preset table
   EXPECT_EQ(d.ui_scale_preset, "300");
+}
+
+// The window members come after the three older ones and only when known; a file
+// without them reads as before, and members out of range or of the wrong kind are
+// ignored pairwise.
+TEST(DisplaySettingsFile, RememberedWindowMembers) {
+  test::TempDir dir;
+  const std::string path = dir.file("d.json");
+  DisplaySettings s{"auto", false, "auto", WindowSize{1100, 780}, WindowPosition{-20, 35}};
+  ASSERT_TRUE(write_display_settings(path, s));
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text,
+            "{\n  \"scale_mode\": \"auto\",\n  \"is_fullscreen\": false,\n  \"ui_scale_preset\": \"auto\",\n"
+            "  \"window_width\": 1100,\n  \"window_height\": 780,\n  \"window_x\": -20,\n  \"window_y\": 35\n}\n");
+  const DisplaySettings back = read_display_settings(path, "");
+  EXPECT_EQ(back.window_size, (WindowSize{1100, 780}));
+  EXPECT_EQ(back.window_position, (WindowPosition{-20, 35}));
+
+  const struct {
+    const char* json;
+    std::optional<WindowSize> size;
+    std::optional<WindowPosition> pos;
+  } cases[] = {
+      {R"({"scale_mode": "1280", "is_fullscreen": false, "ui_scale_preset": "auto"})", {}, {}},
+      {R"({"window_width": 599, "window_height": 700, "window_x": 0, "window_y": 0})", {}, WindowPosition{0, 0}},
+      {R"({"window_width": 800, "window_height": 600.5})", {}, {}},
+      {R"({"window_width": 800})", {}, {}},
+      {R"({"window_width": "800", "window_height": 600})", {}, {}},
+      {R"({"window_width": 99999999999, "window_height": 600})", {}, {}},
+      {R"({"window_width": 800, "window_height": 600, "window_x": 40000, "window_y": 0})", WindowSize{800, 600}, {}},
+      {R"({"window_width": 800, "window_height": 600, "window_x": null, "window_y": 5})", WindowSize{800, 600}, {}},
+  };
+  for (const auto& c : cases) {
+    write_text(path, c.json);
+    const DisplaySettings d = read_display_settings(path, "");
+    EXPECT_EQ(d.window_size, c.size) << c.json;
+    EXPECT_EQ(d.window_position, c.pos) << c.json;
+  }
+}
+
+TEST(WindowPlacement, StartSizeAndUsablePositions) {
+  // A dragged size wins over the preset but stays within the desktop.
+  EXPECT_EQ(start_window_size(std::nullopt, "1280", {1920, 1080}), (WindowSize{1280, 720}));
+  EXPECT_EQ(start_window_size(WindowSize{1000, 800}, "1280", {1920, 1080}), (WindowSize{1000, 800}));
+  EXPECT_EQ(start_window_size(WindowSize{3000, 2000}, "1280", {1920, 1080}), (WindowSize{1880, 1010}));
+
+  const std::vector<SDL_Rect> two_screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  const WindowSize w{1000, 700};
+  const struct {
+    WindowPosition pos;
+    bool usable;
+  } cases[] = {
+      {{100, 100}, true},     {{2000, 50}, true},     // either screen
+      {{-900, 10}, true},     {{-950, 10}, false},    // 100 px of the title strip still show, 50 do not
+      {{100, -5}, false},     {{100, 1050}, false},   // title bar above or below the screen
+      {{3300, 10}, false},    {{100, 1030}, true},    // right of everything; the strip just fits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_position_usable(c.pos, w, two_screens), c.usable) << c.pos.x << "," << c.pos.y;
+  }
+  EXPECT_FALSE(window_position_usable({0, 0}, w, {}));
 }
 
 TEST(DisplayManagerSetup, ConstructionReadsSettingsAndEnvironment) {

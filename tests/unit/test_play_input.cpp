@@ -108,3 +108,42 @@ TEST(PlayInput, HeldKeysFollowPressAndReleaseAndLetGoOnFocusLoss) {
   keys.on_event(focus);
   EXPECT_FALSE(keys.held().right);
 }
+
+TEST(PlayInput, PauseRequestsFromKeyGamepadAndFocus) {
+  SDL_Event start{}, back{}, focus_lost{}, focus_gained{};
+  start.type = back.type = SDL_CONTROLLERBUTTONDOWN;
+  start.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+  back.cbutton.button = SDL_CONTROLLER_BUTTON_BACK;
+  focus_lost.type = focus_gained.type = SDL_WINDOWEVENT;
+  focus_lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  focus_gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  const struct {
+    SDL_Event event;
+    std::optional<PauseRequest> request;
+  } cases[] = {
+      {key(SDLK_p), PauseRequest::Toggle},     {key(SDLK_p, SDL_KEYDOWN, 1), std::nullopt},
+      {key(SDLK_p, SDL_KEYUP), std::nullopt},  {key(SDLK_ESCAPE), std::nullopt},
+      {start, PauseRequest::Toggle},           {back, std::nullopt},
+      {focus_lost, PauseRequest::FocusLost},   {focus_gained, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pause_request(c.event), c.request) << c.event.type;
+}
+
+// Toggle pauses and continues; losing the focus only ever pauses; an ended game
+// does not pause, but a paused one always continues.
+TEST(PauseRule, ToggleFocusLossAndEndedGame) {
+  PauseRule rule;
+  EXPECT_FALSE(rule.request(PauseRequest::Toggle, false));
+  EXPECT_FALSE(rule.request(PauseRequest::FocusLost, false));
+  EXPECT_FALSE(rule.paused);
+  EXPECT_TRUE(rule.request(PauseRequest::FocusLost, true));
+  EXPECT_TRUE(rule.paused);
+  EXPECT_TRUE(rule.request(PauseRequest::FocusLost, true));
+  EXPECT_TRUE(rule.paused);
+  EXPECT_TRUE(rule.request(PauseRequest::Toggle, false));
+  EXPECT_FALSE(rule.paused);
+  EXPECT_TRUE(rule.request(PauseRequest::Toggle, true));
+  EXPECT_TRUE(rule.paused);
+  EXPECT_TRUE(rule.request(PauseRequest::Toggle, true));
+  EXPECT_FALSE(rule.paused);
+}
