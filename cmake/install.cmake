@@ -5,31 +5,50 @@
 # seen from its own folder, so bin/ and share/ are fixed here rather than taken from
 # GNUInstallDirs, whose choices could break that relation.
 #   bin/wimzel-towers
-#   share/wimzel-towers/assets/                  standard_cube.png, icons/, music/
+#   share/wimzel-towers/assets/                  standard_cube.png, icons/ (those drawn), music/
+#   share/wimzel-towers/uninstall.sh             not on PATH: the game and the player start it by path
 #   share/applications/wimzel-towers.desktop
 #   share/icons/hicolor/<N>x<N>/apps/wimzel-towers.png
-#   bin/uninstall.sh, or share/wimzel-towers/uninstall.sh for a per-user install (prefix ~/.local)
+#   share/metainfo/<app id>.metainfo.xml         AppStream description (software centres)
+#   share/man/man6/wimzel-towers.6.gz
+#   share/doc/wimzel-towers/copyright, changelog.gz
 #
-# The desktop entry, the icons and the uninstall script are written at install time
-# (cmake/install_steps.cmake), because they depend on the prefix chosen then and on
-# the cube sprite present then.
+# The desktop entry, the icons, the compressed documents and the uninstall script
+# are written at install time (cmake/install_steps.cmake), because they depend on
+# the prefix chosen then and on the cube sprite present then.
 
 set(WT_ICON_SIZES 16 24 32 48 64 128 256)
+set(WT_APP_ID org.wimzeltowers.WimzelTowers)
+# The icons the game draws (the icon set has about 2,500); the names it also
+# accepts are aliases of these files.
+set(WT_DRAWN_ICONS castle check copy eye eye-off flag heart lock log-out maximize-2 minus monitor
+    music pencil plus server settings share-2 skip-back skip-forward swords timer trash-2 trophy
+    user volume-2 volume-x x)
 
 install(CODE "
   set(WT_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
   set(WT_BINARY_DIR [[${PROJECT_BINARY_DIR}]])
   set(WT_ICON_TOOL [[$<TARGET_FILE:make_app_icon>]])
   set(WT_ICON_SIZES ${WT_ICON_SIZES})
+  set(WT_APP_ID ${WT_APP_ID})
+  set(WT_VERSION ${PROJECT_VERSION})
   include([[${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake]])
   wt_install_begin()
 ")
 install(TARGETS wimzel-towers RUNTIME DESTINATION bin)
-# Hidden files (the icon set's version stamp) stay behind.
+# Hidden files stay behind; of the icon set only the drawn icons go along (its
+# licence is in the copyright file).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets/" DESTINATION share/wimzel-towers/assets
-        OPTIONAL PATTERN ".*" EXCLUDE)
+        OPTIONAL PATTERN ".*" EXCLUDE PATTERN "icons" EXCLUDE)
+list(TRANSFORM WT_DRAWN_ICONS REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/assets/icons/\\1.svg" OUTPUT_VARIABLE drawn)
+install(FILES ${drawn} DESTINATION share/wimzel-towers/assets/icons OPTIONAL)
 install(DIRECTORY DESTINATION share/wimzel-towers/assets/music)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION share/doc/wimzel-towers)
+# The lintian tags the package still draws, each with its reason.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides" DESTINATION share/lintian/overrides
+        RENAME wimzel-towers)
 install(CODE "wt_install_desktop_entry()")
 install(CODE "wt_install_icons()")
+install(CODE "wt_install_documents()")
 # Last: it lists everything installed before it.
 install(CODE "wt_install_uninstaller()")

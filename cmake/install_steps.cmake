@@ -15,7 +15,8 @@ set(_WT_MANIFEST_END "\nWT_MANIFEST\n")
 # Every folder the installation writes into, with all its ancestors below the
 # prefix; "." is the prefix itself.
 function(_wt_target_folders out)
-  set(leaves bin share/applications ${_WT_SHARE})
+  set(leaves bin share/applications ${_WT_SHARE} share/metainfo share/man/man6 share/doc/wimzel-towers
+             share/lintian/overrides)
   foreach(size IN LISTS WT_ICON_SIZES)
     list(APPEND leaves share/icons/hicolor/${size}x${size}/apps)
   endforeach()
@@ -60,31 +61,19 @@ function(_wt_read_old_manifest script files_out dirs_out)
   set(${dirs_out} ${dirs} PARENT_SCOPE)
 endfunction()
 
-# First step: where everything goes, whether this is a per-user install, which
-# target folders do not exist yet (those the uninstaller may remove again), and what
-# an earlier installation into the same prefix recorded.
+# First step: where everything goes, which target folders do not exist yet (those
+# the uninstaller may remove again), and what an earlier installation into the
+# same prefix recorded.
 function(wt_install_begin)
   set(dest "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   if(dest MATCHES "\n")
     message(FATAL_ERROR "Installationsziel mit Zeilenumbruch im Namen: ${dest}")
   endif()
 
-  # Per-user means the prefix is ~/.local itself; a staged install never is.
-  set(per_user FALSE)
-  if("$ENV{DESTDIR}" STREQUAL "" AND NOT "$ENV{HOME}" STREQUAL "")
-    file(REAL_PATH "${CMAKE_INSTALL_PREFIX}" prefix_real)
-    file(REAL_PATH "$ENV{HOME}/.local" user_real)
-    if(prefix_real STREQUAL user_real)
-      set(per_user TRUE)
-    endif()
-  endif()
-  if(per_user)
-    set(script_dir ${_WT_SHARE})
-    set(to_prefix ../..)
-  else()
-    set(script_dir bin)
-    set(to_prefix ..)
-  endif()
+  # The uninstall script stays off PATH, in the game's share folder, for every
+  # prefix; earlier installations put it into bin/ (read below, removed on reinstall).
+  set(script_dir ${_WT_SHARE})
+  set(to_prefix ../..)
 
   # In a staging root nothing says what exists on the machine the files end up
   # on; there only the game's own share folder counts as created.
@@ -105,6 +94,11 @@ function(wt_install_begin)
     list(APPEND old_files ${files})
     list(APPEND old_dirs ${dirs})
   endforeach()
+  # An earlier installation's script in bin/ (recognised by its list) leaves PATH.
+  if(EXISTS "${dest}/bin/uninstall.sh" AND "bin/uninstall.sh" IN_LIST old_files)
+    file(REMOVE "${dest}/bin/uninstall.sh")
+    list(REMOVE_ITEM old_files bin/uninstall.sh)
+  endif()
 
   string(MD5 key "${dest}")
   set(WT_DEST "${dest}" PARENT_SCOPE)
@@ -160,6 +154,30 @@ function(wt_install_icons)
     file(INSTALL "${WT_TMP}/icons/${dir}/wimzel-towers.png"
          DESTINATION "${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/${dir}")
   endforeach()
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+
+# Documents: the manual page and the changelog compressed as Debian wants them
+# (gzip -9, no name or time stamp in the header), the AppStream description.
+function(_wt_install_gzipped source destination)
+  get_filename_component(name "${source}" NAME)
+  execute_process(COMMAND gzip -9n -c "${source}" OUTPUT_FILE "${WT_TMP}/${name}.gz" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip fehlt oder scheitert (${status}): ${source}")
+  endif()
+  file(INSTALL "${WT_TMP}/${name}.gz" DESTINATION "${CMAKE_INSTALL_PREFIX}/${destination}")
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+
+function(wt_install_documents)
+  file(MAKE_DIRECTORY "${WT_TMP}/doc")
+  configure_file("${WT_SOURCE_DIR}/packaging/wimzel-towers.6" "${WT_TMP}/doc/wimzel-towers.6" @ONLY)
+  _wt_install_gzipped("${WT_TMP}/doc/wimzel-towers.6" share/man/man6)
+  configure_file("${WT_SOURCE_DIR}/packaging/changelog" "${WT_TMP}/doc/changelog" COPYONLY)
+  _wt_install_gzipped("${WT_TMP}/doc/changelog" share/doc/wimzel-towers)
+  configure_file("${WT_SOURCE_DIR}/packaging/wimzel-towers.metainfo.xml.in"
+                 "${WT_TMP}/doc/${WT_APP_ID}.metainfo.xml" @ONLY)
+  file(INSTALL "${WT_TMP}/doc/${WT_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_PREFIX}/share/metainfo")
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 

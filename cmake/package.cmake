@@ -5,12 +5,16 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wimzel-towers)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Wimzel Towers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Das bunte Physik-Tower Battle!")
+# Debian's package descriptions are English; the German text is in the AppStream
+# description (packaging/wimzel-towers.metainfo.xml.in) and the desktop entry.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "physics tower-building game with network battles")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Tetromino-Steine fallen auf eine schmale Grundplatte, und unter echter 2D-Physik \
-kippen, rutschen und wackeln sie. Wer baut den höchsten Turm, der stehen bleibt? \
-Allein für die Bestenliste oder im Duell über das Netzwerk, mit Raumcode oder \
-Suche im lokalen Netz.")
+  "Tetromino pieces drop onto a narrow baseplate, and under real-time 2D physics
+they tip, slide and squash like jelly. Who builds the highest tower that still
+stands? Play alone for the leaderboard, or one against one over the network by
+room code, by a search of the local network or by a direct address.
+.
+The game speaks German.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The install steps need the final prefix (/usr) to write the desktop entry, so the
 # staging root comes through DESTDIR instead of being folded into the prefix.
@@ -19,14 +23,17 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Wimzel Towers <wimzel-towers@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Wimzel Towers <packages@wimzeltowers.org>" CACHE STRING
+    "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The runtime libraries of the game, by their Debian 12 package names; the scan of
-# the game binary below adds versioned entries when dpkg-shlibdeps is at hand.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
+# The built-in face is a dependency of its own; the libraries come from the scan of
+# the game binary (cmake/package_shlibdeps.cmake). Only without dpkg-shlibdeps does
+# the list below, by Debian 12 package names, stand in for it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_WT_FALLBACK_DEPENDS
   "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, \
-libchipmunk7, libsqlite3-0, libssl3, libmariadb3, libfontconfig1, fonts-dejavu-core")
+libchipmunk7, libsqlite3-0, libssl3, libmariadb3, libfontconfig1")
 # Clipboard tools, desktop notifications, the administrator prompt of the uninstall
 # action and the desktop's scale setting.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xclip | xsel | wl-clipboard, libnotify-bin, pkexec")

@@ -10,6 +10,16 @@ elseif(MSVC)
   target_compile_options(wt_compile_settings INTERFACE /W4 $<$<BOOL:${WT_WERROR}>:/WX>)
 endif()
 
+# Hardening as Debian builds its packages: checked libc calls where the compiler
+# knows the buffer sizes (needs optimisation), and relocations resolved at start
+# and then read-only. The sanitizer and fuzz builds check memory their own way.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
+   AND NOT WT_SANITIZE AND NOT WT_FUZZ)
+  target_compile_options(wt_compile_settings INTERFACE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
+                         $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  target_link_options(wt_compile_settings INTERFACE LINKER:-z,relro,-z,now)
+endif()
+
 # wt_library(name sources...): one static library of a folder.
 function(wt_library name)
   add_library(${name} STATIC ${ARGN})

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client sqlite3 openssl
   xvfb xclip ccache
+  lintian appstream
   clang libclang-rt-14-dev
 )
 

@@ -55,7 +55,8 @@ bool start_windows_script(const std::string& script) {
 
 std::vector<std::string> uninstall_command(const std::string& home, const std::string& base_dir) {
   for (const fs::path& script : {fs::path(home) / ".local" / "share" / "wimzel-towers" / "uninstall.sh",
-                                 fs::path(base_dir) / "uninstall.sh"}) {
+                                 fs::path(base_dir) / "uninstall.sh",
+                                 (fs::path(base_dir) / ".." / "share" / "wimzel-towers" / "uninstall.sh").lexically_normal()}) {
     if (is_file(script)) return {"bash", script.string(), "-y"};
   }
   return {"notify-send", "-i", "trash", "Wimzel Towers", "Wimzel Towers wurde deinstalliert."};

@@ -10,8 +10,10 @@
 namespace wt {
 
 // What the action starts on systems other than Windows: "bash <script> -y" for
-// the first script present of ~/.local/share/wimzel-towers/uninstall.sh and
-// <base_dir>/uninstall.sh, else the "notify-send" notification.
+// the first script present of ~/.local/share/wimzel-towers/uninstall.sh,
+// <base_dir>/uninstall.sh and, for a game installed under a prefix,
+// <base_dir>/../share/wimzel-towers/uninstall.sh; else the "notify-send"
+// notification.
 std::vector<std::string> uninstall_command(const std::string& home, const std::string& base_dir);
 
 // The Windows script: %LOCALAPPDATA%\Programs\WimzelTowers\Uninstall.bat (skipped

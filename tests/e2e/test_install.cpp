@@ -12,13 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::size_t visible_files(const fs::path& dir) {
-  std::size_t n = 0;
+// The names of the files in the folder that are not hidden.
+std::set<std::string> visible_files(const fs::path& dir) {
+  std::set<std::string> names;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (e.is_regular_file() && e.path().filename().string().front() != '.') ++n;
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name.front() != '.') names.insert(name);
   }
-  return n;
+  return names;
 }
 
 bool executable(const fs::path& path) { return ::access(path.c_str(), X_OK) == 0; }
@@ -34,15 +36,29 @@ TEST(Install, LayoutDesktopEntryAndIcons) {
   ASSERT_TRUE(installed.ok()) << installed.output;
 
   const fs::path p(prefix);
+  // Only the game goes onto PATH; the uninstall script lives beside the assets.
+  EXPECT_EQ(visible_files(p / "bin"), std::set<std::string>{"wimzel-towers"});
   EXPECT_TRUE(executable(p / "bin/wimzel-towers"));
-  EXPECT_TRUE(executable(p / "bin/uninstall.sh"));
-  EXPECT_FALSE(fs::exists(p / "share/wimzel-towers/uninstall.sh"));
+  EXPECT_TRUE(executable(p / "share/wimzel-towers/uninstall.sh"));
 
   const fs::path assets = p / "share/wimzel-towers/assets", source = fs::path(source_dir()) / "assets";
   EXPECT_TRUE(fs::is_directory(assets / "music"));
   EXPECT_EQ(fs::exists(assets / "standard_cube.png"), fs::exists(source / "standard_cube.png"));
-  EXPECT_EQ(visible_files(assets / "icons"), visible_files(source / "icons"));
-  EXPECT_FALSE(fs::exists(assets / "icons/.version"));
+  // Of the icon set only the icons the game draws.
+  std::set<std::string> drawn;
+  for (const char* name : {"castle", "check", "copy", "eye", "eye-off", "flag", "heart", "lock", "log-out",
+                           "maximize-2", "minus", "monitor", "music", "pencil", "plus", "server", "settings",
+                           "share-2", "skip-back", "skip-forward", "swords", "timer", "trash-2", "trophy", "user",
+                           "volume-2", "volume-x", "x"}) {
+    if (fs::exists(source / "icons" / (std::string(name) + ".svg"))) drawn.insert(std::string(name) + ".svg");
+  }
+  EXPECT_EQ(visible_files(assets / "icons"), drawn);
+
+  for (const char* doc : {"share/man/man6/wimzel-towers.6.gz", "share/doc/wimzel-towers/copyright",
+                          "share/doc/wimzel-towers/changelog.gz",
+                          "share/metainfo/org.wimzeltowers.WimzelTowers.metainfo.xml"}) {
+    EXPECT_TRUE(fs::is_regular_file(p / doc)) << doc;
+  }
 
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string dim = std::to_string(size) + "x" + std::to_string(size);

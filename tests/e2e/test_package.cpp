@@ -24,6 +24,24 @@ std::set<std::string> package_paths(const std::string& listing) {
   return paths;
 }
 
+// Builds the Debian package into the folder; its path, or "" (with the failure
+// recorded) when cpack did not make exactly one.
+std::string build_deb(const TempDir& tmp) {
+  const auto built = run_with_env({}, {cpack_command(), "-G", "DEB", "--config", build_dir() + "/CPackConfig.cmake",
+                                       "-B", tmp.file("out")},
+                                  std::chrono::seconds(300));
+  EXPECT_TRUE(built.ok()) << built.output;
+  std::vector<fs::path> debs;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(tmp.file("out"), ec)) {
+    if (std::regex_match(e.path().filename().string(), std::regex(R"(wimzel-towers_[0-9.]+_[a-z0-9]+\.deb)"))) {
+      debs.push_back(e.path());
+    }
+  }
+  EXPECT_EQ(debs.size(), 1u);
+  return debs.size() == 1 ? debs.front().string() : std::string();
+}
+
 }  // namespace
 
 // The Debian package: its declared libraries, its contents below /usr, a desktop
@@ -32,18 +50,8 @@ std::set<std::string> package_paths(const std::string& listing) {
 TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
   if (!program_on_path("dpkg-deb")) GTEST_SKIP() << "dpkg-deb fehlt";
   TempDir tmp;
-  const auto built = run_with_env({}, {cpack_command(), "-G", "DEB", "--config", build_dir() + "/CPackConfig.cmake",
-                                       "-B", tmp.file("out")},
-                                  std::chrono::seconds(300));
-  ASSERT_TRUE(built.ok()) << built.output;
-  std::vector<fs::path> debs;
-  for (const auto& e : fs::directory_iterator(tmp.file("out"))) {
-    if (std::regex_match(e.path().filename().string(), std::regex(R"(wimzel-towers_[0-9.]+_[a-z0-9]+\.deb)"))) {
-      debs.push_back(e.path());
-    }
-  }
-  ASSERT_EQ(debs.size(), 1u);
-  const std::string deb = debs.front().string();
+  const std::string deb = build_deb(tmp);
+  ASSERT_FALSE(deb.empty());
 
   const std::string depends = run_process({"dpkg-deb", "--field", deb, "Depends"}).output;
   for (const char* lib : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-mixer-2.0-0",
@@ -55,19 +63,25 @@ TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
   ProcessOptions slow;
   slow.timeout = std::chrono::seconds(30);
   const auto paths = package_paths(run_process({"dpkg-deb", "--contents", deb}, slow).output);
-  for (const char* path : {"./usr/bin/wimzel-towers", "./usr/bin/uninstall.sh",
+  for (const char* path : {"./usr/bin/wimzel-towers", "./usr/share/wimzel-towers/uninstall.sh",
                            "./usr/share/applications/wimzel-towers.desktop",
                            "./usr/share/icons/hicolor/48x48/apps/wimzel-towers.png",
-                           "./usr/share/wimzel-towers/assets/music/"}) {
+                           "./usr/share/wimzel-towers/assets/music/", "./usr/share/doc/wimzel-towers/copyright",
+                           "./usr/share/man/man6/wimzel-towers.6.gz"}) {
     EXPECT_TRUE(paths.count(path)) << path;
   }
-  for (const auto& path : paths) EXPECT_EQ(path.rfind("./usr/", 0), 0u) << path;
+  for (const auto& path : paths) {
+    EXPECT_EQ(path.rfind("./usr/", 0), 0u) << path;
+    if (path.rfind("./usr/bin/", 0) == 0) {
+      EXPECT_TRUE(path == "./usr/bin/" || path == "./usr/bin/wimzel-towers") << path;
+    }
+  }
 
   const std::string root = tmp.file("root");
   ASSERT_TRUE(run_process({"dpkg-deb", "-x", deb, root}, slow).ok());
   const auto entry = read_desktop_entry(root + "/usr/share/applications/wimzel-towers.desktop");
   EXPECT_EQ(desktop_exec_program(entry.at("Exec")), "/usr/bin/wimzel-towers");
-  const std::string script = root + "/usr/bin/uninstall.sh";
+  const std::string script = root + "/usr/share/wimzel-towers/uninstall.sh";
   const std::string text = read_file(script);
   EXPECT_NE(text.find("\nf bin/wimzel-towers\n"), std::string::npos);
   EXPECT_EQ(text.find(tmp.path()), std::string::npos);
@@ -83,4 +97,40 @@ TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
   EXPECT_TRUE(r.ok()) << r.output;
   EXPECT_NE(fakes.log().find("dpkg --remove wimzel-towers\n"), std::string::npos) << fakes.log();
   EXPECT_EQ(tree(root), before);
+}
+
+// Debian's own checks: lintian reports nothing beyond the tags the package
+// overrides with their reasons (packaging/lintian-overrides), informational ones
+// included, and the AppStream description validates. The library dependencies
+// come from the binary's scan, each once.
+TEST(Package, DebianPackagePassesLintianAndAppStreamChecks) {
+  if (!program_on_path("lintian") || !program_on_path("appstreamcli")) GTEST_SKIP() << "lintian oder appstreamcli fehlt";
+  TempDir tmp;
+  const std::string deb = build_deb(tmp);
+  ASSERT_FALSE(deb.empty());
+
+  ProcessOptions slow;
+  slow.timeout = std::chrono::seconds(240);
+  const auto lint = run_process({"lintian", "--display-info", "--tag-display-limit", "0", deb}, slow);
+  std::istringstream lines(lint.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(std::regex_search(line, std::regex("^[EWIP]: "))) << line;
+  }
+  EXPECT_TRUE(lint.ok()) << lint.output;
+
+  const std::string depends = run_process({"dpkg-deb", "--field", deb, "Depends"}).output;
+  std::set<std::string> names;
+  std::istringstream entries(depends);
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(entry, m, std::regex(R"(^\s*([a-z0-9.+-]+))"))) << entry;
+    EXPECT_TRUE(names.insert(m[1]).second) << "doppelt: " << m[1] << " in " << depends;
+  }
+
+  const std::string root = tmp.file("root");
+  ASSERT_TRUE(run_process({"dpkg-deb", "-x", deb, root}, slow).ok());
+  const auto valid = run_process(
+      {"appstreamcli", "validate", "--no-net", root + "/usr/share/metainfo/org.wimzeltowers.WimzelTowers.metainfo.xml"},
+      slow);
+  EXPECT_TRUE(valid.ok()) << valid.output;
 }

@@ -49,7 +49,7 @@ TEST_F(Uninstall, RemovesExactlyWhatWasInstalledAndKeepsThePlayersData) {
   write_file(prefix + "/bin/wimzel_towers.db", "db");
   write_file(home + "/.local/share/wimzel-towers/.wimzel_secret", "key");
   const auto full = tree(prefix);
-  const std::string script = prefix + "/bin/uninstall.sh";
+  const std::string script = prefix + "/share/wimzel-towers/uninstall.sh";
 
   for (const std::string answer : {"", "n\n", "nein\n"}) {
     const auto r = run_script(script, {}, answer);
@@ -97,19 +97,25 @@ TEST_F(Uninstall, PerUserInstallPurgedLeavesNothingBehind) {
 
 // Installing twice, with a file only the first installation wrote, and uninstalling
 // once removes everything, the folders the first installation created included.
+// The first installation is of the older kind that put its script into bin/: the
+// second takes the script off PATH.
 TEST_F(Uninstall, ReinstallKeepsTheEarlierInstallationKnown) {
   const std::string prefix = tmp.file("prefix");
   ASSERT_TRUE(install_into(prefix, home).ok());
-  const std::string script = prefix + "/bin/uninstall.sh";
+  const std::string script = prefix + "/share/wimzel-towers/uninstall.sh", old_script = prefix + "/bin/uninstall.sh";
   std::string text = read_file(script);
-  const std::string start = "<<'WT_MANIFEST'\n";
+  const std::string start = "<<'WT_MANIFEST'\n", self = "\nf share/wimzel-towers/uninstall.sh\n";
   ASSERT_NE(text.find(start), std::string::npos);
+  ASSERT_NE(text.find(self), std::string::npos);
+  text.replace(text.find(self), self.size(), "\nf bin/uninstall.sh\n");
   text.replace(text.find(start), start.size(), start + "f share/wimzel-towers/assets/old_cube.png\n");
-  write_file(script, text, true);
+  write_file(old_script, text, true);
+  fs::remove(script);
   write_file(prefix + "/share/wimzel-towers/assets/old_cube.png", "png");
 
   const auto again = install_into(prefix, home);
   ASSERT_TRUE(again.ok()) << again.output;
+  EXPECT_FALSE(fs::exists(old_script));
   const auto r = run_script(script, {"-y"});
   EXPECT_TRUE(r.ok()) << r.output;
   EXPECT_FALSE(fs::exists(prefix)) << "left: " << tree(prefix).size() << " entries";

@@ -57,18 +57,25 @@ class EnvOverride {
 }  // namespace
 
 TEST(Uninstall, ScriptChoiceOnLinux) {
-  test::TempDir home, base;
+  test::TempDir home, prefix;
+  const std::string base = prefix.file("bin");
+  fs::create_directories(base);
   const std::vector<std::string> notify{"notify-send", "-i", "trash", "Wimzel Towers",
                                         "Wimzel Towers wurde deinstalliert."};
-  EXPECT_EQ(uninstall_command(home.path(), base.path()), notify);
+  EXPECT_EQ(uninstall_command(home.path(), base), notify);
 
-  touch(fs::path(base.path()) / "uninstall.sh");
-  EXPECT_EQ(uninstall_command(home.path(), base.path()),
-            (std::vector<std::string>{"bash", base.file("uninstall.sh"), "-y"}));
+  // An installation under a prefix keeps its script off PATH, beside its assets.
+  const fs::path installed = fs::path(prefix.path()) / "share/wimzel-towers/uninstall.sh";
+  touch(installed);
+  EXPECT_EQ(uninstall_command(home.path(), base), (std::vector<std::string>{"bash", installed.string(), "-y"}));
+
+  touch(fs::path(base) / "uninstall.sh");
+  EXPECT_EQ(uninstall_command(home.path(), base),
+            (std::vector<std::string>{"bash", (fs::path(base) / "uninstall.sh").string(), "-y"}));
 
   const fs::path user_script = fs::path(home.path()) / ".local/share/wimzel-towers/uninstall.sh";
   touch(user_script);
-  EXPECT_EQ(uninstall_command(home.path(), base.path()),
+  EXPECT_EQ(uninstall_command(home.path(), base),
             (std::vector<std::string>{"bash", user_script.string(), "-y"}));
 }
 
