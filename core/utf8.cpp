@@ -245,7 +245,7 @@ std::string to_upper(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    const Decoded d = decode_at(text, pos);
+    const CodePoint d = decode(text, pos);
     if (d.size == 0) {
       out.push_back(text[pos++]);  // not ours to judge: kept as it came
       continue;

@@ -123,10 +123,10 @@ class CubeRenderer {
   bool batching_ = false;
   // All tinted cubes side by side, one cell each: the block size plus 1 pixel of
   // transparent border all round; the untinted cube is the last cell. The atlas
-  // is sampled nearest-neighbour, not filtered (make_texture(..., false)). The
-  // border is for the edges of turned and squashed cubes, whose samples can land
-  // one texel outside their cell: they pick up transparency there, never the
-  // edge of the neighbouring cube.
+  // is filtered (linear scaling, like the single-cube images), so squashed cubes
+  // look smooth on every renderer; a filtered sample at a cell's edge reaches at
+  // most one texel outside it, into the border, and picks up transparency there,
+  // never the edge of the neighbouring cube.
   TexturePtr atlas_;
   std::map<char, int> atlas_cells_;
   std::vector<SDL_Vertex> batch_vertices_;

@@ -85,23 +85,20 @@ TEST(DataFolderFaults, UnwritableFilesLeaveTheGameRunningAndSayWhy) {
   fs::create_directory(dir.file("home"));
   for (const char* name : SETTINGS_FILES) fs::create_directory(dir.file(name));
   for (const char* name : {".wimzel_secret", "wimzel_towers.db"}) fs::create_directory(dir.file(name));
-  const auto names = [&dir] {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir.path())) found.insert(entry.path().filename().string());
-    return found;
-  };
-  const std::set<std::string> before = names();
-
   const ProcessResult r = run_screens_in(dir, "flow", {"HOME=" + dir.file("home")});
   ASSERT_TRUE(r.started);
   EXPECT_FALSE(r.timed_out) << r.output;
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("Lokale Datenbank nicht verwendbar"), std::string::npos) << r.output;
+  // The reason is in the log the game keeps in its data folder (and on standard error).
+  const std::string log = read_file(dir.file("wimzel-towers.log"));
+  EXPECT_NE(log.find("Lokale Datenbank nicht verwendbar"), std::string::npos) << log;
   // Nothing was replaced: the folders are still there and still empty, and no
   // temporary file of a failed save is left beside them.
   for (const char* name : SETTINGS_FILES) {
     EXPECT_TRUE(fs::is_directory(dir.file(name))) << name;
     EXPECT_TRUE(fs::is_empty(dir.file(name))) << name;
   }
-  EXPECT_EQ(names(), before);
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }

@@ -72,6 +72,9 @@ TEST(ComputerOpponent, PlaysARaceToItsRoundOverSpeakingOnlyThePlayersProtocol) {
 
   ASSERT_TRUE(host->send(make_ready(true)));
   ASSERT_TRUE(host->next_of_type(msg::START_GAME));
+  // As the battle screen does at its start: a host still ready would start the
+  // next battle as soon as the computer is back in the lobby.
+  ASSERT_TRUE(host->send(make_ready(false)));
   // Hostile input from the host's side: it must neither crash nor stop the computer.
   host->send(Message{{"type", "STATE_UPDATE"}, {"name", 5}, {"height", "hoch"}, {"cubes", "x"}, {"won", "ja"}});
   host->send(Message{{"type", "STATE_UPDATE"}, {"lost", "x"}, {"cubes", {{1e308, "Q", -1}}}});
