@@ -20,3 +20,23 @@ TEST(BattleEndToEnd, JoinByDiscoveryAndByAddressOnTwoSqliteFiles) {
     EXPECT_EQ(sqlite_match_rows(pair.guest.folder + "/wimzel_towers.db"), 2);
   }
 }
+
+// Against the computer from the lobby's computer tab ("Leicht", a race to 1
+// block): two battles through the real lobby, waiting room and battle screens,
+// each to its banner and back to the waiting room, and nothing recorded.
+TEST(BattleEndToEnd, AgainstTheComputerFromTheLobbyIsPlayedAndNotRecorded) {
+  TempDir dir;
+  const BattleSide side = play_against_computer(dir, {"DB_HOST=", "DB_PORT=1"});
+  ASSERT_TRUE(side.finished) << side.output;
+  const std::vector<std::string> opponents = lines_starting(side.output, "OPPONENT");
+  ASSERT_FALSE(opponents.empty()) << side.output;
+  for (const std::string& line : opponents) EXPECT_EQ(line, "OPPONENT Computer (Leicht)");
+  const std::vector<std::string> results = lines_starting(side.output, "RESULT");
+  ASSERT_EQ(results.size(), 2u) << side.output;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const std::string round = "RESULT " + std::to_string(i + 1) + " ";
+    EXPECT_TRUE(results[i] == round + "won" || results[i] == round + "lost") << results[i];
+  }
+  EXPECT_EQ(lines_starting(side.output, "DONE").size(), 1u);
+  EXPECT_EQ(sqlite_match_rows(side.folder + "/wimzel_towers.db"), 0);
+}
