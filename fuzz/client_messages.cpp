@@ -38,7 +38,7 @@ class LoopbackServer {
   }
 
   // The client of the last exchange (it may have ended since).
-  const wt::NetworkClient& client() const { return *client_; }
+  wt::NetworkClient& client() { return *client_; }
 
   // Writes the input and a sync line; returns what the client received before it.
   std::vector<wt::Message> exchange(std::string_view input) {
@@ -95,7 +95,7 @@ void waiting_room(const std::vector<wt::Message>& messages) {
       for (const std::string& name : lobby.players) wt::fuzz::check_clean_text(name, wt::MAX_PLAYER_NAME);
     } else if (type == wt::msg::START_GAME) {
       for (bool is_host : {false, true}) {
-        const wt::MatchStart start = wt::match_start_from(m, lobby, is_host, "Fuzz", "123456");
+        const wt::MatchStart start = wt::match_start_from(m, lobby, is_host, is_host ? 0 : 1, "Fuzz", "123456");
         check(start.piece_sequence.size() <= wt::MAX_START_PIECES, "the piece sequence is within its length");
         for (char letter : start.piece_sequence) {
           check(wt::is_shape_name(letter) || letter == wt::UNKNOWN_PIECE, "pieces are letters or unknown");
@@ -109,7 +109,7 @@ void waiting_room(const std::vector<wt::Message>& messages) {
 }
 
 // What the battle does with the inbox and the opponent's snapshot.
-void battle(const wt::NetworkClient& client, const std::vector<wt::Message>& messages) {
+void battle(wt::NetworkClient& client, const std::vector<wt::Message>& messages) {
   (void)wt::battle_messages(messages);
   if (const std::optional<wt::TowerSnapshot> snapshot = client.opponent_snapshot()) {
     wt::fuzz::check_snapshot(*snapshot);
@@ -125,7 +125,7 @@ void battle(const wt::NetworkClient& client, const std::vector<wt::Message>& mes
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static LoopbackServer server;
   const std::vector<wt::Message> messages = server.exchange(wt::fuzz::as_text(data, size));
-  const wt::NetworkClient& client = server.client();
+  wt::NetworkClient& client = server.client();
   const wt::ClientMirror mirror = client.mirror();
   check(mirror.player_id == 0 || mirror.player_id == 1, "the slot is 0 or 1");
   wt::fuzz::check_clean_text(mirror.server_name, wt::MAX_ROOM_NAME);
