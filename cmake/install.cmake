@@ -40,8 +40,16 @@ install(TARGETS wimzel-towers RUNTIME DESTINATION bin)
 # licence is in the copyright file).
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets/" DESTINATION share/wimzel-towers/assets
         OPTIONAL PATTERN ".*" EXCLUDE PATTERN "icons" EXCLUDE)
-list(TRANSFORM WT_DRAWN_ICONS REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/assets/icons/\\1.svg" OUTPUT_VARIABLE drawn)
-install(FILES ${drawn} DESTINATION share/wimzel-towers/assets/icons OPTIONAL)
+# Without the icon set (its download failed) the game draws its own icons.
+set(drawn "")
+foreach(name IN LISTS WT_DRAWN_ICONS)
+  if(EXISTS "${PROJECT_SOURCE_DIR}/assets/icons/${name}.svg")
+    list(APPEND drawn "${PROJECT_SOURCE_DIR}/assets/icons/${name}.svg")
+  endif()
+endforeach()
+if(drawn)
+  install(FILES ${drawn} DESTINATION share/wimzel-towers/assets/icons)
+endif()
 install(DIRECTORY DESTINATION share/wimzel-towers/assets/music)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION share/doc/wimzel-towers)
 # The lintian tags the package still draws, each with its reason.

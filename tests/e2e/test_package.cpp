@@ -105,6 +105,8 @@ TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
 // come from the binary's scan, each once.
 TEST(Package, DebianPackagePassesLintianAndAppStreamChecks) {
   if (!program_on_path("lintian") || !program_on_path("appstreamcli")) GTEST_SKIP() << "lintian oder appstreamcli fehlt";
+  // A sanitizer build is built without the release hardening; its package is not one to ship.
+  if (WT_SANITIZED_BUILD) GTEST_SKIP() << "Sanitizer-Build";
   TempDir tmp;
   const std::string deb = build_deb(tmp);
   ASSERT_FALSE(deb.empty());
