@@ -176,6 +176,29 @@ class LobbyMenu {
     frames::present(menu_.screen());
   }
 
+  // Starts the match server of a room this player opens and seats the player in
+  // slot 0: the server opens the player's own connection before it seats anyone,
+  // so the player holds slot 0 whoever else connects meanwhile. nullptr, with
+  // the status line saying why, when either step fails.
+  std::shared_ptr<NetworkClient> open_room(ServerSettings settings, RoomRegistry registry, const char* seat_failed) {
+    settings.seat_own_player = true;
+    auto& server = menu_.active_server();
+    server = std::make_unique<WimzelServer>(std::move(settings), std::move(registry));
+    const StartResult started = server->start();
+    if (!started.ok) {
+      status_ = {"Server-Fehler: " + started.error, DANGER_COLOR};
+      menu_.cleanup_server();
+      return nullptr;
+    }
+    auto client = std::make_shared<NetworkClient>();
+    if (!client->attach(server->take_own_seat(), menu_.player_name())) {
+      status_ = {seat_failed, DANGER_COLOR};
+      menu_.cleanup_server();
+      return nullptr;
+    }
+    return client;
+  }
+
   std::optional<MatchStart> host() {
     const std::string name = hosting_server_name(server_name_.value, menu_.player_name());
     RoomSettings room{name, std::string(battle_mode_name(mode_value_)), hosting_target_height(target_.value),
@@ -188,24 +211,9 @@ class LobbyMenu {
       settings.host = "0.0.0.0";
       settings.room = room;
       settings.room_code = generate_room_code();
-      settings.seat_own_player = true;
-      auto& server = menu_.active_server();
-      server = std::make_unique<WimzelServer>(settings, database_room_registry());
-      const StartResult started = server->start();
-      if (!started.ok) {
-        status_ = {"Server-Fehler: " + started.error, DANGER_COLOR};
-        menu_.cleanup_server();
-        return std::nullopt;
-      }
-      // The server opened this player's own connection before seating anyone,
-      // so the host holds slot 0 whoever else connects meanwhile.
-      auto client = std::make_shared<NetworkClient>();
-      if (!client->attach(server->take_own_seat(), menu_.player_name())) {
-        status_ = {"Verbindung fehlgeschlagen!", DANGER_COLOR};
-        menu_.cleanup_server();
-        return std::nullopt;
-      }
-      return _wait_in_lobby(menu_, {client, true, server->room_code(), room.server_name, mode_value_,
+      auto client = open_room(settings, database_room_registry(), "Verbindung fehlgeschlagen!");
+      if (!client) return std::nullopt;
+      return _wait_in_lobby(menu_, {client, true, menu_.active_server()->room_code(), room.server_name, mode_value_,
                                     room.target_height, room.drop_seconds});
     } catch (const std::exception& failure) {
       status_ = {std::string("Server-Fehler: ") + failure.what(), DANGER_COLOR};
@@ -227,25 +235,18 @@ class LobbyMenu {
       settings.port = 0;            // any free port: never in the way of a LAN room
       settings.discovery_port = 0;  // and never answering LAN discovery
       settings.room = room;
-      settings.seat_own_player = true;
-      auto& server = menu_.active_server();
-      server = std::make_unique<WimzelServer>(settings);
-      const StartResult started = server->start();
-      if (!started.ok) {
-        status_ = {"Server-Fehler: " + started.error, DANGER_COLOR};
-        menu_.cleanup_server();
-        return std::nullopt;
-      }
-      auto client = std::make_shared<NetworkClient>();
+      auto client = open_room(settings, {}, "Computer-Gegner konnte nicht starten!");
+      if (!client) return std::nullopt;
+      const WimzelServer& server = *menu_.active_server();
       auto& computer = menu_.active_computer();
       computer = std::make_unique<ComputerOpponent>(strength_value_, std::random_device{}());
-      if (!client->attach(server->take_own_seat(), menu_.player_name()) || !computer->start(server->port())) {
+      if (!computer->start(server.port())) {
         status_ = {"Computer-Gegner konnte nicht starten!", DANGER_COLOR};
         client->disconnect();
         menu_.cleanup_server();
         return std::nullopt;
       }
-      return _wait_in_lobby(menu_, {client, true, server->room_code(), room.server_name, mode_value_,
+      return _wait_in_lobby(menu_, {client, true, server.room_code(), room.server_name, mode_value_,
                                     room.target_height, room.drop_seconds});
     } catch (const std::exception& failure) {
       status_ = {std::string("Server-Fehler: ") + failure.what(), DANGER_COLOR};
