@@ -7,7 +7,10 @@
 # a cache. Windows takes all of them from tools/deps.sh's cross-built prefix.
 # WT_DEPS_PREFIX names a prefix made earlier; empty: the script is run here.
 set(WT_DEPS_PREFIX "" CACHE PATH "Prefix of the libraries built by tools/deps.sh (empty: build or reuse them now)")
-if(NOT WT_DEPS_PREFIX)
+# The script answers at once when its prefix is built, so it runs on every configure
+# and a changed pin or recipe is picked up by existing build folders too.
+set(deps_prefix "${WT_DEPS_PREFIX}")
+if(NOT deps_prefix)
   if(WIN32)
     set(deps_target windows)
   else()
@@ -21,22 +24,21 @@ if(NOT WT_DEPS_PREFIX)
   endif()
   string(STRIP "${deps_output}" deps_output)
   string(REGEX REPLACE ".*\n" "" deps_prefix "${deps_output}")
-  set(WT_DEPS_PREFIX "${deps_prefix}" CACHE PATH "" FORCE)
 endif()
-list(PREPEND CMAKE_PREFIX_PATH "${WT_DEPS_PREFIX}")
+list(PREPEND CMAKE_PREFIX_PATH "${deps_prefix}")
 if(CMAKE_CROSSCOMPILING)
-  list(APPEND CMAKE_FIND_ROOT_PATH "${WT_DEPS_PREFIX}")
+  list(APPEND CMAKE_FIND_ROOT_PATH "${deps_prefix}")
 endif()
 
 find_package(Threads REQUIRED)
 
 # Chipmunk, static, from the prefix only.
-find_path(WT_CHIPMUNK_INCLUDE_DIR chipmunk/chipmunk.h PATHS "${WT_DEPS_PREFIX}/include" NO_DEFAULT_PATH REQUIRED)
-find_library(WT_CHIPMUNK_LIBRARY NAMES libchipmunk.a PATHS "${WT_DEPS_PREFIX}/lib" NO_DEFAULT_PATH REQUIRED)
+find_path(WT_CHIPMUNK_HEADERS chipmunk/chipmunk.h PATHS "${deps_prefix}/include" NO_DEFAULT_PATH NO_CACHE REQUIRED)
+find_library(WT_CHIPMUNK_ARCHIVE NAMES libchipmunk.a PATHS "${deps_prefix}/lib" NO_DEFAULT_PATH NO_CACHE REQUIRED)
 add_library(chipmunk::chipmunk STATIC IMPORTED)
 set_target_properties(chipmunk::chipmunk PROPERTIES
-  IMPORTED_LOCATION "${WT_CHIPMUNK_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${WT_CHIPMUNK_INCLUDE_DIR}")
+  IMPORTED_LOCATION "${WT_CHIPMUNK_ARCHIVE}"
+  INTERFACE_INCLUDE_DIRECTORIES "${WT_CHIPMUNK_HEADERS}")
 if(NOT WIN32)
   set_property(TARGET chipmunk::chipmunk PROPERTY INTERFACE_LINK_LIBRARIES m)
 endif()
@@ -75,13 +77,13 @@ add_compile_definitions(SDL_MAIN_HANDLED)
 
 find_package(SQLite3 REQUIRED)
 set(OPENSSL_USE_STATIC_LIBS TRUE)
-set(OPENSSL_ROOT_DIR "${WT_DEPS_PREFIX}")
+set(OPENSSL_ROOT_DIR "${deps_prefix}")
 find_package(OpenSSL 3 REQUIRED)
 set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)
 
-find_library(MARIADB_LIBRARY NAMES libmariadbclient.a PATHS "${WT_DEPS_PREFIX}/lib/mariadb" "${WT_DEPS_PREFIX}/lib"
-             NO_DEFAULT_PATH REQUIRED)
-find_path(MARIADB_INCLUDE_DIR mysql.h PATHS "${WT_DEPS_PREFIX}/include/mariadb" NO_DEFAULT_PATH REQUIRED)
+find_library(MARIADB_LIBRARY NAMES libmariadbclient.a PATHS "${deps_prefix}/lib/mariadb" "${deps_prefix}/lib"
+             NO_DEFAULT_PATH NO_CACHE REQUIRED)
+find_path(MARIADB_INCLUDE_DIR mysql.h PATHS "${deps_prefix}/include/mariadb" NO_DEFAULT_PATH NO_CACHE REQUIRED)
 add_library(PkgConfig::MARIADB STATIC IMPORTED)
 set_target_properties(PkgConfig::MARIADB PROPERTIES
   IMPORTED_LOCATION "${MARIADB_LIBRARY}"
@@ -90,7 +92,7 @@ set_target_properties(PkgConfig::MARIADB PROPERTIES
 
 # The JSON library is headers only; the Linux package's headers are copied into
 # the build tree so the cross build never searches the Linux include folder.
-find_path(WT_JSON_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
+find_path(WT_JSON_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH NO_CACHE REQUIRED)
 file(COPY "${WT_JSON_HEADERS}/nlohmann" DESTINATION "${CMAKE_BINARY_DIR}/third_party/include")
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
