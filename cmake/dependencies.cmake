@@ -60,6 +60,13 @@ endif()
 # Windows: everything static, so the game is one program file beside its assets.
 # The -static targets get the names the Linux packages use.
 find_package(SDL2 REQUIRED CONFIG)
+# SDL2_image decodes PNG and JPEG with the decoders it carries, yet its package
+# file still asks for the two libraries; empty stand-ins answer that.
+foreach(name PNG::PNG JPEG::JPEG)
+  if(NOT TARGET ${name})
+    add_library(${name} INTERFACE IMPORTED)
+  endif()
+endforeach()
 find_package(SDL2_image REQUIRED CONFIG)
 find_package(SDL2_ttf REQUIRED CONFIG)
 find_package(SDL2_mixer REQUIRED CONFIG)
