@@ -110,14 +110,16 @@ std::optional<std::size_t> next_focus(std::span<const FocusItem> items, std::opt
   if (move == FocusMove::Previous) return (i + n - 1) % n;
 
   const bool vertical = move == FocusMove::Up || move == FocusMove::Down;
-  const int sign = move == FocusMove::Down || move == FocusMove::Right ? 1 : -1;
+  const bool forward = move == FocusMove::Down || move == FocusMove::Right;
   const SDL_Rect& from = items[i].rect;
   std::optional<std::size_t> best;
   long best_score = std::numeric_limits<long>::max();
   for (std::size_t j = 0; j < n; ++j) {
     const SDL_Rect& to = items[j].rect;
-    const int along = sign * (vertical ? centre_y(to) - centre_y(from) : centre_x(to) - centre_x(from));
-    if (j == i || along <= 0) continue;
+    // How far `to` lies beyond `from`'s edge on that side; negative: not wholly that way.
+    const int along = vertical ? (forward ? to.y - (from.y + from.h) : from.y - (to.y + to.h))
+                               : (forward ? to.x - (from.x + from.w) : from.x - (to.x + to.w));
+    if (j == i || along < 0) continue;
     const int sideways = vertical ? gap_between(from.x, from.x + from.w, to.x, to.x + to.w)
                                   : gap_between(from.y, from.y + from.h, to.y, to.y + to.h);
     const long score = static_cast<long>(along) + 2L * sideways;

@@ -64,10 +64,10 @@ FocusInput focus_input(const SDL_Event& event, bool typing);
 
 // The item a move leads to from `current` (none: nothing focused yet, which
 // leads to the first item, or the last for Previous). Next and Previous go in
-// list order and wrap; a direction picks, among the items whose centre lies that
-// way, the one nearest along it, where a sideways gap (between the two items'
-// extents across the move) counts double; ties go to the earlier item. Nothing
-// that way: it stays.
+// list order and wrap; a direction picks, among the items that lie wholly beyond
+// the focused one's edge on that side, the nearest, where the gap along the move
+// and twice the gap sideways (between the two items' extents across the move)
+// add up; ties go to the earlier item. Nothing that way: it stays.
 std::optional<std::size_t> next_focus(std::span<const FocusItem> items, std::optional<std::size_t> current,
                                       FocusMove move);
 
