@@ -230,6 +230,17 @@ TEST_F(HoldDialog, APressThatStartedElsewhereCountsOnceOverTheButton) {
   EXPECT_EQ(run(in), std::make_pair(true, std::uint64_t{110}));
 }
 
+// Without a mouse: Tab twice puts the focus on the red button, and A held there
+// counts like the mouse button held over it; B cancels like Escape.
+TEST_F(HoldDialog, TheGamepadsAHeldOnTheFocusedButtonConfirms) {
+  frames::ScriptedInput in;
+  in.key(1, SDLK_TAB).key(1, SDLK_TAB).at(2, pad_event(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
+  EXPECT_EQ(run(in), std::make_pair(true, std::uint64_t{101}));
+  frames::ScriptedInput back;
+  tap(back, 4, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(run(back), std::make_pair(false, std::uint64_t{4}));
+}
+
 TEST_F(HoldDialog, EscapeAndTheWindowCloseCancelEvenWhileHeld) {
   frames::ScriptedInput held;
   held.mouse_move(1, on_button.x, on_button.y).at(1, mouse_button(SDL_MOUSEBUTTONDOWN, on_button));
