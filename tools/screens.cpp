@@ -2,7 +2,9 @@
 // headless with scripted input, at full speed.
 //
 //   wt-screens shots <folder>   PNGs of the sign-in dialog, the main menu, the
-//                               leaderboard and a solo game, for the README
+//                               leaderboard, the settings, a solo game, the
+//                               lobby (with the focus ring) and a battle
+//                               against the computer, for the README
 //   wt-screens flow             registers "Tester", starts solo, leaves it with
 //                               Escape, opens the leaderboard and quits
 //   wt-screens settings         registers "Tester", renames the account and
@@ -35,6 +37,7 @@
 #include "game/app.h"
 #include "render/frame_runner.h"
 #include "ui/layout.h"
+#include "ui/lobby_layout.h"
 #include "ui/settings_layout.h"
 
 using namespace wt;
@@ -131,7 +134,7 @@ void shot(Driver& d, std::uint64_t wait, const std::string& path) {
   });
 }
 
-constexpr std::size_t SOLO = 0, LEADERBOARD = 2, SETTINGS = 3, EXIT = 4;
+constexpr std::size_t SOLO = 0, MULTI = 1, LEADERBOARD = 2, SETTINGS = 3, EXIT = 4;
 constexpr std::size_t PROFILE_TAB = 0, SOUND_TAB = 1, DISPLAY_TAB = 2;
 
 // A click on a control of the settings screen, placed for the window as it is then.
@@ -222,6 +225,35 @@ void flow_steps(Driver& d) {
   menu_click(d, 10, EXIT);
 }
 
+// A battle against the computer ("Mittel", a race to 15 blocks) from the lobby's
+// computer tab: ready in the waiting room, a few pieces dropped, then the shot,
+// and Escape back to the main menu. The computer plays on the wall clock in a
+// thread of its own, so the battle runs at the real 60 frames per second.
+void battle_shot_steps(Driver& d, const std::string& lobby_path, const std::string& path) {
+  menu_click(d, 10, MULTI);
+  const auto lobby = [](const Canvas& c) { return lobby_layout(c.width(), c.height(), scale()); };
+  // The lobby with the keyboard's focus ring on "Server erstellen" (arrow down
+  // shows it on the first tab, Tab goes on in screen order).
+  key(d, 5, SDLK_DOWN);
+  d.after(1, [](Canvas&, auto& in) {
+    for (int i = 0; i < 10; ++i) in.key(0, SDLK_TAB);
+  });
+  shot(d, 5, lobby_path);
+  d.after(5, [=](Canvas& c, auto& in) { click(in, lobby(c).computer_tab); });
+  d.after(5, [=](Canvas& c, auto& in) { click(in, lobby(c).create); });
+  d.after(20, [](Canvas& c, auto& in) {
+    frames::set_frame_cap(true);
+    click(in, waiting_room_layout(c.width(), c.height(), scale()).ready);
+  });
+  const SDL_Keycode moves[] = {SDLK_SPACE, SDLK_UP, SDLK_SPACE, SDLK_LEFT, SDLK_SPACE, SDLK_SPACE};
+  for (SDL_Keycode k : moves) key(d, 60, k);
+  shot(d, 120, path);
+  d.after(1, [](Canvas&, auto& in) {
+    frames::set_frame_cap(false);
+    in.key(0, SDLK_ESCAPE);
+  });
+}
+
 void shot_steps(Driver& d, const std::string& folder) {
   sign_in_steps(d, "Wimzel", "turm123", /*registering=*/true, folder + "/sign-in.png");
   shot(d, 30, folder + "/main-menu.png");
@@ -239,6 +271,7 @@ void shot_steps(Driver& d, const std::string& folder) {
   for (int i = 0; i < 6; ++i) key(d, 70, i % 2 == 0 ? SDLK_UP : SDLK_SPACE);
   shot(d, 90, folder + "/solo.png");
   key(d, 1, SDLK_ESCAPE);
+  battle_shot_steps(d, folder + "/lobby.png", folder + "/battle.png");
   menu_click(d, 10, EXIT);
 }
 

@@ -132,7 +132,7 @@ std::optional<std::size_t> next_focus(std::span<const FocusItem> items, std::opt
 }
 
 FocusRingStyle focus_ring_style(double ui_scale) {
-  return {std::max(3, scaled(4, ui_scale)), std::max(2, scaled(2, ui_scale))};
+  return {std::max(3, scaled(4, ui_scale)), std::max(3, scaled(3, ui_scale))};
 }
 
 std::optional<std::size_t> FocusRing::index_of(std::span<const FocusItem> items) const {
