@@ -37,7 +37,8 @@ void install_fullscreen_filter(std::function<void()> toggle);
 void remove_fullscreen_filter();
 
 // All pending events, oldest first, handed on unchanged: the key presses that
-// switched fullscreen stay in the list. Scripted events due at this frame are
+// switched fullscreen stay in the list (a left-stick motion is followed by the
+// D-pad events it stands for, see use_game_controllers). Scripted events due at this frame are
 // pushed into SDL's queue first, so they travel the same way as real input.
 std::vector<SDL_Event> poll_events();
 

@@ -45,8 +45,10 @@
 #include "ui/main_menu_host.h"
 #include "ui/menu.h"
 #include "ui/waiting_room.h"
+#include "virtual_pad.h"
 
 using namespace wt;
+using wt::tools::VirtualPad;
 
 namespace {
 
@@ -73,39 +75,6 @@ Seen look_at(Canvas& c, double s) {
 }
 
 SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
-
-// A gamepad made of SDL's virtual joystick, with the standard controller layout
-// (SDL maps its buttons and axes in SDL_GameControllerButton / Axis order). The
-// game opens it itself when SDL announces it; this keeps a handle of its own to
-// move the buttons and sticks.
-class VirtualPad {
- public:
-  VirtualPad() {
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Wimzel Testpad";
-    index_ = SDL_JoystickAttachVirtualEx(&desc);
-    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
-  }
-  ~VirtualPad() {
-    if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
-    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-  }
-  VirtualPad(const VirtualPad&) = delete;
-  VirtualPad& operator=(const VirtualPad&) = delete;
-
-  bool ok() const { return joystick_ != nullptr; }
-  void button(int which, bool down) { SDL_JoystickSetVirtualButton(joystick_, which, down ? 1 : 0); }
-  void axis(int which, int value) { SDL_JoystickSetVirtualAxis(joystick_, which, static_cast<Sint16>(value)); }
-
- private:
-  int index_ = -1;
-  SDL_Joystick* joystick_ = nullptr;
-};
 
 // One change of the virtual pad at an absolute frame.
 struct PadStep {
