@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "display/game_controllers.h"
 #include "game/battle_loop.h"
 #include "game/solo_mode.h"
 #include "render/canvas.h"
@@ -99,10 +100,14 @@ int run_application() {
   });
 
   {
+    // Gamepads, opened as they are plugged in; closed before SDL shuts down.
+    GameControllers controllers;
+    frames::use_game_controllers(&controllers);
     Canvas screen(renderer);
     MainMenu menu(screen);
     // Closing the window in the sign-in dialog ends the program here.
     if (menu.start_session()) run_screens(screen, menu);
+    frames::use_game_controllers(nullptr);
   }
   frames::remove_fullscreen_filter();
   shut_down_media();

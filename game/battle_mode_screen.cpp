@@ -90,17 +90,18 @@ class MultiplayerBattle::Screen {
   }
 
   std::optional<BattleExit> handle(const SDL_Event& e) {
-    if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) return BattleExit::Menu;
+    if (leave_request(e)) return BattleExit::Menu;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       display_mgr().handle_resize(e.window.data1, e.window.data2);
       renderer_._check_scale();
     }
     keys_.on_event(e);
     if (rules_.done) {
-      const bool confirm =
-          key_pressed(e, SDLK_SPACE) || key_pressed(e, SDLK_RETURN) || key_pressed(e, SDLK_KP_ENTER);
+      // On a gamepad A stands for "Zurück zur Lobby" (like Space) and B for "Hauptmenü".
+      const bool confirm = key_pressed(e, SDLK_SPACE) || key_pressed(e, SDLK_RETURN) ||
+                           key_pressed(e, SDLK_KP_ENTER) || pad_pressed(e, SDL_CONTROLLER_BUTTON_A);
       if (lobby_button_.handle_event(e) || confirm) return BattleExit::Lobby;
-      if (menu_button_.handle_event(e)) return BattleExit::Menu;
+      if (menu_button_.handle_event(e) || pad_pressed(e, SDL_CONTROLLER_BUTTON_B)) return BattleExit::Menu;
       return std::nullopt;
     }
     const AimFrame aim{screen_.width(), renderer_.scale(), PLAYER_OFFSET};

@@ -14,7 +14,30 @@ int wheel_steps(int notches) {
   return notches;
 }
 
+std::optional<PieceCommand> pad_command(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PieceCommand{Kind::Nudge, -1};
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PieceCommand{Kind::Nudge, +1};
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+    case SDL_CONTROLLER_BUTTON_Y:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PieceCommand{Kind::Rotate, 1};
+    case SDL_CONTROLLER_BUTTON_X:
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PieceCommand{Kind::Rotate, -1};
+    case SDL_CONTROLLER_BUTTON_A: return PieceCommand{Kind::Drop};
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
+
+bool pad_pressed(const SDL_Event& event, SDL_GameControllerButton button) {
+  return event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == button;
+}
+
+bool leave_request(const SDL_Event& event) {
+  return event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
+         pad_pressed(event, SDL_CONTROLLER_BUTTON_BACK);
+}
 
 bool key_pressed(const SDL_Event& event, SDL_Keycode key) {
   return event.type == SDL_KEYDOWN && event.key.repeat == 0 && event.key.keysym.sym == key;
@@ -54,6 +77,7 @@ std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame
       if (notches == 0) return std::nullopt;
       return PieceCommand{Kind::Rotate, wheel_steps(notches)};
     }
+    case SDL_CONTROLLERBUTTONDOWN: return pad_command(event.cbutton.button);
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) return PieceCommand{Kind::Drop};
       if (event.button.button == SDL_BUTTON_RIGHT) return PieceCommand{Kind::Rotate, 1};
@@ -67,6 +91,12 @@ void HeldKeyTracker::on_event(const SDL_Event& event) {
     *this = {};
     return;
   }
+  if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONUP) {
+    const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+    if (event.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) pad_left_ = down;
+    if (event.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) pad_right_ = down;
+    return;
+  }
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
   const bool down = event.type == SDL_KEYDOWN;
   switch (event.key.keysym.sym) {
@@ -78,6 +108,6 @@ void HeldKeyTracker::on_event(const SDL_Event& event) {
   }
 }
 
-HeldKeys HeldKeyTracker::held() const { return {left_ || a_, right_ || d_}; }
+HeldKeys HeldKeyTracker::held() const { return {left_ || a_ || pad_left_, right_ || d_ || pad_right_}; }
 
 }  // namespace wt

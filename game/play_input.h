@@ -10,6 +10,14 @@
 //   wheel                  one quarter turn per notch, forward = +1
 //   right click            turn a quarter
 //   P, gamepad Start       pause / continue (solo only; losing the focus pauses too)
+//
+// A gamepad (the left stick arrives as the D-pad, see display/game_controllers.h):
+//   D-pad / stick left, right   nudge the ghost (held: it keeps moving, like the arrow keys)
+//   D-pad / stick up, Y, right shoulder   turn a quarter
+//   X, left shoulder            turn a quarter back
+//   A                           drop; on a result banner: the left button (like Space)
+//   B                           on a result banner: "Hauptmenü"
+//   Back                        leave, like Escape
 #pragma once
 
 #include <SDL.h>
@@ -48,8 +56,15 @@ std::optional<PauseRequest> pause_request(const SDL_Event& event);
 // Whether the event is a key press (not a repeat) of `key`.
 bool key_pressed(const SDL_Event& event, SDL_Keycode key);
 
-// Tracks the steering keys from the events a screen sees, so scripted input
-// steers exactly like a keyboard. Losing the window focus releases them: a key
+// Whether the event is a press of the gamepad button.
+bool pad_pressed(const SDL_Event& event, SDL_GameControllerButton button);
+
+// Whether the event asks to leave the screen: window closed, Escape or the
+// gamepad's Back button.
+bool leave_request(const SDL_Event& event);
+
+// Tracks the steering keys and the D-pad's left and right from the events a
+// screen sees, so scripted input steers exactly like a keyboard. Losing the window focus releases them: a key
 // let go in another window must not keep the ghost moving.
 class HeldKeyTracker {
  public:
@@ -58,6 +73,7 @@ class HeldKeyTracker {
 
  private:
   bool left_ = false, a_ = false, right_ = false, d_ = false;
+  bool pad_left_ = false, pad_right_ = false;
 };
 
 // Runs the command on either game's rules.

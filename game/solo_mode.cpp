@@ -56,7 +56,7 @@ bool SoloMode::frame(std::span<const SDL_Event> events) {
 
 void SoloMode::handle(const SDL_Event& event) {
   held_keys_.on_event(event);
-  if (event.type == SDL_QUIT || key_pressed(event, SDLK_ESCAPE)) {
+  if (leave_request(event)) {
     leaving_ = true;
     return;
   }
@@ -73,13 +73,14 @@ void SoloMode::handle(const SDL_Event& event) {
 }
 
 // Both buttons see every event (so both show hover); the menu button first.
+// On a gamepad B stands for "Hauptmenü" and A, like Space, for "Neuer Turm".
 void SoloMode::handle_ended(const SDL_Event& event) {
-  if (btn_menu_.handle_event(event)) {
+  if (btn_menu_.handle_event(event) || pad_pressed(event, SDL_CONTROLLER_BUTTON_B)) {
     leaving_ = true;
     return;
   }
   const bool restart_clicked = btn_restart_.handle_event(event);
-  if (restart_clicked || key_pressed(event, SDLK_SPACE)) restart();
+  if (restart_clicked || key_pressed(event, SDLK_SPACE) || pad_pressed(event, SDL_CONTROLLER_BUTTON_A)) restart();
 }
 
 // The stored best is read again, so it includes the game just saved.

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/config.h"
+#include "display/game_controllers.h"
 
 namespace wt::frames {
 namespace {
@@ -21,6 +22,7 @@ struct RunnerState {
   bool script_active = false;
   std::uint64_t script_frame = 0;
   std::function<void(Canvas&, std::uint64_t)> hook;
+  GameControllers* controllers = nullptr;
 };
 
 RunnerState& state() {
@@ -95,7 +97,13 @@ std::vector<SDL_Event> poll_events() {
   push_due_script_events();
   std::vector<SDL_Event> events;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) events.push_back(e);
+  while (SDL_PollEvent(&e)) {
+    events.push_back(e);
+    // A stick motion is followed by the D-pad presses it stands for.
+    if (state().controllers != nullptr) {
+      for (const SDL_Event& dpad : state().controllers->follow(e)) events.push_back(dpad);
+    }
+  }
   if (state().fullscreen_toggle) {
     for (const SDL_Event& ev : events) {
       if (is_fullscreen_switch(ev)) state().fullscreen_toggle();
@@ -103,6 +111,8 @@ std::vector<SDL_Event> poll_events() {
   }
   return events;
 }
+
+void use_game_controllers(GameControllers* controllers) { state().controllers = controllers; }
 
 void present(Canvas& canvas) {
   RunnerState& s = state();

@@ -21,6 +21,10 @@
 
 #include "render/canvas.h"
 
+namespace wt {
+class GameControllers;
+}
+
 namespace wt::frames {
 
 // True for a key press that switches fullscreen: F11 with any modifiers, or
@@ -33,9 +37,15 @@ void install_fullscreen_filter(std::function<void()> toggle);
 void remove_fullscreen_filter();
 
 // All pending events, oldest first, handed on unchanged: the key presses that
-// switched fullscreen stay in the list. Scripted events due at this frame are
+// switched fullscreen stay in the list (a left-stick motion is followed by the
+// D-pad events it stands for, see use_game_controllers). Scripted events due at this frame are
 // pushed into SDL's queue first, so they travel the same way as real input.
 std::vector<SDL_Event> poll_events();
+
+// The gamepads of the running program: every later poll_events() lets them
+// follow the hot-plug events and puts the D-pad events that a left-stick motion
+// stands for right after that motion (nullptr: none).
+void use_game_controllers(GameControllers* controllers);
 
 // Shows the frame: runs the frame hook, presents, ages the canvas's caches,
 // counts the frame and waits so that at most FPS frames per second are shown.

@@ -6,9 +6,12 @@
 //
 // Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
 //                      [--script host|guest|computer --join registry|discovery|address
-//                       --exchange DIR [--rounds N] [--no-frame-cap]]
+//                       --exchange DIR [--rounds N] [--no-frame-cap] [--input pad]]
 // The computer script plays against the computer ("Leicht") from the lobby's
-// computer tab, alone, with no exchange folder.
+// computer tab, alone, with no exchange folder. With --input pad it uses no mouse
+// and no keyboard: a virtual gamepad (SDL's virtual joystick, plugged in after
+// start-up) moves the focus through the lobby and the waiting room, presses the
+// buttons, steers, turns and drops in the battle and leaves the banners.
 // The host script writes "CODE PORT" to DIR/room once its room is open; the guest
 // script waits for that file. Results go to standard output, one line each:
 //   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost | DONE
@@ -32,6 +35,7 @@
 #include "core/config.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "display/game_controllers.h"
 #include "game/battle_loop.h"
 #include "net/computer_opponent.h"
 #include "net/server.h"
@@ -41,8 +45,10 @@
 #include "ui/main_menu_host.h"
 #include "ui/menu.h"
 #include "ui/waiting_room.h"
+#include "virtual_pad.h"
 
 using namespace wt;
+using wt::tools::VirtualPad;
 
 namespace {
 
@@ -70,6 +76,14 @@ Seen look_at(Canvas& c, double s) {
 
 SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
+// One change of the virtual pad at an absolute frame.
+struct PadStep {
+  std::uint64_t frame;
+  bool is_axis;
+  int which;
+  int value;  // button: 1 down, 0 up; axis: position
+};
+
 struct Options {
   std::string name = "Spieler";
   std::string script;  // "", "host" or "guest"
@@ -77,16 +91,18 @@ struct Options {
   std::string exchange;
   int rounds = 3;
   bool frame_cap = true;
+  bool pad = false;  // --input pad
 };
 
 // One side of the end-to-end run. Each frame it looks at the picture and, on
 // entering a screen, queues that screen's input a few frames later.
 class Script {
  public:
-  Script(Options options, MenuHost& menu) : o_(std::move(options)), menu_(menu) {}
+  Script(Options options, MenuHost& menu, VirtualPad* pad) : o_(std::move(options)), menu_(menu), pad_(pad) {}
 
   void on_frame(Canvas& c) {
     ++frame_;
+    apply_pad_steps();
     const Seen seen = look_at(c, menu_.ui_scale());
     if (seen != last_) entered(seen);
     last_ = seen;
@@ -102,6 +118,18 @@ class Script {
   }
 
   void start() {
+    if (pad_ != nullptr) {
+      // The lobby by D-pad (the focus rule picks the nearest widget that way):
+      // up twice to the computer tab and into it; down over the join tab to the
+      // strength, Mittel -> Schwer -> Leicht; down to the mode, down to the
+      // target field, right to "-5", 15 -> 10 -> 5 -> 1 block; down to the start.
+      // The pad is plugged in at start-up; the game opens it in its first frames.
+      using B = SDL_GameControllerButton;
+      const B up = SDL_CONTROLLER_BUTTON_DPAD_UP, down = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+              right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, a = SDL_CONTROLLER_BUTTON_A;
+      pad_presses(5, {up, up, a, down, down, a, a, down, down, right, a, a, a, down, a});
+      return;
+    }
     const LobbyLayout l = lobby_layout(menu_.screen().width(), menu_.screen().height(), menu_.ui_scale());
     frames::ScriptedInput in;
     if (o_.script == "host") {
@@ -122,6 +150,57 @@ class Script {
   }
 
  private:
+  // Button taps `delay` frames from now, three frames apart, each held for one frame.
+  void pad_presses(std::uint64_t delay, std::initializer_list<SDL_GameControllerButton> buttons) {
+    std::uint64_t at = frame_ + 1 + delay;
+    for (SDL_GameControllerButton b : buttons) {
+      pad_steps_.push_back({at, false, b, 1});
+      pad_steps_.push_back({at + 1, false, b, 0});
+      at += 3;
+    }
+  }
+
+  void pad_stick_x(std::uint64_t delay, int value) { pad_steps_.push_back({frame_ + 1 + delay, true, 0, value}); }
+
+  void apply_pad_steps() {
+    if (pad_ == nullptr) return;
+    std::erase_if(pad_steps_, [&](const PadStep& step) {
+      if (step.frame > frame_) return false;
+      if (step.is_axis) {
+        pad_->axis(step.which, step.value);
+      } else {
+        pad_->button(step.which, step.value != 0);
+      }
+      return true;
+    });
+  }
+
+  // The waiting room by D-pad: down shows the focus on the copy button, then
+  // down to the target, the drop time and the row of cancel and ready, right to
+  // ready, and A.
+  // A battle: a turn with the right shoulder, the stick pushed right for two
+  // frames, and A drops. A banner: A back to the waiting room, B to leave.
+  void entered_by_pad(Seen seen) {
+    using B = SDL_GameControllerButton;
+    const B down = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+    switch (seen) {
+      case Seen::WaitingRoom:
+        pad_presses(20, {down, down, down, down, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A});
+        break;
+      case Seen::Battle:
+        pad_presses(5, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER});
+        pad_stick_x(8, 30000);
+        pad_stick_x(10, 0);
+        pad_presses(14, {SDL_CONTROLLER_BUTTON_A});
+        break;
+      case Seen::Won:
+      case Seen::Lost:
+        pad_presses(30, {round_ >= o_.rounds ? SDL_CONTROLLER_BUTTON_B : SDL_CONTROLLER_BUTTON_A});
+        break;
+      case Seen::Other: break;
+    }
+  }
+
   // Events `delay` frames from now, each at its own frame of `in`.
   void queue(std::uint64_t delay, const frames::ScriptedInput& in) {
     for (const frames::ScriptedInput::Entry& entry : in.entries()) {
@@ -131,30 +210,41 @@ class Script {
 
   void entered(Seen seen) {
     Canvas& c = menu_.screen();
+    if (seen == Seen::Battle) ++round_;
+    if (pad_ != nullptr) {
+      report(seen);
+      return entered_by_pad(seen);
+    }
     switch (seen) {
       case Seen::WaitingRoom: {
         if (o_.script == "host" && menu_.active_server()) write_room();
-        if (o_.script == "computer" && menu_.active_computer()) {
-          std::printf("OPPONENT %s\n", menu_.active_computer()->name().c_str());
-          std::fflush(stdout);
-        }
+        report(seen);
         const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), menu_.ui_scale());
         queue(20, frames::ScriptedInput().click(0, centre(l.ready).x, centre(l.ready).y));
         break;
       }
       case Seen::Battle:
-        ++round_;
         if (o_.script != "guest") queue(5, frames::ScriptedInput().key(0, SDLK_SPACE));
         if (o_.script == "guest" && round_ >= o_.rounds) queue(60, frames::ScriptedInput().key(0, SDLK_ESCAPE));
         break;
       case Seen::Won:
       case Seen::Lost:
-        std::printf("RESULT %d %s\n", round_, seen == Seen::Won ? "won" : "lost");
-        std::fflush(stdout);
+        report(seen);
         queue(30, frames::ScriptedInput().key(0, round_ >= o_.rounds ? SDLK_ESCAPE : SDLK_SPACE));
         break;
       case Seen::Other: break;
     }
+  }
+
+  // The lines the end-to-end tests read: the opponent on entering the waiting
+  // room against the computer, the result on a banner.
+  void report(Seen seen) {
+    if (seen == Seen::WaitingRoom && o_.script == "computer" && menu_.active_computer()) {
+      std::printf("OPPONENT %s\n", menu_.active_computer()->name().c_str());
+    } else if (seen == Seen::Won || seen == Seen::Lost) {
+      std::printf("RESULT %d %s\n", round_, seen == Seen::Won ? "won" : "lost");
+    }
+    std::fflush(stdout);
   }
 
   void write_room() {
@@ -191,6 +281,8 @@ class Script {
   bool joined_ = false;
   bool room_written_ = false;
   std::vector<frames::ScriptedInput::Entry> pending_;  // absolute frame numbers
+  VirtualPad* pad_ = nullptr;                           // --input pad
+  std::vector<PadStep> pad_steps_;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -208,6 +300,10 @@ std::optional<Options> parse(int argc, char** argv) {
       o.join = argv[++i];
     } else if (has_value && arg == "--exchange") {
       o.exchange = argv[++i];
+    } else if (has_value && arg == "--input") {
+      const std::string input = argv[++i];
+      if (input != "pad") return std::nullopt;
+      o.pad = true;
     } else if (has_value && arg == "--rounds") {
       o.rounds = std::max(1, std::atoi(argv[++i]));
     } else if (has_value && arg == "--set") {
@@ -220,6 +316,7 @@ std::optional<Options> parse(int argc, char** argv) {
     }
   }
   if (!o.script.empty() && o.script != "host" && o.script != "guest" && o.script != "computer") return std::nullopt;
+  if (o.pad && o.script != "computer") return std::nullopt;
   return o;
 }
 
@@ -229,13 +326,17 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
     std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--set VAR=WERT]... [--script host|guest "
-                         "--join registry|discovery|address --exchange ORDNER [--rounds N] [--no-frame-cap]]\n");
+                         "--join registry|discovery|address --exchange ORDNER [--rounds N] [--no-frame-cap]] "
+                         "[--script computer --input pad]\n");
     return 2;
   }
   load_env_settings_or_exit();
   (void)folders();
   (void)db();
   (void)sound_mgr();
+  // The headless window never has the input focus, and SDL holds back gamepad
+  // events from a program without it.
+  if (options->pad) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
     return 1;
@@ -251,13 +352,23 @@ int main(int argc, char** argv) {
   display_mgr().set_window_decorations();
   frames::set_frame_cap(options->frame_cap);
   {
+    GameControllers controllers;
+    frames::use_game_controllers(&controllers);
+    std::optional<VirtualPad> pad;
+    if (options->pad) {
+      pad.emplace();
+      if (!pad->ok()) {
+        std::fprintf(stderr, "Virtuelles Gamepad: %s\n", SDL_GetError());
+        return 1;
+      }
+    }
     Canvas screen(renderer);
     MainMenu main_menu(screen);
     main_menu.player_name = options->name;
     MainMenuHost menu(main_menu);
     std::optional<Script> script;
     if (!options->script.empty()) {
-      script.emplace(*options, menu);
+      script.emplace(*options, menu, pad ? &*pad : nullptr);
       frames::set_frame_hook([&script](Canvas& c, std::uint64_t) { script->on_frame(c); });
       script->start();
     }
@@ -266,6 +377,7 @@ int main(int argc, char** argv) {
     }
     frames::set_frame_hook({});
     menu.cleanup_server();
+    frames::use_game_controllers(nullptr);
   }
   std::printf("DONE\n");
   sound_mgr().shutdown();

@@ -2,7 +2,9 @@
 // headless with scripted input, at full speed.
 //
 //   wt-screens shots <folder>   PNGs of the sign-in dialog, the main menu, the
-//                               leaderboard and a solo game, for the README
+//                               leaderboard, the settings, a solo game, the
+//                               lobby (with the focus ring) and a battle
+//                               against the computer, for the README
 //   wt-screens flow             registers "Tester", starts solo, leaves it with
 //                               Escape, opens the leaderboard and quits
 //   wt-screens settings         registers "Tester", renames the account and
@@ -15,6 +17,13 @@
 //                               started with, turns the effects up once more, quits
 //   wt-screens uninstall        registers, confirms the uninstall in the settings
 //                               by holding the red button; the game ends
+//   wt-screens gamepad          from start-up to a finished battle without a mouse:
+//                               registers "Pad" by keyboard alone (Tab, Return),
+//                               then only a virtual gamepad: main menu, lobby
+//                               (computer, "Leicht", a race to 1 block), waiting
+//                               room, the battle to its banner, the main menu
+//                               again and "Spiel Beenden"; the game must end by
+//                               itself, else the exit status is 3
 //   wt-screens first-frame      quits right after the sign-in dialog's first frame
 //
 // The game keeps its data beside the executable when that folder is writable,
@@ -25,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +46,9 @@
 #include "game/app.h"
 #include "render/frame_runner.h"
 #include "ui/layout.h"
+#include "ui/lobby_layout.h"
 #include "ui/settings_layout.h"
+#include "virtual_pad.h"
 
 using namespace wt;
 
@@ -57,6 +70,17 @@ class Driver {
     frames::set_frame_hook([this](Canvas& canvas, std::uint64_t frame) { on_frame(canvas, frame); });
   }
 
+  // The virtual gamepad, plugged in on first use (SDL runs by then: steps run
+  // in the frame hook).
+  tools::VirtualPad& pad() {
+    if (!pad_) pad_.emplace();
+    return *pad_;
+  }
+
+  // The game must end by itself within `frames` frames after the last step,
+  // instead of being closed by the script.
+  void must_end_by_itself(std::uint64_t frames) { end_within_ = frames; }
+
  private:
   struct Step {
     std::uint64_t wait;
@@ -72,6 +96,13 @@ class Driver {
       std::_Exit(3);
     }
     if (next_ >= steps_.size()) {
+      if (end_within_ > 0) {
+        if (frame > due_ + end_within_) {
+          std::printf("wt-screens: the game did not end by itself\n");
+          std::_Exit(3);
+        }
+        return;
+      }
       // Script done: close the window until the program has ended (once for a
       // game screen, once more for the main menu).
       if (frame % 10 == 0) frames::set_scripted_input(frames::ScriptedInput{}.quit(0));
@@ -88,6 +119,8 @@ class Driver {
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::uint64_t due_ = 0;
+  std::optional<tools::VirtualPad> pad_;
+  std::uint64_t end_within_ = 0;
 };
 
 double scale() { return display_mgr().get_ui_scale(); }
@@ -131,7 +164,7 @@ void shot(Driver& d, std::uint64_t wait, const std::string& path) {
   });
 }
 
-constexpr std::size_t SOLO = 0, LEADERBOARD = 2, SETTINGS = 3, EXIT = 4;
+constexpr std::size_t SOLO = 0, MULTI = 1, LEADERBOARD = 2, SETTINGS = 3, EXIT = 4;
 constexpr std::size_t PROFILE_TAB = 0, SOUND_TAB = 1, DISPLAY_TAB = 2;
 
 // A click on a control of the settings screen, placed for the window as it is then.
@@ -222,6 +255,35 @@ void flow_steps(Driver& d) {
   menu_click(d, 10, EXIT);
 }
 
+// A battle against the computer ("Mittel", a race to 15 blocks) from the lobby's
+// computer tab: ready in the waiting room, a few pieces dropped, then the shot,
+// and Escape back to the main menu. The computer plays on the wall clock in a
+// thread of its own, so the battle runs at the real 60 frames per second.
+void battle_shot_steps(Driver& d, const std::string& lobby_path, const std::string& path) {
+  menu_click(d, 10, MULTI);
+  const auto lobby = [](const Canvas& c) { return lobby_layout(c.width(), c.height(), scale()); };
+  // The lobby with the keyboard's focus ring on "Server erstellen" (arrow down
+  // shows it on the first tab, Tab goes on in screen order).
+  key(d, 5, SDLK_DOWN);
+  d.after(1, [](Canvas&, auto& in) {
+    for (int i = 0; i < 10; ++i) in.key(0, SDLK_TAB);
+  });
+  shot(d, 5, lobby_path);
+  d.after(5, [=](Canvas& c, auto& in) { click(in, lobby(c).computer_tab); });
+  d.after(5, [=](Canvas& c, auto& in) { click(in, lobby(c).create); });
+  d.after(20, [](Canvas& c, auto& in) {
+    frames::set_frame_cap(true);
+    click(in, waiting_room_layout(c.width(), c.height(), scale()).ready);
+  });
+  const SDL_Keycode moves[] = {SDLK_SPACE, SDLK_UP, SDLK_SPACE, SDLK_LEFT, SDLK_SPACE, SDLK_SPACE};
+  for (SDL_Keycode k : moves) key(d, 60, k);
+  shot(d, 120, path);
+  d.after(1, [](Canvas&, auto& in) {
+    frames::set_frame_cap(false);
+    in.key(0, SDLK_ESCAPE);
+  });
+}
+
 void shot_steps(Driver& d, const std::string& folder) {
   sign_in_steps(d, "Wimzel", "turm123", /*registering=*/true, folder + "/sign-in.png");
   shot(d, 30, folder + "/main-menu.png");
@@ -239,7 +301,48 @@ void shot_steps(Driver& d, const std::string& folder) {
   for (int i = 0; i < 6; ++i) key(d, 70, i % 2 == 0 ? SDLK_UP : SDLK_SPACE);
   shot(d, 90, folder + "/solo.png");
   key(d, 1, SDLK_ESCAPE);
+  battle_shot_steps(d, folder + "/lobby.png", folder + "/battle.png");
   menu_click(d, 10, EXIT);
+}
+
+// Gamepad buttons tapped `wait` frames from now and then every 3 frames: down
+// for one frame, then up.
+void pad_taps(Driver& d, std::uint64_t wait, std::initializer_list<SDL_GameControllerButton> buttons) {
+  for (SDL_GameControllerButton b : buttons) {
+    d.after(wait, [&d, b](Canvas&, auto&) { d.pad().button(b, true); });
+    d.after(1, [&d, b](Canvas&, auto&) { d.pad().button(b, false); });
+    wait = 2;
+  }
+}
+
+void gamepad_steps(Driver& d) {
+  // The real frame rate: the computer plays on the wall clock.
+  d.after(0, [&d](Canvas&, auto&) {
+    frames::set_frame_cap(true);
+    if (!d.pad().ok()) std::printf("wt-screens: no virtual gamepad: %s\n", SDL_GetError());
+  });
+  // Sign-in by keyboard: Shift+Tab to the mode switch and Return (registration),
+  // then Tab through name, password and its repetition to the submit button.
+  d.after(3, [](Canvas&, auto& in) { in.key(0, SDLK_TAB, KMOD_LSHIFT); });
+  key(d, 1, SDLK_RETURN);
+  for (const char* text : {"Pad", "geheim1", "geheim1"}) {
+    key(d, 1, SDLK_TAB);
+    d.after(1, [=](Canvas&, auto& in) { in.text(0, text); });
+  }
+  key(d, 1, SDLK_TAB);
+  key(d, 1, SDLK_RETURN);
+  // From here on only the gamepad.
+  using B = SDL_GameControllerButton;
+  const B up = SDL_CONTROLLER_BUTTON_DPAD_UP, down = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+          right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, a = SDL_CONTROLLER_BUTTON_A;
+  pad_taps(d, 20, {down, down, a});  // "Online Multiplayer"
+  // The lobby: the computer tab, strength down to "Leicht", target 15 -> 1, start.
+  pad_taps(d, 20, {up, up, a, down, down, a, a, down, down, right, a, a, a, down, a});
+  pad_taps(d, 40, {down, down, down, down, right, a});  // ready in the waiting room
+  pad_taps(d, 60, {a});                                   // one piece: a race to 1 block
+  pad_taps(d, 420, {SDL_CONTROLLER_BUTTON_B});            // the banner: to the main menu
+  pad_taps(d, 30, {down, down, down, down, down, a});     // "Spiel Beenden"
+  d.must_end_by_itself(300);
 }
 
 // A few finished solo games of other players, so the leaderboard has rows.
@@ -257,7 +360,8 @@ void seed_leaderboard() {
 }
 
 int usage() {
-  std::printf("usage: wt-screens shots <folder> | flow | settings | settings-restart | uninstall | first-frame\n");
+  std::printf(
+      "usage: wt-screens shots <folder> | flow | settings | settings-restart | uninstall | gamepad | first-frame\n");
   return 2;
 }
 
@@ -281,6 +385,10 @@ int main(int argc, char** argv) {
     settings_restart_steps(driver);
   } else if (args[0] == "uninstall") {
     uninstall_steps(driver);
+  } else if (args[0] == "gamepad") {
+    // The headless window never has the input focus (see tools/virtual_pad.h).
+    SDL_setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    gamepad_steps(driver);
   } else if (args[0] == "first-frame") {
     driver.after(0, [](Canvas&, auto& in) { in.quit(0); });
   } else {

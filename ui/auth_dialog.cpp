@@ -3,6 +3,7 @@
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "ui/auth.h"
+#include "ui/focus.h"
 #include "ui/menu.h"
 #include "ui/widgets.h"
 
@@ -20,6 +21,7 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
   std::string status;
   Color status_color = TEXT_MUTED;
   const AccountService accounts = AccountService::of(database);
+  FocusRing focus;
 
   for (;;) {
     _check_scale();
@@ -33,28 +35,34 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
     submit.text = texts.submit;
     switch_mode.rect = l.switch_button;
     switch_mode.text = texts.switch_caption;
+    std::vector<FocusItem> focusable{focus_item(user), focus_item(password)};
+    if (registering) focusable.push_back(focus_item(confirm));
+    focusable.push_back(focus_item(submit));
+    focusable.push_back(focus_item(switch_mode));
     sound_mgr().update_music();
 
-    for (const SDL_Event& event : frames::poll_events()) {
-      if (event.type == SDL_QUIT) return false;
-      follow_resize(event);
-      user.handle_event(event);
-      password.handle_event(event);
-      if (registering) confirm.handle_event(event);
-      if (switch_mode.handle_event(event)) {
-        mode = registering ? AuthMode::Login : AuthMode::Register;
-        status.clear();
-      }
-      if (submit.handle_event(event)) {
-        AuthOutcome outcome = submit_auth(mode, user.value, password.value, confirm.value, accounts);
-        if (outcome.signed_in) {
-          current_user = std::move(outcome.signed_in->account);
-          player_name = outcome.signed_in->player_name;
-          _save_session(player_name);
-          return true;
+    for (const SDL_Event& raw : frames::poll_events()) {
+      for (const SDL_Event& event : focus.route(raw, focusable)) {
+        if (event.type == SDL_QUIT) return false;
+        follow_resize(event);
+        user.handle_event(event);
+        password.handle_event(event);
+        if (registering) confirm.handle_event(event);
+        if (switch_mode.handle_event(event)) {
+          mode = registering ? AuthMode::Login : AuthMode::Register;
+          status.clear();
         }
-        status = std::move(outcome.message);
-        status_color = DANGER_COLOR;
+        if (submit.handle_event(event)) {
+          AuthOutcome outcome = submit_auth(mode, user.value, password.value, confirm.value, accounts);
+          if (outcome.signed_in) {
+            current_user = std::move(outcome.signed_in->account);
+            player_name = outcome.signed_in->player_name;
+            _save_session(player_name);
+            return true;
+          }
+          status = std::move(outcome.message);
+          status_color = DANGER_COLOR;
+        }
       }
     }
 
@@ -68,6 +76,7 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
     if (registering) confirm.draw(screen, font_small, font_main);
     submit.draw(screen, font_btn);
     switch_mode.draw(screen, font_small);
+    focus.draw(screen, focusable, l.c);
     if (!status.empty()) screen.draw_text_centered(font_small, status, status_color, cx, l.status_y);
     frames::present(screen);
   }

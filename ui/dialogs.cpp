@@ -7,6 +7,7 @@
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
+#include "ui/focus.h"
 #include "ui/hold_confirm.h"
 #include "ui/menu.h"
 #include "ui/uninstall.h"
@@ -63,6 +64,7 @@ std::optional<std::string> MainMenu::_prompt_input_dialog(const std::string& tit
   field.active = true;
   PastelButton ok(0, 0, 10, 10, "OK", "check");
   PastelButton cancel(0, 0, 10, 10, "Abbrechen", "x");
+  FocusRing focus;
 
   for (;;) {
     _check_scale();
@@ -70,15 +72,18 @@ std::optional<std::string> MainMenu::_prompt_input_dialog(const std::string& tit
     field.rect = l.field;
     ok.rect = l.ok;
     cancel.rect = l.cancel;
+    const std::vector<FocusItem> focusable{focus_item(field), focus_item(ok), focus_item(cancel)};
 
-    for (const SDL_Event& event : frames::poll_events()) {
-      if (event.type == SDL_QUIT || is_key(event, SDLK_ESCAPE)) return std::nullopt;
-      follow_resize(event);
-      // Return confirms before the field sees it (the field would only drop its focus).
-      if (is_key(event, SDLK_RETURN)) return utf8::trim(field.value);
-      field.handle_event(event);
-      if (ok.handle_event(event)) return utf8::trim(field.value);
-      if (cancel.handle_event(event)) return std::nullopt;
+    for (const SDL_Event& raw : frames::poll_events()) {
+      for (const SDL_Event& event : focus.route(raw, focusable)) {
+        if (event.type == SDL_QUIT || is_key(event, SDLK_ESCAPE)) return std::nullopt;
+        follow_resize(event);
+        // Return confirms before the field sees it (the field would only drop its focus).
+        if (is_key(event, SDLK_RETURN)) return utf8::trim(field.value);
+        field.handle_event(event);
+        if (ok.handle_event(event)) return utf8::trim(field.value);
+        if (cancel.handle_event(event)) return std::nullopt;
+      }
     }
 
     draw_backdrop(/*advance_clouds=*/false);
@@ -87,6 +92,7 @@ std::optional<std::string> MainMenu::_prompt_input_dialog(const std::string& tit
     field.draw(screen, font_small, font_main);
     ok.draw(screen, font_btn);
     cancel.draw(screen, font_btn);
+    focus.draw(screen, focusable, l.c);
     frames::present(screen);
   }
 }
@@ -98,6 +104,7 @@ bool MainMenu::_prompt_confirm_dialog(const std::string& title, const std::strin
                     {245, 175, 175}, 10);
   HoldConfirm timing;
   PointerState pointer;
+  FocusRing focus;
   std::uint64_t last_ms = clock::ticks_ms();
 
   for (;;) {
@@ -109,18 +116,23 @@ bool MainMenu::_prompt_confirm_dialog(const std::string& title, const std::strin
     const ConfirmDialogLayout l = confirm_dialog_layout(screen.width(), screen.height(), display_mgr().get_ui_scale());
     cancel.rect = l.cancel;
     hold.rect = l.hold;
+    const std::vector<FocusItem> focusable{focus_item(cancel), hold_item(hold)};
 
-    for (const SDL_Event& event : frames::poll_events()) {
-      if (event.type == SDL_QUIT || is_key(event, SDLK_ESCAPE)) return false;
-      follow_resize(event);
-      pointer.follow(event);
-      if (cancel.handle_event(event)) return false;
+    for (const SDL_Event& raw : frames::poll_events()) {
+      for (const SDL_Event& event : focus.route(raw, focusable)) {
+        if (event.type == SDL_QUIT || is_key(event, SDLK_ESCAPE)) return false;
+        follow_resize(event);
+        pointer.follow(event);
+        if (cancel.handle_event(event)) return false;
+      }
     }
 
     // The hold button takes no events: its state is polled, with 5 pixels of slack.
+    // With the keyboard or a gamepad it is held by the press key or A on its focus.
     const SDL_Rect slack{l.hold.x - 5, l.hold.y - 5, l.hold.w + 10, l.hold.h + 10};
     hold.is_hovered = contains(slack, pointer.x, pointer.y);
-    const HoldConfirm::Step step = timing.step(hold.is_hovered && pointer.left_down, dt);
+    const bool held = (hold.is_hovered && pointer.left_down) || focus.hold_down(&hold);
+    const HoldConfirm::Step step = timing.step(held, dt);
     if (step.started) sound_mgr().play("click");
     if (step.confirmed) {
       sound_mgr().play("bling");
@@ -146,6 +158,7 @@ bool MainMenu::_prompt_confirm_dialog(const std::string& title, const std::strin
     }
     cancel.draw(screen, font_btn);
     hold.draw(screen, font_btn);
+    focus.draw(screen, focusable, l.c);
     if (timing.held_seconds() > 0.0) {
       const int w = static_cast<int>(l.hold.w * timing.progress());
       screen.fill_rect({l.hold.x, l.hold.y, w, l.hold.h}, HOLD_OVERLAY);

@@ -4,6 +4,7 @@
 #include "audio/sound_manager.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
+#include "ui/focus.h"
 #include "ui/layout.h"
 #include "ui/leaderboard.h"
 #include "ui/menu.h"
@@ -16,19 +17,23 @@ void MainMenu::_show_leaderboard() {
   const std::vector<HighscoreEntry> entries = database.get_top_highscores(10);
   PastelButton close(0, 0, 10, 10, "Schließen", "x");
   close.radius = 12;
+  FocusRing focus;
 
   for (;;) {
     _check_scale();
     const LeaderboardLayout l = leaderboard_layout(screen.width(), screen.height(), display_mgr().get_ui_scale());
     close.rect = l.close;
+    const std::vector<FocusItem> focusable{focus_item(close)};
     sound_mgr().update_music();
 
-    for (const SDL_Event& event : frames::poll_events()) {
-      // Closing the window here only leaves the leaderboard.
-      if (event.type == SDL_QUIT) return;
-      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) return;
-      follow_resize(event);
-      if (close.handle_event(event)) return;
+    for (const SDL_Event& raw : frames::poll_events()) {
+      for (const SDL_Event& event : focus.route(raw, focusable)) {
+        // Closing the window here only leaves the leaderboard.
+        if (event.type == SDL_QUIT) return;
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) return;
+        follow_resize(event);
+        if (close.handle_event(event)) return;
+      }
     }
 
     draw_backdrop(/*advance_clouds=*/true);
@@ -56,6 +61,7 @@ void MainMenu::_show_leaderboard() {
       screen.draw_text(font_small, row.date, TEXT_MUTED, l.column_x[5], low);
     }
     close.draw(screen, font_btn);
+    focus.draw(screen, focusable, l.c);
     frames::present(screen);
   }
 }

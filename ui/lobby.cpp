@@ -15,6 +15,7 @@
 #include "net/room_codes.h"
 #include "net/server.h"
 #include "render/frame_runner.h"
+#include "ui/focus.h"
 #include "ui/lobby_layout.h"
 #include "ui/lobby_rules.h"
 #include "ui/waiting_room.h"
@@ -53,9 +54,11 @@ class LobbyMenu {
     for (;;) {
       layout();
       sound_mgr().update_music();
-      for (const SDL_Event& e : frames::poll_events()) {
-        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) return back();
-        if (auto done = handle(e)) return *done;
+      for (const SDL_Event& raw : frames::poll_events()) {
+        for (const SDL_Event& e : focus_.route(raw, focusable())) {
+          if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) return back();
+          if (auto done = handle(e)) return *done;
+        }
       }
       draw(false);
       frames::present(menu_.screen());
@@ -114,6 +117,25 @@ class LobbyMenu {
       case Tab::Computer: return handle_computer(e);
     }
     return std::nullopt;
+  }
+
+  // The controls of the tab on show, in screen order.
+  std::vector<FocusItem> focusable() {
+    std::vector<FocusItem> items{focus_item(host_tab_), focus_item(join_tab_), focus_item(computer_tab_)};
+    if (tab_ == Tab::Join) {
+      items.push_back(focus_item(room_code_));
+      items.push_back(focus_item(paste_));
+      items.push_back(focus_item(join_));
+    } else {
+      items.push_back(tab_ == Tab::Host ? focus_item(server_name_) : focus_item(strength_));
+      items.push_back(focus_item(mode_));
+      items.push_back(focus_item(drop_));
+      items.push_back(focus_item(target_));
+      for (PastelButton* b : {&minus_, &plus_, &maximum_}) items.push_back(focus_item(*b));
+      items.push_back(focus_item(tab_ == Tab::Host ? create_ : play_computer_));
+    }
+    items.push_back(focus_item(back_));
+    return items;
   }
 
   void select(Tab tab) {
@@ -314,6 +336,7 @@ class LobbyMenu {
     }
     if (!status_.text.empty()) c.draw_text_centered(f.small, status_.text, status_.color, l_.center_x, l_.status_y);
     back_.draw(c, f.btn);
+    focus_.draw(c, focusable(), l_.c);
   }
 
   MenuHost& menu_;
@@ -323,6 +346,7 @@ class LobbyMenu {
   ComputerStrength strength_value_ = ComputerStrength::Medium;
   double drop_seconds_ = DROP_TIMES[1];
   Status status_;
+  FocusRing focus_;
   PastelButton host_tab_{0, 0, 10, 10, "Raum erstellen", "server", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                          PANEL_BORDER, 10};
   PastelButton join_tab_{0, 0, 10, 10, "Raum beitreten", "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,

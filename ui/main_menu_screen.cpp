@@ -9,6 +9,7 @@
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
+#include "ui/focus.h"
 #include "ui/lobby.h"
 #include "ui/main_menu_host.h"
 #include "ui/menu.h"
@@ -44,6 +45,8 @@ MenuResult MainMenu::run() {
     b.radius = 14;
     buttons.push_back(std::move(b));
   }
+  FocusRing focus;
+  std::vector<FocusItem> focusable;
 
   for (;;) {
     _check_scale();
@@ -52,31 +55,35 @@ MenuResult MainMenu::run() {
       buttons[i].rect = l.buttons[i];
       buttons[i].radius = l.radius;
     }
+    focusable.clear();
+    for (PastelButton& b : buttons) focusable.push_back(focus_item(b));
     sound_mgr().update_music();
 
-    for (const SDL_Event& event : frames::poll_events()) {
-      if (event.type == SDL_QUIT) return {MenuAction::Exit, {}, {}};
-      follow_resize(event);
-      for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (!buttons[i].handle_event(event)) continue;
-        switch (MENU_ENTRIES[i].key) {
-          case MenuButton::Solo:
-            return {MenuAction::Solo, player_name, {}};
-          case MenuButton::MultiLobby: {
-            MainMenuHost host(*this);
-            if (auto start = _run_multiplayer_lobby_menu(host)) {
-              return {MenuAction::MultiGame, player_name, std::move(start)};
+    for (const SDL_Event& raw : frames::poll_events()) {
+      for (const SDL_Event& event : focus.route(raw, focusable)) {
+        if (event.type == SDL_QUIT) return {MenuAction::Exit, {}, {}};
+        follow_resize(event);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+          if (!buttons[i].handle_event(event)) continue;
+          switch (MENU_ENTRIES[i].key) {
+            case MenuButton::Solo:
+              return {MenuAction::Solo, player_name, {}};
+            case MenuButton::MultiLobby: {
+              MainMenuHost host(*this);
+              if (auto start = _run_multiplayer_lobby_menu(host)) {
+                return {MenuAction::MultiGame, player_name, std::move(start)};
+              }
+              break;
             }
-            break;
+            case MenuButton::Leaderboard:
+              _show_leaderboard();
+              break;
+            case MenuButton::Settings:
+              if (!_show_settings()) return {MenuAction::Exit, {}, {}};
+              break;
+            case MenuButton::Exit:
+              return {MenuAction::Exit, {}, {}};
           }
-          case MenuButton::Leaderboard:
-            _show_leaderboard();
-            break;
-          case MenuButton::Settings:
-            if (!_show_settings()) return {MenuAction::Exit, {}, {}};
-            break;
-          case MenuButton::Exit:
-            return {MenuAction::Exit, {}, {}};
         }
       }
     }
@@ -93,6 +100,7 @@ MenuResult MainMenu::run() {
     }
     draw_main_menu_header(l, std::sin(t * 0.003) * 4.0 * l.m);
     for (PastelButton& b : buttons) b.draw(screen, font_btn);
+    focus.draw(screen, focusable, l.m);
     screen.draw_text_centered(font_small, "Wimzel Towers v2.0  -  Echter 3D-Standard-Cube  -  Pastell Edition",
                               TEXT_MUTED, l.center_x, l.footer_y);
     effects.draw_foreground(screen);

@@ -10,6 +10,7 @@
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
+#include "ui/focus.h"
 #include "ui/layout.h"
 #include "ui/menu.h"
 #include "ui/settings.h"
@@ -74,6 +75,7 @@ class SettingsScreen {
  private:
   SettingsLayout layout() const;
   void place(const SettingsLayout& l);
+  std::vector<FocusItem> focusable();
   Next handle(const SDL_Event& e);
   Next handle_profile(const SDL_Event& e);
   void handle_sound(const SDL_Event& e);
@@ -110,6 +112,7 @@ class SettingsScreen {
   std::vector<PastelButton> sound_buttons_;
   PastelButton fullscreen_;
   std::vector<PastelButton> scale_presets_, window_presets_;
+  FocusRing focus_;
 };
 
 SettingsScreen::SettingsScreen(MainMenu& menu, SoundManager& sound, DisplayManager& display)
@@ -193,9 +196,11 @@ bool SettingsScreen::run() {
     place(layout());
     sound_.update_music();
 
-    for (const SDL_Event& event : frames::poll_events()) {
-      const Next next = handle(event);
-      if (next != Next::Stay) return next == Next::BackToMenu;
+    for (const SDL_Event& raw : frames::poll_events()) {
+      for (const SDL_Event& event : focus_.route(raw, focusable())) {
+        const Next next = handle(event);
+        if (next != Next::Stay) return next == Next::BackToMenu;
+      }
     }
 
     // The events may have changed the window, the scale or a caption.
@@ -207,6 +212,29 @@ bool SettingsScreen::run() {
 }
 
 // ---- events ----------------------------------------------------------------------
+
+// The tabs, the controls of the tab on show and the close button, in screen order.
+std::vector<FocusItem> SettingsScreen::focusable() {
+  std::vector<FocusItem> items;
+  for (PastelButton& tab : tabs_) items.push_back(focus_item(tab));
+  switch (tab_) {
+    case SettingsTab::Profile:
+      for (PastelButton* b : {&edit_name_, &visibility_, &edit_password_, &sign_out_, &uninstall_}) {
+        items.push_back(focus_item(*b));
+      }
+      break;
+    case SettingsTab::Sound:
+      for (PastelButton& b : sound_buttons_) items.push_back(focus_item(b));
+      break;
+    case SettingsTab::Display:
+      items.push_back(focus_item(fullscreen_));
+      for (PastelButton& b : scale_presets_) items.push_back(focus_item(b));
+      for (PastelButton& b : window_presets_) items.push_back(focus_item(b));
+      break;
+  }
+  items.push_back(focus_item(close_));
+  return items;
+}
 
 Next SettingsScreen::handle(const SDL_Event& e) {
   // Closing the window here only leaves the settings.
@@ -334,6 +362,7 @@ void SettingsScreen::draw(const SettingsLayout& l) {
     screen_.draw_text_centered(menu_.font_small, feedback_.text, feedback_.color, l.center_x, l.feedback_y);
   }
   close_.draw(screen_, menu_.font_btn);
+  focus_.draw(screen_, focusable(), l.c);
 }
 
 void SettingsScreen::draw_box(const SettingsLayout& l, const SDL_Rect& box) {

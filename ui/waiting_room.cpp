@@ -10,6 +10,7 @@
 #include "net/clipboard/clipboard.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
+#include "ui/focus.h"
 #include "ui/lobby_layout.h"
 #include "ui/lobby_rules.h"
 #include "ui/widgets.h"
@@ -59,9 +60,11 @@ class WaitingRoom {
       layout();
       sound_mgr().update_music();
       if (auto start = read_messages()) return start;
-      for (const SDL_Event& e : frames::poll_events()) {
-        if (closes(e) || (cancel_.handle_event(e))) return leave();
-        handle(e);
+      for (const SDL_Event& raw : frames::poll_events()) {
+        for (const SDL_Event& e : focus_.route(raw, focusable())) {
+          if (closes(e) || (cancel_.handle_event(e))) return leave();
+          handle(e);
+        }
       }
       draw();
       frames::present(menu_.screen());
@@ -80,6 +83,17 @@ class WaitingRoom {
     drop_.rect = l_.drop_time;
     cancel_.rect = l_.cancel;
     ready_.rect = l_.ready;
+  }
+
+  // In screen order; a guest's setting buttons take no events, so no focus either.
+  std::vector<FocusItem> focusable() {
+    std::vector<FocusItem> items{focus_item(copy_)};
+    if (entry_.is_host) {
+      for (PastelButton* b : {&mode_, &target_, &drop_}) items.push_back(focus_item(*b));
+    }
+    items.push_back(focus_item(cancel_));
+    items.push_back(focus_item(ready_));
+    return items;
   }
 
   std::optional<MatchStart> read_messages() {
@@ -180,6 +194,7 @@ class WaitingRoom {
     draw_settings();
     cancel_.draw(c, f.btn);
     ready_.draw(c, f.btn);
+    focus_.draw(c, focusable(), l_.c);
   }
 
   void draw_code_box() {
@@ -235,6 +250,7 @@ class WaitingRoom {
   WaitingRoomLayout l_;
   bool own_ready_ = false;
   std::uint64_t copied_until_ = 0;  // clock ms
+  FocusRing focus_;
   PastelButton copy_{0, 0, 36, 36, "", "copy", PANEL_BG, BUTTON_HOVER_BG, ACCENT_COLOR, PANEL_BORDER, 8, false};
   PastelButton mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton target_{0, 0, 10, 10, "", "castle", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};

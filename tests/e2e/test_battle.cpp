@@ -24,12 +24,11 @@ TEST(BattleEndToEnd, JoinByDiscoveryAndByAddressOnTwoSqliteFiles) {
   }
 }
 
-// Against the computer from the lobby's computer tab ("Leicht", a race to 1
-// block): two battles through the real lobby, waiting room and battle screens,
-// each to its banner and back to the waiting room, and nothing recorded.
-TEST(BattleEndToEnd, AgainstTheComputerFromTheLobbyIsPlayedAndNotRecorded) {
-  TempDir dir;
-  const BattleSide side = play_against_computer(dir, {"DB_HOST=", "DB_PORT=1"});
+namespace {
+
+// Two battles against "Computer (Leicht)", each decided on its banner, then
+// left; nothing recorded.
+void expect_two_computer_battles(const BattleSide& side) {
   ASSERT_TRUE(side.finished) << side.output;
   const std::vector<std::string> opponents = lines_starting(side.output, "OPPONENT");
   ASSERT_FALSE(opponents.empty()) << side.output;
@@ -42,6 +41,25 @@ TEST(BattleEndToEnd, AgainstTheComputerFromTheLobbyIsPlayedAndNotRecorded) {
   }
   EXPECT_EQ(lines_starting(side.output, "DONE").size(), 1u);
   EXPECT_EQ(sqlite_match_rows(side.folder + "/wimzel_towers.db"), 0);
+}
+
+}  // namespace
+
+// Against the computer from the lobby's computer tab ("Leicht", a race to 1
+// block): two battles through the real lobby, waiting room and battle screens,
+// each to its banner and back to the waiting room, and nothing recorded.
+TEST(BattleEndToEnd, AgainstTheComputerFromTheLobbyIsPlayedAndNotRecorded) {
+  TempDir dir;
+  expect_two_computer_battles(play_against_computer(dir, {"DB_HOST=", "DB_PORT=1"}));
+}
+
+// The same with nothing but a gamepad, plugged in after start-up (SDL's virtual
+// joystick): the focus moves through the lobby and the waiting room by D-pad,
+// A presses, the battle is steered, turned and dropped by pad, A goes back from
+// the first banner and B leaves from the second.
+TEST(BattleEndToEnd, AgainstTheComputerWithOnlyAGamepad) {
+  TempDir dir;
+  expect_two_computer_battles(play_against_computer(dir, {"DB_HOST=", "DB_PORT=1"}, 2, /*by_gamepad=*/true));
 }
 
 // The Windows build under Wine hosts, this build joins by address: both play a

@@ -9,9 +9,11 @@
 #include "core/clock.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "display/game_controllers.h"
 #include "render/frame_runner.h"
 #include "support/sdl_window.h"
 #include "support/temp_dir.h"
+#include "ui/focus.h"
 #include "ui/layout.h"
 #include "ui/menu.h"
 #include "ui/session.h"
@@ -24,6 +26,28 @@ namespace {
 constexpr int W = 1000, H = 700;
 
 SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+SDL_Event pad_event(Uint32 type, Uint8 button) {
+  SDL_Event e{};
+  e.type = type;
+  e.cbutton.button = button;
+  e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+// A gamepad button tapped at `frame`: down, and up in the same frame.
+frames::ScriptedInput& tap(frames::ScriptedInput& in, std::uint64_t frame, Uint8 button) {
+  in.at(frame, pad_event(SDL_CONTROLLERBUTTONDOWN, button));
+  return in.at(frame, pad_event(SDL_CONTROLLERBUTTONUP, button));
+}
+
+SDL_Event left_stick_y(Sint16 value) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+  e.caxis.value = value;
+  return e;
+}
 
 SDL_Event mouse_button(Uint32 type, SDL_Point p) {
   SDL_Event e{};
@@ -206,6 +230,17 @@ TEST_F(HoldDialog, APressThatStartedElsewhereCountsOnceOverTheButton) {
   EXPECT_EQ(run(in), std::make_pair(true, std::uint64_t{110}));
 }
 
+// Without a mouse: Tab twice puts the focus on the red button, and A held there
+// counts like the mouse button held over it; B cancels like Escape.
+TEST_F(HoldDialog, TheGamepadsAHeldOnTheFocusedButtonConfirms) {
+  frames::ScriptedInput in;
+  in.key(1, SDLK_TAB).key(1, SDLK_TAB).at(2, pad_event(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
+  EXPECT_EQ(run(in), std::make_pair(true, std::uint64_t{101}));
+  frames::ScriptedInput back;
+  tap(back, 4, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(run(back), std::make_pair(false, std::uint64_t{4}));
+}
+
 TEST_F(HoldDialog, EscapeAndTheWindowCloseCancelEvenWhileHeld) {
   frames::ScriptedInput held;
   held.mouse_move(1, on_button.x, on_button.y).at(1, mouse_button(SDL_MOUSEBUTTONDOWN, on_button));
@@ -237,4 +272,94 @@ TEST_F(MenuScreens, LeaderboardClosesBackIntoTheMainMenu) {
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
   frames::set_scripted_input(frames::ScriptedInput{}.click(1, exit.x, exit.y));
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
+}
+
+// No mouse: the sign-in by keyboard alone (Tab between the fields, Return on
+// the submit button), then the main menu by gamepad alone (D-pad and stick move
+// the focus ring, A opens the leaderboard, B leaves it, A on "Spiel Beenden").
+TEST_F(MenuScreens, SignInByKeyboardAndMainMenuByGamepadWithoutAMouse) {
+  GameControllers pads;  // turns the stick into D-pad presses, as in the game
+  frames::use_game_controllers(&pads);
+  ASSERT_TRUE(database->register_account("Remy", "pw123").ok);
+
+  frames::ScriptedInput sign_in;
+  sign_in.key(1, SDLK_TAB).text(2, "Remy").key(3, SDLK_TAB).text(4, "pw123");
+  sign_in.key(5, SDLK_TAB).key(6, SDLK_RETURN);  // the submit button, pressed by Return
+  frames::set_scripted_input(sign_in);
+  ASSERT_TRUE(menu->start_session());
+  EXPECT_EQ(menu->player_name, "Remy");
+
+  const MainMenuLayout l = main_menu_layout(W, H, scale());
+  const LeaderboardLayout board = leaderboard_layout(W, H, scale());
+  const FocusRingStyle ring = focus_ring_style(l.m);
+  // The ring's left edge beside a button, and a spot of the leaderboard's divider.
+  const auto ring_beside = [&](std::size_t i) { return SDL_Point{l.buttons[i].x - ring.gap, centre(l.buttons[i]).y}; };
+  std::vector<int> ringed;  // per frame: the button with the ring beside it, -1 for none
+  bool saw_leaderboard = false;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    int at = -1;
+    for (std::size_t i = 0; i < l.buttons.size(); ++i) {
+      const SDL_Point p = ring_beside(i);
+      if (c.read_pixel(p.x, p.y) == Color(ACCENT_COLOR)) at = static_cast<int>(i);
+    }
+    ringed.push_back(at);
+    if (c.read_pixel(board.divider_left + 10, board.divider_y) == Color(PANEL_BORDER)) saw_leaderboard = true;
+  });
+
+  frames::ScriptedInput in;
+  tap(in, 2, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // shows the ring on "Solo Turmbau"
+  tap(in, 4, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  tap(in, 6, SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // "Bestenliste"
+  tap(in, 8, SDL_CONTROLLER_BUTTON_A);
+  tap(in, 12, SDL_CONTROLLER_BUTTON_B);         // back out of the leaderboard
+  in.at(14, left_stick_y(30000));               // the stick: down to the settings ...
+  in.at(15, left_stick_y(0));
+  in.at(16, left_stick_y(32767));               // ... and to "Spiel Beenden"
+  tap(in, 18, SDL_CONTROLLER_BUTTON_A);
+  frames::set_scripted_input(in);
+  EXPECT_EQ(menu->run().action, MenuAction::Exit);
+  frames::use_game_controllers(nullptr);
+
+  EXPECT_TRUE(saw_leaderboard);
+  // Frames are counted from the menu's first; the leaderboard's own frames and
+  // the ones after it come later in the list.
+  ASSERT_GE(ringed.size(), 8u);
+  EXPECT_EQ(ringed[1], -1);  // no ring until the first move
+  EXPECT_EQ(ringed[2], 0);
+  EXPECT_EQ(ringed[6], 2);
+  EXPECT_EQ(ringed.back(), 4);
+}
+
+// Gamepads come and go while the game runs: SDL announces them, the game opens
+// and closes them. A bogus announcement (outside input) is ignored.
+TEST(GameControllers, OpenAsTheyArePluggedInAndCloseAsTheyArePulledOut) {
+  test::TestWindow win{320, 200};
+  ASSERT_TRUE(win.ok()) << SDL_GetError();
+  GameControllers pads;
+  ASSERT_TRUE(pads.ok()) << SDL_GetError();
+  frames::use_game_controllers(&pads);
+  const auto poll_until = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 50 && !done(); ++i) (void)frames::poll_events();
+    return done();
+  };
+
+  SDL_Event bogus{};
+  bogus.type = SDL_CONTROLLERDEVICEADDED;
+  bogus.cdevice.which = 99;
+  SDL_PushEvent(&bogus);
+  (void)frames::poll_events();
+  EXPECT_EQ(pads.count(), 0u);
+
+  SDL_VirtualJoystickDesc desc;
+  SDL_zero(desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  EXPECT_TRUE(poll_until([&] { return pads.count() == 1; }));
+  SDL_JoystickDetachVirtual(index);
+  EXPECT_TRUE(poll_until([&] { return pads.count() == 0; }));
+  frames::use_game_controllers(nullptr);
 }

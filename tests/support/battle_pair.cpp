@@ -85,11 +85,16 @@ std::vector<std::string> lines_starting(const std::string& output, const std::st
   return lines;
 }
 
-BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds) {
+BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds,
+                                 bool by_gamepad) {
   std::vector<std::string> args = install_copy(dir, "solo");
   const std::string folder = (fs::path(dir.path()) / "solo").string();
   args.insert(args.end(), {"--name", "Mensch", "--script", "computer", "--rounds", std::to_string(rounds),
                            "--no-frame-cap"});
+  if (by_gamepad) {
+    args.push_back("--input");
+    args.push_back("pad");
+  }
   for (const std::string& s : settings) {
     args.push_back("--set");
     args.push_back(s);

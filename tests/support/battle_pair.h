@@ -36,7 +36,9 @@ BattlePair play_battles(const TempDir& dir, const std::string& join, const std::
 
 // Plays `rounds` battles against the computer from the lobby's computer tab (a
 // race to 1 block), back to the waiting room after each, leaving after the last.
-BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds = 2);
+// by_gamepad: a virtual gamepad does everything, no mouse and no keyboard.
+BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds = 2,
+                                 bool by_gamepad = false);
 
 // Checks the outcome of the default three battles: two races the host wins, then
 // the guest leaves and the host wins, by the opponent's departure or, when the

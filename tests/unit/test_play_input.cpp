@@ -33,6 +33,13 @@ SDL_Event wheel(int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
   return e;
 }
 
+SDL_Event pad(Uint8 which, Uint32 type = SDL_CONTROLLERBUTTONDOWN) {
+  SDL_Event e{};
+  e.type = type;
+  e.cbutton.button = which;
+  return e;
+}
+
 SDL_Event motion(int x) {
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
@@ -68,6 +75,18 @@ TEST(PlayInput, EventsMapToPieceCommands) {
       {"key release", key(SDLK_SPACE, SDL_KEYUP), std::nullopt, 0},
       {"middle click", button(SDL_BUTTON_MIDDLE), std::nullopt, 0},
       {"other key", key(SDLK_q), std::nullopt, 0},
+      {"D-pad left", pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT), Kind::Nudge, -1},
+      {"D-pad right", pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), Kind::Nudge, 1},
+      {"D-pad up turns like the up arrow", pad(SDL_CONTROLLER_BUTTON_DPAD_UP), Kind::Rotate, 1},
+      {"D-pad down", pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN), std::nullopt, 0},
+      {"right shoulder", pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), Kind::Rotate, 1},
+      {"Y", pad(SDL_CONTROLLER_BUTTON_Y), Kind::Rotate, 1},
+      {"left shoulder turns back", pad(SDL_CONTROLLER_BUTTON_LEFTSHOULDER), Kind::Rotate, -1},
+      {"X turns back", pad(SDL_CONTROLLER_BUTTON_X), Kind::Rotate, -1},
+      {"A drops", pad(SDL_CONTROLLER_BUTTON_A), Kind::Drop, 0},
+      {"A let go", pad(SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLERBUTTONUP), std::nullopt, 0},
+      {"B", pad(SDL_CONTROLLER_BUTTON_B), std::nullopt, 0},
+      {"Start (the pause's)", pad(SDL_CONTROLLER_BUTTON_START), std::nullopt, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +126,29 @@ TEST(PlayInput, HeldKeysFollowPressAndReleaseAndLetGoOnFocusLoss) {
   focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   keys.on_event(focus);
   EXPECT_FALSE(keys.held().right);
+
+  // The D-pad (and the stick, which arrives as the D-pad) is held like the arrows.
+  keys.on_event(pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
+  EXPECT_TRUE(keys.held().right);
+  keys.on_event(key(SDLK_RIGHT));
+  keys.on_event(key(SDLK_RIGHT, SDL_KEYUP));
+  EXPECT_TRUE(keys.held().right);
+  keys.on_event(pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLERBUTTONUP));
+  EXPECT_FALSE(keys.held().right);
+  keys.on_event(pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT));
+  keys.on_event(focus);
+  EXPECT_FALSE(keys.held().left);
+}
+
+TEST(PlayInput, LeavingByWindowEscapeOrTheGamepadsBackButton) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  EXPECT_TRUE(leave_request(quit));
+  EXPECT_TRUE(leave_request(key(SDLK_ESCAPE)));
+  EXPECT_TRUE(leave_request(pad(SDL_CONTROLLER_BUTTON_BACK)));
+  EXPECT_FALSE(leave_request(pad(SDL_CONTROLLER_BUTTON_B)));  // B next to A must not end a game
+  EXPECT_FALSE(leave_request(pad(SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLERBUTTONUP)));
+  EXPECT_FALSE(leave_request(key(SDLK_ESCAPE, SDL_KEYUP)));
 }
 
 TEST(PlayInput, PauseRequestsFromKeyGamepadAndFocus) {
