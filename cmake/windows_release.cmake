@@ -30,8 +30,9 @@ configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/wimzel-towers.manifest" 
 configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/wimzel-towers.rc.in" "${PROJECT_BINARY_DIR}/wimzel-towers.rc" @ONLY)
 target_sources(wimzel-towers PRIVATE "${PROJECT_BINARY_DIR}/wimzel-towers.rc")
 set_source_files_properties("${PROJECT_BINARY_DIR}/wimzel-towers.rc" PROPERTIES OBJECT_DEPENDS "${WT_ICO};${WT_MANIFEST}")
-# A window program: no console window opens beside the game.
-target_link_options(wimzel-towers PRIVATE -mwindows)
+# A window program: no console window opens beside the game; shipped without
+# its debugging symbols.
+target_link_options(wimzel-towers PRIVATE -mwindows -s)
 
 # The portable folder, made afresh each time.
 set(WT_DRAWN_ICONS castle check copy eye eye-off flag heart lock log-out maximize-2 minus monitor

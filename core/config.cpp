@@ -41,6 +41,14 @@ std::optional<std::string> process_env(const char* name) {
   return std::string(v);
 }
 
+void set_process_env(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  ::_putenv_s(name.c_str(), value.c_str());
+#else
+  ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
 namespace {
 
 // Creates, writes and deletes a probe file; true when all of it worked.

@@ -85,6 +85,8 @@ struct Folders {
 // Looks up an environment variable; nullopt when it is not set at all.
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 std::optional<std::string> process_env(const char* name);
+// Sets an environment variable of this process (tools that take VAR=VALUE).
+void set_process_env(const std::string& name, const std::string& value);
 
 // Chooses the folders for a program living in base_dir. resource_assets is the
 // installed resource folder's assets folder, tried first (empty: none). When that

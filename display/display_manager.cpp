@@ -19,6 +19,18 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+namespace {
+// A function of a system library looked up at run time, so the program still
+// starts on a Windows that lacks it; null when it is missing.
+template <typename Function>
+Function system_function(const char* library, const char* name, bool load = false) {
+  HMODULE module = load ? LoadLibraryA(library) : GetModuleHandleA(library);
+  if (module == nullptr) return nullptr;
+  // Through the generic function pointer type: FARPROC's own type differs.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+}  // namespace
 #endif
 
 namespace wt {
@@ -80,17 +92,12 @@ constexpr int MAX_WINDOW_OFFSET = 32768; // desktop px, either direction
 void init_dpi_awareness() {
 #ifdef _WIN32
   using SetAwareness = HRESULT(WINAPI*)(int);
-  if (HMODULE shcore = LoadLibraryA("shcore.dll")) {
-    if (auto fn = reinterpret_cast<SetAwareness>(GetProcAddress(shcore, "SetProcessDpiAwareness"))) {
-      fn(2);  // PROCESS_PER_MONITOR_DPI_AWARE
-      return;
-    }
+  if (auto fn = system_function<SetAwareness>("shcore.dll", "SetProcessDpiAwareness", /*load=*/true)) {
+    fn(2);  // PROCESS_PER_MONITOR_DPI_AWARE
+    return;
   }
-  // Looked up as well: the program must start on every Windows it may meet.
   using SetAware = BOOL(WINAPI*)();
-  if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
-    if (auto fn = reinterpret_cast<SetAware>(GetProcAddress(user32, "SetProcessDPIAware"))) fn();
-  }
+  if (auto fn = system_function<SetAware>("user32.dll", "SetProcessDPIAware")) fn();
 #endif
 }
 
@@ -324,10 +331,8 @@ double DisplayManager::detect_system_dpi() {
 #ifdef _WIN32
   if (!ratio) {
     using GetDpi = UINT(WINAPI*)();
-    if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
-      if (auto fn = reinterpret_cast<GetDpi>(GetProcAddress(user32, "GetDpiForSystem"))) {
-        if (const UINT dpi = fn(); dpi > 0) ratio = round2(dpi / 96.0);
-      }
+    if (auto fn = system_function<GetDpi>("user32.dll", "GetDpiForSystem")) {
+      if (const UINT dpi = fn(); dpi > 0) ratio = round2(dpi / 96.0);
     }
   }
 #else

@@ -310,7 +310,7 @@ std::optional<Options> parse(int argc, char** argv) {
       const std::string setting = argv[++i];
       const auto eq = setting.find('=');
       if (eq == std::string::npos) return std::nullopt;
-      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+      set_process_env(setting.substr(0, eq), setting.substr(eq + 1));
     } else {
       return std::nullopt;
     }

@@ -42,7 +42,7 @@ PINS_WINDOWS=(
 )
 PINS_LINUX=(chipmunk=7.0.3-5)
 # Raise it whenever a build step below changes what comes out.
-RECIPE=1
+RECIPE=3
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${WT_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wimzel-towers}"
@@ -178,13 +178,27 @@ build_chipmunk() {  # extra cmake args...
     -DBUILD_DEMOS=OFF -DBUILD_SHARED=OFF -DBUILD_STATIC=ON -DINSTALL_STATIC=ON "$@"
 }
 
+# On Windows the threaded space brings its own pthread functions, which collide
+# with MinGW's; the game uses the plain space, so that part is left out.
+build_windows_chipmunk() {
+  build_chipmunk "${cmake_windows[@]}"
+  $HOST-ar d "$prefix/lib/libchipmunk.a" cpHastySpace.c.obj
+}
+
 build_sdl2() {
   cmake_build "$(unpack libsdl2=2.26.5+dfsg-1)" "$work/sdl2-build" "${cmake_windows[@]}" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 }
 
+# FreeType without gzip-compressed fonts: its gzip support carries a copy of
+# zlib whose names collide with the MariaDB library's copy, and the game reads
+# plain TrueType files only.
 build_freetype() {
-  cmake_build "$(unpack freetype=2.12.1+dfsg-5+deb12u4)" "$work/freetype-build" "${cmake_windows[@]}" \
+  local src
+  src="$(unpack freetype=2.12.1+dfsg-5+deb12u4)"
+  sed -i 's|^#define FT_CONFIG_OPTION_USE_ZLIB|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' \
+    "$src/include/freetype/config/ftoption.h"
+  cmake_build "$src" "$work/freetype-build" "${cmake_windows[@]}" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
@@ -261,7 +275,7 @@ else
   step SDL2_ttf build_ttf
   step SDL2_image build_image
   step SDL2_mixer build_mixer
-  step Chipmunk build_chipmunk "${cmake_windows[@]}"
+  step Chipmunk build_windows_chipmunk
   step SQLite build_sqlite
   step OpenSSL build_openssl
   step MariaDB build_mariadb

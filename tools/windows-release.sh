@@ -4,7 +4,10 @@
 # outside the clone), cross-builds the game and makes
 #   build-windows/release/WimzelTowers-<version>-Setup.exe     the installer
 #   build-windows/release/WimzelTowers-<version>-portabel.zip  the portable folder
-# With --test it also builds the Windows test suites and runs them under Wine.
+# With --test it also builds the Windows test suites and runs them under Wine,
+# checks the installer under Wine (install, start, screenshot, uninstall) and,
+# when the Linux test build exists (./test.sh made build-test), plays a battle
+# between the Windows build under Wine and the Linux build.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 with_tests=OFF
@@ -12,6 +15,7 @@ with_tests=OFF
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 nsis fonts-dejavu-core
   dpkg-dev tcl perl cmake make libgtest-dev nlohmann-json3-dev)
+if [ "$with_tests" = ON ]; then packages+=(xvfb xdotool x11-apps netpbm); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -25,11 +29,22 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 source tools/cmake_launcher.sh
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWT_WERROR=ON -DBUILD_TESTING=$with_tests "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
 cmake --build build-windows -j"$(nproc)"
 cmake --build build-windows --target windows-release
 if [ "$with_tests" = ON ]; then
   (cd build-windows && ctest --output-on-failure -j"$(nproc)" --timeout 300 -L 'unit|net|db')
+  # The installed game, seen from outside; its picture lands beside the installer.
+  cmake --build build-windows --target print_layout
+  layout="$(pwd)/build-windows/tools/print_layout.exe"
+  printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(pwd)/tools/wine-run.sh" "$layout" >build-windows/print_layout.sh
+  chmod +x build-windows/print_layout.sh
+  tools/windows-install-check.sh build-windows/release/WimzelTowers-*-Setup.exe build-windows/print_layout.sh \
+    build-windows/release/main-menu-wine.png
+  if [ -x build-test/tools/battle_driver ]; then
+    (cd build-test && WT_WINDOWS_BATTLE_DRIVER="$(pwd)/../build-windows/tools/battle_driver.exe" \
+      ctest --output-on-failure --timeout 600 -R CrossPlatformBattle)
+  fi
 fi
 ls -l build-windows/release/*.exe build-windows/release/*.zip

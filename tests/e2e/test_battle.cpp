@@ -20,7 +20,10 @@ TEST(BattleEndToEnd, JoinByDiscoveryAndByAddressOnTwoSqliteFiles) {
     // Each side records the battles it saw decided: the host all three, the guest
     // the two it lost (it left the third before it was decided).
     EXPECT_EQ(sqlite_match_rows(pair.host.folder + "/wimzel_towers.db"), 3);
-    EXPECT_EQ(sqlite_match_rows(pair.guest.folder + "/wimzel_towers.db"), 2);
+    // (A third when the guest saw the third battle decided before it left.)
+    const int guest_rows = sqlite_match_rows(pair.guest.folder + "/wimzel_towers.db");
+    const bool third_seen = lines_starting(pair.guest.output, "RESULT").size() == 3;
+    EXPECT_TRUE(guest_rows == 2 || (third_seen && guest_rows == 3)) << guest_rows;
   }
 }
 

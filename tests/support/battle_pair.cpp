@@ -67,10 +67,12 @@ void expect_three_battles(const BattlePair& pair) {
   ASSERT_TRUE(pair.guest.finished) << pair.guest.output;
   EXPECT_EQ(lines_starting(pair.host.output, "RESULT"),
             (std::vector<std::string>{"RESULT 1 won", "RESULT 2 won", "RESULT 3 won"}));
-  // The guest leaves the third battle 60 of its own frames in; when the host's
-  // process runs ahead, its race hold ends first and the guest sees that loss too.
+  // The guest leaves the third battle 60 of its own frames in. When the host's
+  // process runs ahead, its race hold ends first and the guest sees that loss
+  // too; when the host then leaves its result card before the guest's loss is
+  // shown, the guest wins by the host's departure instead. Both are the rules.
   std::vector<std::string> guest = lines_starting(pair.guest.output, "RESULT");
-  if (guest.size() == 3 && guest.back() == "RESULT 3 lost") guest.pop_back();
+  if (guest.size() == 3 && (guest.back() == "RESULT 3 lost" || guest.back() == "RESULT 3 won")) guest.pop_back();
   EXPECT_EQ(guest, (std::vector<std::string>{"RESULT 1 lost", "RESULT 2 lost"}));
   EXPECT_EQ(lines_starting(pair.host.output, "DONE").size(), 1u);
   EXPECT_EQ(lines_starting(pair.guest.output, "DONE").size(), 1u);

@@ -3,6 +3,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace wt::test {
 
@@ -13,7 +14,7 @@ void dress_tower(TowerPhysicsEngine& engine) {
       b->squish_x = 1.12;
       b->squish_y = 0.88;
     }
-    if (i % 5 == 2) cpBodySetAngle(b->body, (3.0 + (i % 10)) * M_PI / 180.0);
+    if (i % 5 == 2) cpBodySetAngle(b->body, (3.0 + (i % 10)) * std::numbers::pi / 180.0);
     ++i;
   }
 }
