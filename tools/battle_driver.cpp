@@ -6,9 +6,11 @@
 //
 // Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
 //                      [--script host|guest|computer --join registry|discovery|address
-//                       --exchange DIR [--rounds N] [--no-frame-cap]]
-// The computer script plays against the computer ("Leicht") from the lobby's
-// computer tab, alone, with no exchange folder.
+//                       --exchange DIR [--rounds N] [--strength Leicht|Mittel|Schwer]
+//                       [--no-frame-cap]]
+// The computer script plays against the computer (strength "Leicht" unless
+// --strength says otherwise) from the lobby's computer tab, alone, with no
+// exchange folder.
 // The host script writes "CODE PORT" to DIR/room once its room is open; the guest
 // script waits for that file. Results go to standard output, one line each:
 //   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost | DONE
@@ -76,8 +78,20 @@ struct Options {
   std::string join = "registry";
   std::string exchange;
   int rounds = 3;
+  ComputerStrength strength = ComputerStrength::Easy;  // the computer script's opponent
   bool frame_cap = true;
 };
+
+// Clicks on the lobby's strength button from its first choice, Mittel, to `s`
+// (Mittel -> Schwer -> Leicht).
+int strength_clicks(ComputerStrength s) {
+  switch (s) {
+    case ComputerStrength::Medium: return 0;
+    case ComputerStrength::Hard: return 1;
+    case ComputerStrength::Easy: return 2;
+  }
+  return 0;
+}
 
 // One side of the end-to-end run. Each frame it looks at the picture and, on
 // entering a screen, queues that screen's input a few frames later.
@@ -110,9 +124,11 @@ class Script {
       in.click(12, centre(l.drop_time).x, centre(l.drop_time).y);
       in.click(15, centre(l.create).x, centre(l.create).y);
     } else if (o_.script == "computer") {
-      // The computer tab, strength Mittel -> Schwer -> Leicht, target 15 -> 10 -> 5 -> 1 block.
+      // The computer tab, the strength, target 15 -> 10 -> 5 -> 1 block.
       in.click(2, centre(l.computer_tab).x, centre(l.computer_tab).y);
-      for (int i = 0; i < 2; ++i) in.click(5 + 3 * i, centre(l.strength).x, centre(l.strength).y);
+      for (int i = 0; i < strength_clicks(o_.strength); ++i) {
+        in.click(5 + 3 * i, centre(l.strength).x, centre(l.strength).y);
+      }
       for (int i = 0; i < 3; ++i) in.click(12 + 3 * i, centre(l.minus).x, centre(l.minus).y);
       in.click(22, centre(l.create).x, centre(l.create).y);
     } else {
@@ -210,6 +226,10 @@ std::optional<Options> parse(int argc, char** argv) {
       o.exchange = argv[++i];
     } else if (has_value && arg == "--rounds") {
       o.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (has_value && arg == "--strength") {
+      const auto strength = parse_strength(argv[++i]);
+      if (!strength) return std::nullopt;
+      o.strength = *strength;
     } else if (has_value && arg == "--set") {
       const std::string setting = argv[++i];
       const auto eq = setting.find('=');
@@ -229,7 +249,8 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
     std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--set VAR=WERT]... [--script host|guest "
-                         "--join registry|discovery|address --exchange ORDNER [--rounds N] [--no-frame-cap]]\n");
+                         "--join registry|discovery|address --exchange ORDNER [--rounds N] [--no-frame-cap]] "
+                         "[--script computer [--strength Leicht|Mittel|Schwer]]\n");
     return 2;
   }
   load_env_settings_or_exit();
