@@ -3,7 +3,8 @@
 // ghost, target lines, about 150 effects) and a 40-piece opponent tower arriving
 // as state updates through a match server on loopback, while the screen sends
 // its own state update every third frame; and the same frame against the
-// largest opponent snapshot the reader takes. Every frame ends with a 1-pixel read
+// largest opponent snapshot the reader takes; with the slowest frames (p99,
+// max) beside the mean. Every frame ends with a 1-pixel read
 // back before present, so queued GL work is really done.
 //
 // Against the computer: the same frame of the host (poll, rules, physics, drawing)
@@ -84,6 +85,12 @@ std::vector<Message> largest_updates() {
   return updates;
 }
 
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
 void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent) {
   WindowPtr window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
   RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
@@ -105,6 +112,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     return;
   }
   const std::vector<Message> updates = largest_opponent ? largest_updates() : std::vector<Message>{opponent_update()};
+  std::vector<double> frame_ms;
   {
     Canvas canvas(renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
@@ -120,8 +128,14 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
       (void)opponent.get_messages();
     };
     for (int warm = 0; warm < 30; ++warm) one_frame();  // fills the rotation and text caches
-    for (auto _ : state) one_frame();
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      one_frame();
+      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
   }
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  state.counters["max_ms"] = percentile(frame_ms, 1.0);
   state.SetLabel(info.name);
 }
 
@@ -143,12 +157,6 @@ std::optional<StartGameView> start_against(NetworkClient& own, const ComputerOpp
     own.wait_for_messages(std::chrono::milliseconds(50));
   }
   return std::nullopt;
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength strength) {
@@ -232,9 +240,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
-        // About 3 s of frames per repetition: the computer takes a piece every 2 to 3
-        // s, so each repetition sees it think at least once.
-        ->Iterations(600);
+        // 5 to 10 s of uncapped frames per repetition: the computer takes a piece
+        // every 2 to 3 s of wall time, so each repetition sees it think a few times.
+        ->Iterations(5000);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
