@@ -2,7 +2,8 @@
 # game processes that bind the game's own ports (TCP from 5555 up, UDP 5558 for
 # discovery), so two of them must not overlap; each plays several battles.
 foreach(test BattleEndToEnd.JoinByDiscoveryAndByAddressOnTwoSqliteFiles
-             BattleRegistry.GuestJoinsByCodeAndEachBattleIsRecordedOnce)
+             BattleRegistry.GuestJoinsByCodeAndEachBattleIsRecordedOnce
+             CrossPlatformBattle.WindowsHostsUnderWineAndLinuxJoinsByAddress)
   list(FIND wt_tests_e2e_TESTS ${test} in_e2e)
   list(FIND wt_tests_db_TESTS ${test} in_db)
   if(NOT in_e2e EQUAL -1 OR NOT in_db EQUAL -1)

@@ -1,6 +1,10 @@
 #include "db_support.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +14,16 @@
 #include "core/process.h"
 
 namespace wt::test {
+
+namespace {
+long process_id() {
+#ifdef _WIN32
+  return static_cast<long>(::_getpid());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+}  // namespace
 
 std::optional<MariadbInfo> read_mariadb_info(const std::string& path) {
   std::ifstream in(path);
@@ -60,7 +74,7 @@ std::string tool_path() { return WT_MARIADB_SCRIPT; }
 
 ScratchSchema::ScratchSchema(const MariadbInfo& server) : server_(server) {
   static std::atomic<int> counter{0};
-  name_ = "wimzel_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  name_ = "wimzel_test_" + std::to_string(process_id()) + "_" + std::to_string(counter++);
   run_admin(server_, "CREATE DATABASE `" + name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
 }
 

@@ -36,6 +36,11 @@ function(wt_use_mariadb target label)
 endfunction()
 
 file(GLOB WT_DB_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/db/*.cpp")
+if(WIN32)
+  # These start, stop and kill private servers or lock the file from a forked
+  # process, through the Linux shell; the Linux build runs them.
+  list(FILTER WT_DB_TEST_SOURCES EXCLUDE REGEX "/test_(mysql_faults|mysql_outage|sqlite_lock)\\.cpp$")
+endif()
 if(WT_DB_TEST_SOURCES)
   wt_executable(wt_tests_db ${WT_DB_TEST_SOURCES})
   target_link_libraries(wt_tests_db PRIVATE wt_test_support GTest::gtest_main GTest::gmock)

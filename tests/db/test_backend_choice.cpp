@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "db_support.h"
+#include "net/socket.h"
 
 using namespace wt;
 namespace fs = std::filesystem;
@@ -20,25 +17,13 @@ namespace {
 // A listening TCP socket on 127.0.0.1 that never accepts: a server that does not answer.
 class SilentListener {
  public:
-  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd_, 4) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-      port_ = ntohs(addr.sin_port);
-    }
+  SilentListener() : socket_(Socket::tcp()) {
+    if (socket_.valid() && socket_.bind("127.0.0.1", 0) && socket_.listen(4)) port_ = socket_.local_port();
   }
-  ~SilentListener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
   int port() const { return port_; }
 
  private:
-  int fd_;
+  Socket socket_;
   int port_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "support/env.h"
 #include "core/clock.h"
 #include "db_support.h"
 

@@ -2,6 +2,9 @@
 // finds the room by LAN discovery, then by the host's address.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "support/battle_pair.h"
 
 using namespace wt;
@@ -39,4 +42,26 @@ TEST(BattleEndToEnd, AgainstTheComputerFromTheLobbyIsPlayedAndNotRecorded) {
   }
   EXPECT_EQ(lines_starting(side.output, "DONE").size(), 1u);
   EXPECT_EQ(sqlite_match_rows(side.folder + "/wimzel_towers.db"), 0);
+}
+
+// The Windows build under Wine hosts, this build joins by address: both play a
+// race to its end and see the same winner, then the guest leaves the second
+// battle. Runs when WT_WINDOWS_BATTLE_DRIVER names the Windows battle driver
+// (the Windows step of CI sets it after building that driver).
+TEST(CrossPlatformBattle, WindowsHostsUnderWineAndLinuxJoinsByAddress) {
+  const char* windows_driver = std::getenv("WT_WINDOWS_BATTLE_DRIVER");
+  if (windows_driver == nullptr || *windows_driver == '\0') GTEST_SKIP() << "keine Windows-Fassung angegeben";
+  TempDir dir;
+  const DriverProgram windows{{std::string(WT_TEST_SOURCE_ROOT) + "/tools/wine-run.sh"}, windows_driver};
+  const BattlePair pair = play_battles(dir, "address", {"DB_HOST=", "DB_PORT=1"}, 2, windows);
+  ASSERT_TRUE(pair.host.finished) << pair.host.output;
+  ASSERT_TRUE(pair.guest.finished) << pair.guest.output;
+  const auto host = lines_starting(pair.host.output, "RESULT");
+  const auto guest = lines_starting(pair.guest.output, "RESULT");
+  ASSERT_FALSE(host.empty());
+  ASSERT_FALSE(guest.empty());
+  EXPECT_EQ(host.front(), "RESULT 1 won");
+  EXPECT_EQ(guest.front(), "RESULT 1 lost");
+  EXPECT_EQ(lines_starting(pair.host.output, "DONE").size(), 1u);
+  EXPECT_EQ(lines_starting(pair.guest.output, "DONE").size(), 1u);
 }

@@ -1,5 +1,7 @@
 #include "net_fixtures.h"
 
+#include "support/env.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 #include "net_fixtures.h"
 #include "ui/match_start.h"
@@ -101,6 +103,8 @@ TEST(HostSeat, APeerHammeringConnectWhileTheRoomOpensNeverGetsSlotZero) {
   EXPECT_EQ(record.opponent_name, "Spieler 2");
 }
 
+#ifndef _WIN32
+// Descriptor limits are POSIX; Windows has no per-process limit to run into.
 // Runs in a child process: takes every free descriptor while a player connects,
 // then frees them; the player must still be seated. Exit code 0 on success.
 [[noreturn]] void run_out_of_descriptors_then_recover() {
@@ -127,6 +131,7 @@ TEST(AcceptLoop, KeepsTakingPlayersAfterRunningOutOfDescriptors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_out_of_descriptors_then_recover(), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(ConnectAddresses, TriesEachAddressInTurnWithinOneTimeOut) {
   RawServer live;

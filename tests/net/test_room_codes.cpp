@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "support/env.h"
 #include "net_fixtures.h"
 
 namespace wt {

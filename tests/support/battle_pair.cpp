@@ -27,33 +27,38 @@ BattleSide run_side(const std::string& folder, std::vector<std::string> args) {
 }
 
 // A copy of the driver in its own folder: the program's folder is its data folder.
-std::string install_copy(const TempDir& dir, const std::string& name) {
+// Returns the command that starts it (a Windows copy through its runner).
+std::vector<std::string> install_copy(const TempDir& dir, const std::string& name,
+                                      const DriverProgram& driver = {}) {
   const fs::path folder = fs::path(dir.path()) / name;
   fs::create_directories(folder);
-  const fs::path program = folder / "battle_driver";
-  fs::copy_file(WT_BATTLE_DRIVER, program, fs::copy_options::overwrite_existing);
-  return folder.string();
+  const std::string file = driver.file.empty() ? WT_BATTLE_DRIVER : driver.file;
+  const fs::path program = folder / fs::path(file).filename();
+  fs::copy_file(file, program, fs::copy_options::overwrite_existing);
+  std::vector<std::string> command = driver.runner;
+  command.push_back(program.string());
+  return command;
 }
 
 }  // namespace
 
 BattlePair play_battles(const TempDir& dir, const std::string& join, const std::vector<std::string>& settings,
-                        int rounds) {
+                        int rounds, const DriverProgram& host_driver) {
   const std::string exchange = (fs::path(dir.path()) / "exchange").string();
   fs::create_directories(exchange);
-  auto command = [&](const std::string& folder, const std::string& name, const std::string& role) {
-    std::vector<std::string> args{folder + "/battle_driver", "--name", name, "--script", role, "--join", join,
-                                  "--exchange", exchange, "--rounds", std::to_string(rounds), "--no-frame-cap"};
+  auto command = [&](std::vector<std::string> args, const std::string& name, const std::string& role) {
+    args.insert(args.end(), {"--name", name, "--script", role, "--join", join, "--exchange", exchange, "--rounds",
+                             std::to_string(rounds), "--no-frame-cap"});
     for (const std::string& s : settings) {
       args.push_back("--set");
       args.push_back(s);
     }
     return args;
   };
-  const std::string host_folder = install_copy(dir, "host");
-  const std::string guest_folder = install_copy(dir, "guest");
-  auto host = std::async(std::launch::async, run_side, host_folder, command(host_folder, "Hosti", "host"));
-  auto guest = std::async(std::launch::async, run_side, guest_folder, command(guest_folder, "Gasti", "guest"));
+  const auto host_command = command(install_copy(dir, "host", host_driver), "Hosti", "host");
+  const auto guest_command = command(install_copy(dir, "guest"), "Gasti", "guest");
+  auto host = std::async(std::launch::async, run_side, (fs::path(dir.path()) / "host").string(), host_command);
+  auto guest = std::async(std::launch::async, run_side, (fs::path(dir.path()) / "guest").string(), guest_command);
   return {host.get(), guest.get()};
 }
 
@@ -81,9 +86,10 @@ std::vector<std::string> lines_starting(const std::string& output, const std::st
 }
 
 BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds) {
-  const std::string folder = install_copy(dir, "solo");
-  std::vector<std::string> args{folder + "/battle_driver", "--name", "Mensch", "--script", "computer",
-                                "--rounds", std::to_string(rounds), "--no-frame-cap"};
+  std::vector<std::string> args = install_copy(dir, "solo");
+  const std::string folder = (fs::path(dir.path()) / "solo").string();
+  args.insert(args.end(), {"--name", "Mensch", "--script", "computer", "--rounds", std::to_string(rounds),
+                           "--no-frame-cap"});
   for (const std::string& s : settings) {
     args.push_back("--set");
     args.push_back(s);

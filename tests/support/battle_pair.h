@@ -21,11 +21,18 @@ struct BattlePair {
   BattleSide guest;
 };
 
+// Which battle driver a side runs: empty for the one built with the tests, else
+// another build's program file, started through `runner` (Wine for a Windows one).
+struct DriverProgram {
+  std::vector<std::string> runner;
+  std::string file;
+};
+
 // Plays `rounds` battles: a race to 1 block that the host wins, back to the
 // waiting room after each, and in the last one the guest leaves with Escape.
 // join: "registry", "discovery" or "address". settings: VAR=VALUE for both sides.
 BattlePair play_battles(const TempDir& dir, const std::string& join, const std::vector<std::string>& settings,
-                        int rounds = 3);
+                        int rounds = 3, const DriverProgram& host_driver = {});
 
 // Plays `rounds` battles against the computer from the lobby's computer tab (a
 // race to 1 block), back to the waiting room after each, leaving after the last.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -116,9 +118,11 @@ TEST_F(KeyFileTest, FirstUseCreatesAnOwnerOnlyKeyAndKeepsIt) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->size(), 44u);
   EXPECT_EQ(read_file(paths_.primary), *key);
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(::stat(paths_.primary.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
   EXPECT_EQ(_get_secret_key(paths_), key);
   EXPECT_EQ(std::distance(fs::directory_iterator(data_.path()), fs::directory_iterator()), 1);  // no temp file left
 }

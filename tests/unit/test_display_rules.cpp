@@ -28,6 +28,7 @@ void write_text(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+#ifndef _WIN32
 // Puts a folder with a fake `xrdb` script first on PATH for the test's life.
 class FakeXrdb {
  public:
@@ -45,6 +46,7 @@ class FakeXrdb {
   test::TempDir dir_;
   std::string old_path_;
 };
+#endif
 
 }  // namespace
 
@@ -106,6 +108,7 @@ TEST(DpiDetection, XResourcesAndDesktopSize) {
   EXPECT_EQ(dpi_ratio_from_xrdb_output("Xft.dpi:\t96\n"), std::nullopt);
   EXPECT_EQ(dpi_ratio_from_xrdb_output("Xft.dpi:\tviel\nXft.dpi:\t192\n"), std::nullopt);
   EXPECT_EQ(dpi_ratio_from_xrdb_output(""), std::nullopt);
+#ifndef _WIN32  // X resources belong to Linux desktops
   {
     FakeXrdb fake("echo 'Xft.dpi:\t120'");
     EXPECT_EQ(dpi_ratio_from_xrdb(), 1.25);
@@ -114,6 +117,7 @@ TEST(DpiDetection, XResourcesAndDesktopSize) {
     FakeXrdb fake("sleep 5");  // killed at the 0.6 s deadline
     EXPECT_EQ(dpi_ratio_from_xrdb(), std::nullopt);
   }
+#endif
   EXPECT_EQ(dpi_ratio_from_desktop({2560, 1440}), 1.35);
   EXPECT_EQ(dpi_ratio_from_desktop({3440, 1440}), 2.0);
   EXPECT_EQ(dpi_ratio_from_desktop({1920, 1200}), 1.0);

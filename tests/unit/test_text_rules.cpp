@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "support/env.h"
 #include "data/text_rules.h"
 
 using namespace wt;

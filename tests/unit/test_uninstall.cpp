@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +23,7 @@ void touch(const fs::path& p) {
   std::ofstream(p) << "echo\n";
 }
 
+#ifndef _WIN32
 // A fake program on PATH that writes its arguments, one a line, into `log`.
 void fake_program(const test::TempDir& bin, const std::string& name, const std::string& log) {
   const std::string path = bin.file(name);
@@ -54,6 +57,7 @@ class EnvOverride {
  private:
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
+#endif
 }  // namespace
 
 TEST(Uninstall, ScriptChoiceOnLinux) {
@@ -97,6 +101,8 @@ TEST(Uninstall, ScriptChoiceAndCommandLineOnWindows) {
   EXPECT_EQ(windows_uninstall_command_line(""), std::nullopt);
 }
 
+#ifndef _WIN32
+// Starting the script and the notification, through fake programs on PATH.
 TEST(Uninstall, StartsTheScriptOrNotifiesThroughPrograms) {
   test::TempDir home, bin, logs;
   fake_program(bin, "bash", logs.file("bash"));
@@ -121,3 +127,4 @@ TEST(Uninstall, MissingNotificationToolIsIgnored) {
   env.set("PATH", empty_bin.path());
   EXPECT_FALSE(trigger_uninstaller());
 }
+#endif
