@@ -3,8 +3,15 @@
 // ghost, target lines, about 150 effects) and a 40-piece opponent tower arriving
 // as state updates through a match server on loopback, while the screen sends
 // its own state update every third frame; and the same frame against the
-// largest opponent snapshot the reader takes. Every frame ends with a 1-pixel read
+// largest opponent snapshot the reader takes; with the slowest frames (p99,
+// max) beside the mean. Every frame ends with a 1-pixel read
 // back before present, so queued GL work is really done.
+//
+// Against the computer: the same frame of the host (poll, rules, physics, drawing)
+// while a computer opponent of each strength plays its own battle in the same
+// process, thinking on its worker thread, as the lobby's computer tab runs it.
+// Each case also reports the slowest frames (p99, max) and how many pieces the
+// computer dropped while it was measured, so a case that caught no thinking shows.
 //
 // The video driver comes from the environment: SDL_VIDEODRIVER=dummy is the
 // software renderer, SDL_VIDEODRIVER=offscreen OpenGL (Mesa's llvmpipe here).
@@ -13,9 +20,13 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/tower.h"
@@ -23,6 +34,7 @@
 #include "game/battle_mode_screen.h"
 #include "game/battle_wire.h"
 #include "net/client.h"
+#include "net/computer_opponent.h"
 #include "net/server.h"
 #include "render/frame_runner.h"
 #include "support/render_scenes.h"
@@ -73,6 +85,12 @@ std::vector<Message> largest_updates() {
   return updates;
 }
 
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
 void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent) {
   WindowPtr window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
   RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
@@ -94,6 +112,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     return;
   }
   const std::vector<Message> updates = largest_opponent ? largest_updates() : std::vector<Message>{opponent_update()};
+  std::vector<double> frame_ms;
   {
     Canvas canvas(renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
@@ -109,8 +128,87 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
       (void)opponent.get_messages();
     };
     for (int warm = 0; warm < 30; ++warm) one_frame();  // fills the rotation and text caches
-    for (auto _ : state) one_frame();
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      one_frame();
+      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
   }
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+  state.SetLabel(info.name);
+}
+
+// The host's side of the lobby with the computer seated: ready, then the start.
+std::optional<StartGameView> start_against(NetworkClient& own, const ComputerOpponent& computer) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool sent = false;
+  while (std::chrono::steady_clock::now() < deadline && own.connected()) {
+    for (const Message& m : own.get_messages()) {
+      const std::string type = message_type(m);
+      if (type == msg::START_GAME) return read_start_game(m);
+      if (type != msg::LOBBY_STATE || sent) continue;
+      const LobbyStateView v = read_lobby_state(m);
+      if (v.players && v.players->size() == 2 && (*v.players)[1] == computer.name() && v.ready &&
+          v.ready->size() == 2 && (*v.ready)[1]) {
+        sent = own.send(make_ready(true));
+      }
+    }
+    own.wait_for_messages(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength strength) {
+  WindowPtr window(SDL_CreateWindow("bench", 0, 0, 1280, 860, SDL_WINDOW_HIDDEN));
+  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
+  if (!renderer) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer.get(), &info);
+  ServerSettings server_settings;
+  server_settings.host = "127.0.0.1";
+  server_settings.port = 0;
+  server_settings.discovery_port = 0;
+  server_settings.room.target_height = 50.0;  // blocks: no one wins while it is measured
+  WimzelServer server(server_settings);
+  NetworkClient own;
+  ComputerOpponent computer(strength, 3);
+  if (!server.start().ok || !own.connect("127.0.0.1", server.port(), "Du") || !computer.start(server.port())) {
+    state.SkipWithError("no match server on loopback");
+    return;
+  }
+  const std::optional<StartGameView> start = start_against(own, computer);
+  if (!start) {
+    state.SkipWithError("the computer never started a battle");
+    return;
+  }
+  std::vector<double> frame_ms;
+  int computer_pieces = 0;
+  {
+    Canvas canvas(renderer.get());
+    BattleSettings settings{"Du", computer.name(), std::string(start->pieces.begin(), start->pieces.end()),
+                            BattleMode::Race, 50.0, 60.0, true, false, false};
+    MultiplayerBattle battle(canvas, own, settings, {[] { return 1.0; }, nullptr});
+    test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
+    auto one_frame = [&] {
+      clock::advance_ms(16);
+      test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
+      (void)battle.frame();
+    };
+    for (int warm = 0; warm < 30; ++warm) one_frame();
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      one_frame();
+      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (const auto snapshot = own.opponent_snapshot()) computer_pieces = snapshot->blocks_count;
+  }
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+  state.counters["computer_pieces"] = computer_pieces;
   state.SetLabel(info.name);
 }
 
@@ -135,6 +233,16 @@ int main(int argc, char** argv) {
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
         ->MinTime(0.5);
+  }
+  for (ComputerStrength strength : COMPUTER_STRENGTHS) {
+    const std::string name = "BattleFrameAgainstComputer/" + std::string(strength_name(strength)) + "/1280x860";
+    benchmark::RegisterBenchmark(name.c_str(), BM_BattleFrameAgainstComputer, strength)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        // 5 to 10 s of uncapped frames per repetition: the computer takes a piece
+        // every 2 to 3 s of wall time, so each repetition sees it think a few times.
+        ->Iterations(5000);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -22,11 +22,16 @@ constexpr double TOP_BAND = 2.0 * BLOCK_SIZE;  // world px below the highest poi
 // Score weights: height is what wins a race, a lost piece is a lost life in
 // survival and a wasted piece in a race.
 constexpr double W_HEIGHT = 4.0;    // per block gained
+// In survival height wins nothing and a tall tower topples sooner: it only
+// breaks ties towards building on the tower rather than beside it.
+constexpr double W_HEIGHT_SURVIVAL = 1.0;
 constexpr double W_LOST = 10.0;     // per piece
 constexpr double W_MOTION = 0.02;   // per world px/s of wobble
 constexpr double W_BUMPS = 0.5;     // per block of steps in the top
 constexpr double W_LEAN = 1.5;      // per block off centre
 constexpr double W_TILT = 3.0;      // per radian
+// Below any drop that keeps a life: the other terms stay within a few hundred.
+constexpr double W_LAST_LIFE = 1.0e6;
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -95,9 +100,22 @@ double tilt(double angle) {
   return std::min(r, quarter - r);
 }
 
-std::pair<DropChoice, double> think(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile) {
+// Pieces whose centre of mass is below the fall line or has left the plate: they
+// are lost, or tip off within a short look-ahead though they still lie on its edge.
+int lost_pieces(const TowerPhysicsEngine& world) {
+  const double fall_line = world.ground_level_y() + FALL_LIMIT_BELOW_GROUND;
+  int lost = 0;
+  for (const PlacedBlockPtr& p : world.placed_blocks()) {
+    const Vec2 at = p->position();
+    if (at.y > fall_line || std::abs(at.x - BASEPLATE_X) > BASEPLATE_WIDTH / 2.0) ++lost;
+  }
+  return lost;
+}
+
+std::pair<DropChoice, double> think(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile,
+                                    const Stakes& stakes) {
   const auto start = std::chrono::steady_clock::now();
-  const DropChoice choice = choose_drop(tower, letter, profile);
+  const DropChoice choice = choose_drop(tower, letter, profile, stakes);
   return {choice, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
 }
 
@@ -125,16 +143,23 @@ std::string computer_player_name(ComputerStrength strength) {
 
 StrengthProfile strength_profile(ComputerStrength strength) {
   switch (strength) {
-    case ComputerStrength::Easy: return {5, 90.0, false, 0.5, 12.0, 0.3, 2.5};
+    case ComputerStrength::Easy: return {7, 90.0, true, 0.7, 8.0, 0.15, 3.0, 0.1};
     case ComputerStrength::Medium: return {9, 110.0, true, 0.9, 7.0, 0.1, 2.0};
     case ComputerStrength::Hard: return {13, 120.0, true, 1.2, 0.0, 0.0, 1.5};
   }
   return {};
 }
 
-double score_outcome(const DropOutcome& o) {
-  return W_HEIGHT * o.height_gain - W_LOST * o.pieces_lost - W_MOTION * o.motion - W_BUMPS * o.bumpiness -
-         W_LEAN * o.lean - W_TILT * o.tilt;
+double score_outcome(const DropOutcome& o, const Stakes& stakes, double height_greed) {
+  double lost = W_LOST * o.pieces_lost;
+  if (stakes.survival && o.pieces_lost > 0) {
+    const int lives = std::max(1, stakes.lives_left);
+    lost *= static_cast<double>(MAX_LIVES) / lives;  // 3 lives: x1, 2: x1.5, 1: x3
+    if (o.pieces_lost >= lives) lost += W_LAST_LIFE;
+  }
+  const double height = (stakes.survival ? W_HEIGHT_SURVIVAL : W_HEIGHT) * height_greed;
+  return height * o.height_gain - lost - W_MOTION * o.motion - W_BUMPS * o.bumpiness - W_LEAN * o.lean -
+         W_TILT * o.tilt;
 }
 
 DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x_offset, int rotation,
@@ -143,19 +168,14 @@ DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x
   world.on_jelly_impact = nullptr;  // a scratch world makes no sound
   for (const PieceState& p : tower) world.place_piece(p);
   const double before = world.get_height_in_blocks();
+  const int lost_before = lost_pieces(world);
   const PlacedBlock& dropped = world.drop_piece(letter, x_offset, rotation);
   const int steps = std::max(1, static_cast<int>(std::lround(look_ahead / FRAME)));
   for (int i = 0; i < steps; ++i) world.step_world(FRAME);
 
   DropOutcome o;
   o.height_gain = world.get_height_in_blocks() - before;
-  const double fall_line = world.ground_level_y() + FALL_LIMIT_BELOW_GROUND;
-  // A piece whose centre of mass has left the plate counts as lost already: within
-  // a short look-ahead it may still lie on the plate's edge, but it tips off.
-  for (const PlacedBlockPtr& p : world.placed_blocks()) {
-    const Vec2 at = p->position();
-    if (at.y > fall_line || std::abs(at.x - BASEPLATE_X) > BASEPLATE_WIDTH / 2.0) ++o.pieces_lost;
-  }
+  o.pieces_lost = std::max(0, lost_pieces(world) - lost_before);
   o.motion = world.get_wobble_factor();
   o.bumpiness = bumpiness(world);
   o.lean = lean(world);
@@ -163,7 +183,8 @@ DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x
   return o;
 }
 
-DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile) {
+DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile,
+                       const Stakes& stakes) {
   DropChoice best{0.0, 0, -std::numeric_limits<double>::infinity()};
   const int n = std::max(1, profile.offsets);
   for (int rotation : candidate_rotations(letter, profile.all_rotations)) {
@@ -175,7 +196,8 @@ DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const 
       double score = std::numeric_limits<double>::infinity();
       const double margin = std::max(AIM_MARGIN, profile.aim_error);
       for (double dx : {0.0, -margin, margin}) {
-        score = std::min(score, score_outcome(try_drop(tower, letter, x + dx, rotation, profile.look_ahead)));
+        score = std::min(score, score_outcome(try_drop(tower, letter, x + dx, rotation, profile.look_ahead), stakes,
+                                          profile.height_greed));
       }
       // Ties go to the offset nearer the centre.
       if (score > best.score + 1e-9 || (std::abs(score - best.score) <= 1e-9 && std::abs(x) < std::abs(best.x_offset))) {
@@ -228,7 +250,8 @@ void ComputerPilot::start_thinking(const BattleRules& rules, const TowerPhysicsE
   std::vector<PieceState> tower = engine.piece_states();
   const char letter = rules.current_piece;
   const StrengthProfile profile = profile_;
-  auto job = [tower = std::move(tower), letter, profile]() { return think(tower, letter, profile); };
+  const Stakes stakes{rules.settings.mode == BattleMode::Survival, rules.multi_lives};
+  auto job = [tower = std::move(tower), letter, profile, stakes]() { return think(tower, letter, profile, stakes); };
   if (threaded_) {
     thinking_ = std::async(std::launch::async, std::move(job));
   } else {

@@ -49,6 +49,9 @@ struct StrengthProfile {
   double aim_error = 0.0;       // world px, standard deviation of the aim
   double impatience = 0.0;      // chance to drop without waiting for calm, per piece
   double piece_seconds = 1.5;   // s a piece is held at least, as a player takes to look and aim
+  // How much the height a drop gains counts against its risks, 1 = fully: a
+  // beginner lays pieces flat and safe rather than standing them up.
+  double height_greed = 1.0;
 };
 
 StrengthProfile strength_profile(ComputerStrength strength);
@@ -69,15 +72,26 @@ struct DropOutcome {
   double tilt = 0.0;         // radians, the new piece's distance from a flat resting angle
 };
 
-double score_outcome(const DropOutcome& outcome);
+// What is at stake: in a race height wins and a lost piece is a wasted one; in
+// survival height wins nothing and a lost piece is a life. With fewer lives left
+// each lost piece weighs more, and a drop that would lose the last life scores
+// below every drop that would not.
+struct Stakes {
+  bool survival = false;
+  int lives_left = MAX_LIVES;  // survival only
+};
+
+double score_outcome(const DropOutcome& outcome, const Stakes& stakes = {}, double height_greed = 1.0);
 
 // Drops `letter` at (x_offset, rotation) onto a copy of `tower` and runs it for
-// `look_ahead` seconds.
+// `look_ahead` seconds. Pieces already off the plate before the drop are not
+// counted as lost by it.
 DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x_offset, int rotation,
                      double look_ahead);
 
 // The best candidate for `letter` on `tower`; deterministic (no aim error).
-DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile);
+DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile,
+                       const Stakes& stakes = {});
 
 // Wobble of the tower (world px per s) below which a patient player drops, once
 // the newest piece has landed.

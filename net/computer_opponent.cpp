@@ -82,6 +82,12 @@ BattleSettings settings_from(const StartGameView& start, const std::string& own_
 
 }  // namespace
 
+bool ComputerReadiness::wants_ready(const LobbyStateView& view, int own_slot) {
+  if (sent_ || !view.players || view.players->size() != 2 || shown_ready(view, own_slot)) return false;
+  sent_ = true;
+  return true;
+}
+
 void ComputerOpponent::_play() {
   using clock = std::chrono::steady_clock;
   constexpr auto frame_time = std::chrono::microseconds(1'000'000 / FPS);
@@ -95,19 +101,19 @@ void ComputerOpponent::_play() {
       const std::string type = message_type(m);
       if (type == msg::START_GAME) {
         client_.reset_game_state();
+        readiness_.battle_started();
         battle = std::make_unique<Battle>(settings_from(read_start_game(m), name_), strength_,
                                           seed_ + static_cast<std::uint64_t>(battles_));
         ++battles_;
       } else if (type == msg::LOBBY_STATE) {
         // Back in the lobby once the battle is decided and the other player has
-        // gone back to the waiting room (no longer ready); then ready again.
+        // gone back to the waiting room (no longer ready); then ready, if the
+        // server does not show it so already.
         const LobbyStateView view = read_lobby_state(m);
         const int other = client_.player_id() == 0 ? 1 : 0;
         if (battle && !(battle->rules.done && !shown_ready(view, other))) continue;
         battle.reset();
-        if (view.players && view.players->size() == 2 && !shown_ready(view, client_.player_id())) {
-          out.push_back(make_ready(true));
-        }
+        if (readiness_.wants_ready(view, client_.player_id())) out.push_back(make_ready(true));
       }
     }
     if (battle) {

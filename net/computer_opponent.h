@@ -18,8 +18,29 @@
 
 #include "core/computer_player.h"
 #include "net/client.h"
+#include "net/messages.h"
 
 namespace wt {
+
+// When the computer reports ready, as plain state. The server keeps a ready flag
+// on until its owner clears it, and starts a battle on every "READY" that finds
+// both flags on; so one "READY" too many, arriving while the host is still
+// flagged from the last start, would start a battle the host never asked for.
+// The lobby sends a state for every join, name and flag change, and several can
+// show the computer unready before its one "READY" is through: it answers only
+// the first of them, once per lobby visit.
+class ComputerReadiness {
+ public:
+  // A "LOBBY_STATE" outside a battle, seen from seat `own_slot`: true when the
+  // computer should send "READY" now (two players seated, itself shown unready,
+  // and not sent since the visit began).
+  bool wants_ready(const LobbyStateView& view, int own_slot);
+  // A "START_GAME": the visit is over; the next one may ready once again.
+  void battle_started() { sent_ = false; }
+
+ private:
+  bool sent_ = false;
+};
 
 class ComputerOpponent {
  public:
@@ -51,6 +72,7 @@ class ComputerOpponent {
   NetworkClient client_;
   std::atomic<bool> running_{false};
   std::atomic<int> battles_{0};
+  ComputerReadiness readiness_;  // the play thread's only
   bool started_ = false;
   std::thread thread_;
 };

@@ -6,12 +6,14 @@
 //
 // Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
 //                      [--script host|guest|computer --join registry|discovery|address
-//                       --exchange DIR [--rounds N] [--no-frame-cap] [--input pad]]
-// The computer script plays against the computer ("Leicht") from the lobby's
-// computer tab, alone, with no exchange folder. With --input pad it uses no mouse
-// and no keyboard: a virtual gamepad (SDL's virtual joystick, plugged in after
-// start-up) moves the focus through the lobby and the waiting room, presses the
-// buttons, steers, turns and drops in the battle and leaves the banners.
+//                       --exchange DIR [--rounds N] [--strength Leicht|Mittel|Schwer]
+//                       [--no-frame-cap] [--input pad]]
+// The computer script plays against the computer (strength "Leicht" unless
+// --strength says otherwise) from the lobby's computer tab, alone, with no
+// exchange folder. With --input pad it uses no mouse and no keyboard: a virtual
+// gamepad (SDL's virtual joystick, plugged in after start-up) moves the focus
+// through the lobby and the waiting room, presses the buttons, steers, turns
+// and drops in the battle and leaves the banners.
 // The host script writes "CODE PORT" to DIR/room once its room is open; the guest
 // script waits for that file. Results go to standard output, one line each:
 //   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost | DONE
@@ -90,9 +92,21 @@ struct Options {
   std::string join = "registry";
   std::string exchange;
   int rounds = 3;
+  ComputerStrength strength = ComputerStrength::Easy;  // the computer script's opponent
   bool frame_cap = true;
   bool pad = false;  // --input pad
 };
+
+// Clicks on the lobby's strength button from its first choice, Mittel, to `s`
+// (Mittel -> Schwer -> Leicht).
+int strength_clicks(ComputerStrength s) {
+  switch (s) {
+    case ComputerStrength::Medium: return 0;
+    case ComputerStrength::Hard: return 1;
+    case ComputerStrength::Easy: return 2;
+  }
+  return 0;
+}
 
 // One side of the end-to-end run. Each frame it looks at the picture and, on
 // entering a screen, queues that screen's input a few frames later.
@@ -138,9 +152,11 @@ class Script {
       in.click(12, centre(l.drop_time).x, centre(l.drop_time).y);
       in.click(15, centre(l.create).x, centre(l.create).y);
     } else if (o_.script == "computer") {
-      // The computer tab, strength Mittel -> Schwer -> Leicht, target 15 -> 10 -> 5 -> 1 block.
+      // The computer tab, the strength, target 15 -> 10 -> 5 -> 1 block.
       in.click(2, centre(l.computer_tab).x, centre(l.computer_tab).y);
-      for (int i = 0; i < 2; ++i) in.click(5 + 3 * i, centre(l.strength).x, centre(l.strength).y);
+      for (int i = 0; i < strength_clicks(o_.strength); ++i) {
+        in.click(5 + 3 * i, centre(l.strength).x, centre(l.strength).y);
+      }
       for (int i = 0; i < 3; ++i) in.click(12 + 3 * i, centre(l.minus).x, centre(l.minus).y);
       in.click(22, centre(l.create).x, centre(l.create).y);
     } else {
@@ -306,6 +322,10 @@ std::optional<Options> parse(int argc, char** argv) {
       o.pad = true;
     } else if (has_value && arg == "--rounds") {
       o.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (has_value && arg == "--strength") {
+      const auto strength = parse_strength(argv[++i]);
+      if (!strength) return std::nullopt;
+      o.strength = *strength;
     } else if (has_value && arg == "--set") {
       const std::string setting = argv[++i];
       const auto eq = setting.find('=');
@@ -327,7 +347,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--set VAR=WERT]... [--script host|guest "
                          "--join registry|discovery|address --exchange ORDNER [--rounds N] [--no-frame-cap]] "
-                         "[--script computer --input pad]\n");
+                         "[--script computer [--strength Leicht|Mittel|Schwer] [--input pad]]\n");
     return 2;
   }
   load_env_settings_or_exit();

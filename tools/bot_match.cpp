@@ -26,6 +26,7 @@ struct Totals {
   double pieces_to_win = 0.0;
   double seconds_to_win = 0.0;
   double lost = 0.0;
+  double pieces = 0.0;  // dropped, over all games (in survival: how long it lasted)
   double max_height = 0.0;
   std::vector<double> think_ms;
 };
@@ -45,6 +46,7 @@ void add(Totals& t, const ComputerSide& side, double seconds) {
     t.seconds_to_win += seconds;
   }
   t.lost += side.pieces_lost;
+  t.pieces += side.pieces;
   t.max_height += side.max_height;
   t.think_ms.insert(t.think_ms.end(), side.think_times_ms.begin(), side.think_times_ms.end());
 }
@@ -55,7 +57,8 @@ void print(const char* label, ComputerStrength strength, const Totals& t, int ga
   if (t.won_games > 0) {
     std::printf(", to the win: %.1f pieces, %.1f s", t.pieces_to_win / t.won_games, t.seconds_to_win / t.won_games);
   }
-  std::printf(", lost %.2f pieces/game, best height %.2f blocks/game\n", t.lost / games, t.max_height / games);
+  std::printf(", dropped %.1f and lost %.2f pieces/game, best height %.2f blocks/game\n", t.pieces / games,
+              t.lost / games, t.max_height / games);
   const double median = percentile(t.think_ms, 0.5), p99 = percentile(t.think_ms, 0.99);
   std::printf("  thinking per piece: median %.1f ms, p99 %.1f ms, max %.1f ms over %zu pieces "
               "(median = %.0f %% of a 16.7 ms frame, on a worker thread in the game)\n",
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
 
   Totals first, second;
   int undecided = 0;
+  double seconds = 0.0;
   const std::uint64_t seed = s.seed;
   for (int k = 0; k < games; ++k) {
     s.seed = seed + static_cast<std::uint64_t>(k);
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
     if (!r.decided && !(r.second && r.second->won)) ++undecided;
     add(first, r.first, r.seconds);
     if (r.second) add(second, *r.second, r.seconds);
+    seconds += r.seconds;
     std::printf("game %d: %.1f s, %s %s (%d pieces, %d lost, %.2f blocks)", k + 1, r.seconds,
                 std::string(strength_name(s.strength)).c_str(), r.first.won ? "won" : "-", r.first.pieces,
                 r.first.pieces_lost, r.first.max_height);
@@ -119,9 +124,11 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::printf("== %d games, mode %s, target %.1f blocks, drop %.1f s, seeds %llu..%llu, undecided %d\n", games,
-              std::string(battle_mode_name(s.mode)).c_str(), s.target_height, s.drop_seconds,
-              static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed + games - 1), undecided);
+  std::printf("== %d games, mode %s, target %.1f blocks, drop %.1f s, seeds %llu..%llu, undecided %d, "
+              "%.1f s of game time per game\n",
+              games, std::string(battle_mode_name(s.mode)).c_str(), s.target_height, s.drop_seconds,
+              static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed + games - 1), undecided,
+              seconds / games);
   print("first ", s.strength, first, games);
   if (s.opponent) print("second", *s.opponent, second, games);
   return 0;

@@ -57,6 +57,35 @@ void expect_player_like(const Message& m, const std::string& name, std::set<std:
   EXPECT_LT(encode_line(m).size(), MAX_LINE_BYTES);
 }
 
+Message lobby_state_of(std::vector<LobbyPlayer> players) {
+  return make_lobby_state(RoomSettings{}, players);
+}
+
+// A computer that joins sees a state for its join and one for its name (and one
+// for the host's name, when that comes late) before its "READY" is through. Each
+// shows it unready; a "READY" for each of them, arriving after the host readied,
+// started one battle per "READY". It readies once per visit to the lobby.
+TEST(ComputerReadiness, ReadiesOncePerVisitHoweverManyStatesShowItUnready) {
+  const LobbyPlayer host{"Anna", false}, host_ready{"Anna", true};
+  const LobbyPlayer computer{"Computer (Schwer)", false}, computer_ready{"Computer (Schwer)", true};
+  ComputerReadiness readiness;
+  EXPECT_FALSE(readiness.wants_ready(read_lobby_state(lobby_state_of({host})), 1)) << "alone in the room";
+  EXPECT_TRUE(readiness.wants_ready(read_lobby_state(lobby_state_of({host, computer})), 1));
+  for (const auto& players : {std::vector{host, computer}, std::vector{host_ready, computer}}) {
+    EXPECT_FALSE(readiness.wants_ready(read_lobby_state(lobby_state_of(players)), 1)) << "a second READY";
+  }
+  // A battle later, back in the lobby: still flagged ready on the server, nothing to send.
+  readiness.battle_started();
+  EXPECT_FALSE(readiness.wants_ready(read_lobby_state(lobby_state_of({host, computer_ready})), 1));
+  // Shown unready (a server that cleared the flag): one READY, no more.
+  EXPECT_TRUE(readiness.wants_ready(read_lobby_state(lobby_state_of({host, computer})), 1));
+  EXPECT_FALSE(readiness.wants_ready(read_lobby_state(lobby_state_of({host, computer})), 1));
+  // Seated as host (the other player left before it): its own slot is the one read.
+  ComputerReadiness as_host;
+  EXPECT_FALSE(as_host.wants_ready(read_lobby_state(lobby_state_of({computer_ready, host})), 0));
+  EXPECT_TRUE(as_host.wants_ready(read_lobby_state(lobby_state_of({computer, host_ready})), 0));
+}
+
 TEST(ComputerOpponent, PlaysARaceToItsRoundOverSpeakingOnlyThePlayersProtocol) {
   ServerSettings settings = loopback_server_settings();
   settings.room.target_height = 2.0;  // a short race: the computer wins it alone
@@ -102,10 +131,8 @@ TEST(ComputerOpponent, PlaysARaceToItsRoundOverSpeakingOnlyThePlayersProtocol) {
   // Back to the lobby, the computer is ready for a rematch.
   ASSERT_TRUE(host->send(make_return_to_lobby()));
   EXPECT_TRUE(computer_ready_in_lobby(*host, name));
-  // At least the one battle: on a slow build (the address sanitizer) the
-  // computer has been seen to start further battles in this raw lobby before the
-  // host's return reached the server; the real waiting room is tested end to end.
-  EXPECT_GE(computer.battles(), 1);
+  // One battle only: the host readied once.
+  EXPECT_EQ(computer.battles(), 1);
   server.stop();
   EXPECT_TRUE(wait_until([&] { return !computer.connected(); }));
 }

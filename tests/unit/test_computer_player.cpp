@@ -65,6 +65,41 @@ TEST_F(ComputerPlayer, DoesNotDropOnTheOverhangOfATowerLeaningLeft) {
   }
 }
 
+// In survival a lost piece is a life: the fewer are left, the more a loss weighs,
+// and a drop that loses the last one loses to anything that keeps it.
+TEST(ComputerStakes, ADropThatLosesTheLastLifeLosesToAnyOtherDrop) {
+  DropOutcome tall_but_loses;  // a piece stood on end that knocks another off
+  tall_but_loses.height_gain = 4.0;
+  tall_but_loses.pieces_lost = 1;
+  DropOutcome low_and_safe;
+  low_and_safe.height_gain = 0.5;
+  DropOutcome awful_but_safe;  // leaning far out, wobbling, on its corner
+  awful_but_safe.motion = 300.0;
+  awful_but_safe.bumpiness = 8.0;
+  awful_but_safe.lean = 6.0;
+  awful_but_safe.tilt = 0.7;
+  auto prefers = [](const DropOutcome& a, const DropOutcome& b, const Stakes& stakes) {
+    return score_outcome(a, stakes) > score_outcome(b, stakes);
+  };
+  // In a race the lost piece is only a wasted one: the height is worth it. In
+  // survival it is not, and the loss weighs more with every life gone.
+  EXPECT_TRUE(prefers(tall_but_loses, low_and_safe, {}));
+  EXPECT_TRUE(prefers(low_and_safe, tall_but_loses, {true, 3}));
+  EXPECT_GT(score_outcome(tall_but_loses, {true, 3}), score_outcome(tall_but_loses, {true, 2}));
+  EXPECT_GT(score_outcome(tall_but_loses, {true, 2}), score_outcome(tall_but_loses, {true, 1}));
+  for (int lives : {1, 0}) {
+    SCOPED_TRACE(lives);
+    EXPECT_TRUE(prefers(awful_but_safe, tall_but_loses, {true, lives}));
+  }
+  DropOutcome loses_two = tall_but_loses;
+  loses_two.pieces_lost = 2;
+  EXPECT_TRUE(prefers(tall_but_loses, loses_two, {true, 2}));
+  EXPECT_TRUE(prefers(awful_but_safe, loses_two, {true, 2}));
+  // A beginner's small greed for height does not buy a lost piece, even in a race.
+  const double greed = strength_profile(ComputerStrength::Easy).height_greed;
+  EXPECT_GT(score_outcome(low_and_safe, {}, greed), score_outcome(tall_but_loses, {}, greed));
+}
+
 TEST_F(ComputerPlayer, AScratchCopyMovesLikeTheTowerItWasTakenFrom) {
   TowerPhysicsEngine engine;
   engine.on_jelly_impact = nullptr;
