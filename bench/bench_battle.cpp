@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,12 +50,14 @@ Message opponent_update() {
 }
 
 // The worst a peer can send within the reader's bounds: MAX_SNAPSHOT_PIECES
-// pieces, all within the visible part of the opponent's side, every piece at
-// its own angle, and the angles swinging between two sets from one update to
-// the next, so the smoothing never settles and new angles arrive every frame.
-std::vector<Message> largest_updates() {
+// pieces, all inside the window (the camera follows the own tower, whose top
+// `own_top_y` sits on CAMERA_REST_LINE: rows from 300 world pixels above it to
+// 320 below), every piece at its own angle, and the angles swinging between
+// two sets from one update to the next, so the smoothing never settles and new
+// angles arrive every frame.
+std::vector<Message> largest_updates(double own_top_y) {
   std::vector<Message> updates;
-  const double ground = BASEPLATE_Y - BASEPLATE_HEIGHT / 2.0;
+  constexpr double COLUMN_STEP = 32.0, ROW_STEP = 20.0;  // world pixels
   for (int swing = 0; swing < 2; ++swing) {
     TowerSnapshot tower;
     tower.name = "Gegner";
@@ -64,7 +67,7 @@ std::vector<Message> largest_updates() {
       const auto column = static_cast<double>(i % 16), row = static_cast<double>(i / 16);
       const char letter = "IOTSZJL"[i % 7];
       const double angle = 0.01 * static_cast<double>(i) + (swing == 0 ? 0.0 : 0.35);
-      tower.cubes.push_back({-240.0 + 32.0 * column, ground - 20.0 - 18.0 * row, angle, letter,
+      tower.cubes.push_back({-240.0 + COLUMN_STEP * column, own_top_y + 320.0 - ROW_STEP * row, angle, letter,
                              static_cast<int>(i % 4), 1.0, 1.0, {}});
     }
     tower.blocks_count = static_cast<int>(tower.cubes.size());
@@ -93,13 +96,14 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     state.SkipWithError("no match server on loopback");
     return;
   }
-  const std::vector<Message> updates = largest_opponent ? largest_updates() : std::vector<Message>{opponent_update()};
   {
     Canvas canvas(renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
     BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
     MultiplayerBattle battle(canvas, own, settings, {[scale] { return scale; }, nullptr});
     test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
+    const std::vector<Message> updates =
+        largest_opponent ? largest_updates(battle.engine().get_top_y()) : std::vector<Message>{opponent_update()};
     std::uint64_t frame = 0;
     auto one_frame = [&] {
       clock::advance_ms(16);
@@ -110,6 +114,12 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     };
     for (int warm = 0; warm < 30; ++warm) one_frame();  // fills the rotation and text caches
     for (auto _ : state) one_frame();
+    // WT_BENCH_SHOT=folder keeps the last frame of each case as a PNG, to compare the look.
+    if (const char* folder = std::getenv("WT_BENCH_SHOT"); folder != nullptr && *folder != '\0') {
+      const std::string file = std::string(largest_opponent ? "largest_" : "battle_") + std::to_string(w) + "x" +
+                               std::to_string(h) + ".png";
+      (void)canvas.save_png(std::string(folder) + "/" + file);
+    }
   }
   state.SetLabel(info.name);
 }
