@@ -33,7 +33,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_WT_FALLBACK_DEPENDS
   "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, \
-libchipmunk7, libsqlite3-0, libssl3, libmariadb3, libfontconfig1")
+libsqlite3-0, libssl3, libmariadb3, libfontconfig1")
 # Clipboard tools, desktop notifications, the administrator prompt of the uninstall
 # action and the desktop's scale setting.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xclip | xsel | wl-clipboard, libnotify-bin, pkexec")

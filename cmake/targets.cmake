@@ -20,6 +20,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
   target_link_options(wt_compile_settings INTERFACE LINKER:-z,relro,-z,now)
 endif()
 
+# Windows programs carry their C and C++ runtimes inside, so a program file runs
+# on its own (and under Wine) without DLLs beside it.
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_link_options(wt_compile_settings INTERFACE -static)
+endif()
+
 # wt_library(name sources...): one static library of a folder.
 function(wt_library name)
   add_library(${name} STATIC ${ARGN})

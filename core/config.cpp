@@ -1,6 +1,8 @@
 #include "core/config.h"
 
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -10,6 +12,7 @@
 #include <system_error>
 
 #include "core/log.h"
+#include "core/utf8.h"
 
 #ifndef WT_DEFAULT_DB_HOST
 #define WT_DEFAULT_DB_HOST ""
@@ -59,6 +62,9 @@ bool folder_is_writable(const fs::path& dir) {
 }
 
 fs::path home_folder(const EnvLookup& env) {
+#ifdef _WIN32
+  if (auto profile = env("USERPROFILE"); profile && !profile->empty()) return fs::path(*profile);
+#endif
   auto home = env("HOME");
   if (home && !home->empty()) return fs::path(*home);
   return fs::path("/");
@@ -88,9 +94,23 @@ bool is_installed(const std::string& resource_assets) {
 
 std::string executable_folder() {
   std::error_code ec;
+#ifdef _WIN32
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return fs::current_path(ec).string();
+    if (n < name.size()) {
+      name.resize(n);
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  return utf8::from_wide(fs::path(name).parent_path().native());
+#else
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return fs::current_path(ec).string();
   return exe.parent_path().string();
+#endif
 }
 
 // Parses a decimal port 1..65535; the whole text must be the number.
@@ -137,9 +157,17 @@ Folders compute_folders(const std::string& base_dir, const std::string& resource
 const Folders& folders() {
   static const Folders f = [] {
     const std::string base = executable_folder();
+#ifdef _WIN32
+    // The installer writes Uninstall.bat beside the program and the assets into
+    // its folder; a portable copy has no such script and keeps its data beside itself.
+    std::error_code ec;
+    const bool installed = fs::is_regular_file(fs::path(utf8::to_wide(base)) / L"Uninstall.bat", ec);
+    return compute_folders(base, installed ? base + "\\assets" : std::string());
+#else
     // An installed game keeps its resources in <prefix>/share/wimzel-towers.
     const fs::path resource = fs::path(base).parent_path() / "share" / "wimzel-towers" / "assets";
     return compute_folders(base, resource.string());
+#endif
   }();
   return f;
 }

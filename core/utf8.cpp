@@ -217,6 +217,47 @@ std::string from_utf16le(std::string_view bytes) {
   return out;
 }
 
+std::wstring to_wide(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint c = decode(text, pos);
+    if (c.size == 0) {
+      ++pos;
+      continue;
+    }
+    pos += c.size;
+    if constexpr (sizeof(wchar_t) == 2) {
+      if (c.code >= 0x10000) {
+        out.push_back(static_cast<wchar_t>(0xD800 + ((c.code - 0x10000) >> 10)));
+        out.push_back(static_cast<wchar_t>(0xDC00 + ((c.code - 0x10000) & 0x3FF)));
+        continue;
+      }
+    }
+    out.push_back(static_cast<wchar_t>(c.code));
+  }
+  return out;
+}
+
+std::string from_wide(std::wstring_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t code = static_cast<char32_t>(wide[i]);
+    if constexpr (sizeof(wchar_t) == 2) code &= 0xFFFF;
+    if (code >= 0xDC00 && code <= 0xDFFF) continue;  // a low surrogate on its own
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const char32_t low = i + 1 < wide.size() ? static_cast<char32_t>(wide[i + 1]) : 0;
+      if (sizeof(wchar_t) != 2 || low < 0xDC00 || low > 0xDFFF) continue;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    }
+    if (code > 0x10FFFF) continue;
+    append(out, code);
+  }
+  return out;
+}
+
 namespace {
 
 struct UpperRun {

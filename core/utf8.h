@@ -63,4 +63,10 @@ std::string to_upper(std::string_view text);
 std::string to_utf16le(std::string_view text);
 std::string from_utf16le(std::string_view bytes);
 
+// The text as the system's wide characters (UTF-16 where wchar_t has 16 bits,
+// as on Windows; UTF-32 elsewhere), and back. Broken bytes and lone surrogates
+// are dropped, as above.
+std::wstring to_wide(std::string_view text);
+std::string from_wide(std::wstring_view wide);
+
 }  // namespace wt::utf8

@@ -86,7 +86,11 @@ void init_dpi_awareness() {
       return;
     }
   }
-  SetProcessDPIAware();
+  // Looked up as well: the program must start on every Windows it may meet.
+  using SetAware = BOOL(WINAPI*)();
+  if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
+    if (auto fn = reinterpret_cast<SetAware>(GetProcAddress(user32, "SetProcessDPIAware"))) fn();
+  }
 #endif
 }
 

@@ -1,13 +1,21 @@
 #include "render/fonts.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <mutex>
+
+#include "core/config.h"
+#include "core/utf8.h"
 
 namespace wt {
 namespace {
@@ -16,6 +24,9 @@ namespace {
 // fontconfig cannot be asked.
 constexpr const char* DEJAVU_REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The default face shipped with the game where the system has none (Windows).
+constexpr const char* SHIPPED_REGULAR = "fonts/DejaVuSans.ttf";
+constexpr const char* SHIPPED_BOLD = "fonts/DejaVuSans-Bold.ttf";
 constexpr int MAX_POINT_SIZE = 400;
 
 std::atomic<std::uint64_t> g_next_font_id{1};
@@ -28,17 +39,62 @@ std::string normalised(std::string_view name) {
   return out;
 }
 
-struct FcPatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
-
 struct Match {
   std::string file;
   bool is_bold = false;
 };
 
-std::optional<Match> fontconfig_match(std::string_view family, bool bold) {
+#ifdef _WIN32
+
+// Windows has no fontconfig: the families the game asks for, by their file
+// names in the fonts folders (the system's, the player's own, then the game's).
+struct KnownFace {
+  std::string_view family;
+  const char* regular;
+  const char* bold;
+};
+constexpr KnownFace WINDOWS_FACES[] = {
+    {"Segoe UI", "segoeui.ttf", "segoeuib.ttf"},     {"DejaVu Sans", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"},
+    {"Arial", "arial.ttf", "arialbd.ttf"},           {"Tahoma", "tahoma.ttf", "tahomabd.ttf"},
+    {"Verdana", "verdana.ttf", "verdanab.ttf"},      {"Calibri", "calibri.ttf", "calibrib.ttf"},
+};
+
+std::vector<std::filesystem::path> windows_font_folders() {
+  std::vector<std::filesystem::path> out;
+  wchar_t windows[MAX_PATH];
+  const UINT n = ::GetWindowsDirectoryW(windows, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) out.push_back(std::filesystem::path(std::wstring(windows, n)) / L"Fonts");
+  if (const auto local = process_env("LOCALAPPDATA"); local && !local->empty()) {
+    out.push_back(std::filesystem::path(utf8::to_wide(*local)) / L"Microsoft" / L"Windows" / L"Fonts");
+  }
+  out.push_back(std::filesystem::path(utf8::to_wide(ASSETS_DIR())) / L"fonts");
+  return out;
+}
+
+std::optional<Match> system_match(std::string_view family, bool bold) {
+  const auto face = std::find_if(std::begin(WINDOWS_FACES), std::end(WINDOWS_FACES),
+                                 [&](const KnownFace& f) { return normalised(f.family) == normalised(family); });
+  if (face == std::end(WINDOWS_FACES)) return std::nullopt;
+  const auto folders = windows_font_folders();
+  for (const bool want_bold : {bold, false}) {
+    for (const auto& folder : folders) {
+      const auto file = folder / (want_bold ? face->bold : face->regular);
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) return Match{utf8::from_wide(file.native()), want_bold};
+    }
+    if (!bold) break;
+  }
+  return std::nullopt;
+}
+
+#else
+
+struct FcPatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
+
+std::optional<Match> system_match(std::string_view family, bool bold) {
   if (!FcInit()) return std::nullopt;
   FcPatternPtr pattern(FcPatternCreate());
   if (!pattern) return std::nullopt;
@@ -64,13 +120,15 @@ std::optional<Match> fontconfig_match(std::string_view family, bool bold) {
   return Match{reinterpret_cast<const char*>(file), weight >= FC_WEIGHT_DEMIBOLD};
 }
 
+#endif
+
 std::optional<Match> cached_match(std::string_view family, bool bold) {
   static std::mutex mutex;
   static std::map<std::pair<std::string, bool>, std::optional<Match>> cache;
   std::lock_guard lock(mutex);
   const auto key = std::make_pair(std::string(family), bold);
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, fontconfig_match(family, bold)).first;
+  if (it == cache.end()) it = cache.emplace(key, system_match(family, bold)).first;
   return it->second;
 }
 
@@ -111,10 +169,18 @@ Font Font::open(std::span<const std::string_view> families, int size_pt, bool bo
     Font f = open_file(m->file, size_pt, bold && !m->is_bold);
     if (f.valid()) return f;
   }
-  std::error_code ec;
-  const char* path = bold ? DEJAVU_BOLD : DEJAVU_REGULAR;
-  if (std::filesystem::exists(path, ec)) return open_file(path, size_pt);
-  return open_file(DEJAVU_REGULAR, size_pt, bold);
+  // Last: the default face's files where Debian puts them, then the copy the
+  // game ships, regular with synthetic bold when the bold file is missing.
+  for (const std::string& dir : {std::string(), ASSETS_DIR() + "/"}) {
+    const std::string regular = dir + (dir.empty() ? DEJAVU_REGULAR : SHIPPED_REGULAR);
+    const std::string heavy = dir + (dir.empty() ? DEJAVU_BOLD : SHIPPED_BOLD);
+    std::error_code ec;
+    if (bold && std::filesystem::exists(heavy, ec)) {
+      if (Font f = open_file(heavy, size_pt); f.valid()) return f;
+    }
+    if (Font f = open_file(regular, size_pt, bold); f.valid()) return f;
+  }
+  return {};
 }
 
 int Font::height() const { return font_ ? TTF_FontHeight(font_.get()) : 0; }

@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(
   cmake g++ pkg-config make
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libchipmunk-dev libsqlite3-dev libssl-dev libmariadb-dev
+  libsqlite3-dev libssl-dev libmariadb-dev
   nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client sqlite3 openssl

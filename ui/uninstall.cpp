@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/process.h"
+#include "core/utf8.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,13 +22,6 @@ bool is_file(const fs::path& p) {
 }
 
 #ifdef _WIN32
-std::wstring widen(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
 // Starts cmd.exe from the system folder (not looked up on PATH) in a console
 // window of its own; the handles are closed at once, nobody waits for it.
 bool start_windows_script(const std::string& script) {
@@ -37,7 +31,7 @@ bool start_windows_script(const std::string& script) {
   const UINT len = GetSystemDirectoryW(system_dir, MAX_PATH);
   if (len == 0 || len >= MAX_PATH) return false;
   const std::wstring cmd = std::wstring(system_dir, len) + L"\\cmd.exe";
-  std::wstring command_line = widen(*line);
+  std::wstring command_line = utf8::to_wide(*line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

@@ -55,10 +55,11 @@ TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
 
   const std::string depends = run_process({"dpkg-deb", "--field", deb, "Depends"}).output;
   for (const char* lib : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-mixer-2.0-0",
-                          "libchipmunk7", "libsqlite3-0", "libssl3", "libmariadb3", "libfontconfig1",
-                          "fonts-dejavu-core"}) {
+                          "libsqlite3-0", "libssl3", "libmariadb3", "libfontconfig1", "fonts-dejavu-core"}) {
     EXPECT_TRUE(std::regex_search(depends, std::regex(std::string("(^|, )") + lib + "( \\(|,|\n|$)"))) << lib;
   }
+  // The physics library is linked in (a release build); Debian's is a debug build.
+  EXPECT_EQ(depends.find("libchipmunk"), std::string::npos) << depends;
 
   ProcessOptions slow;
   slow.timeout = std::chrono::seconds(30);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <csignal>
@@ -36,6 +38,8 @@ std::set<std::string> listing(const std::string& folder) {
   return names;
 }
 
+#ifndef _WIN32
+// File modes are POSIX; on Windows the folder's access list decides.
 unsigned permissions(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0u;
@@ -50,6 +54,7 @@ class ScopedUmask {
  private:
   mode_t old_;
 };
+#endif
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNothingElse) {
   test::TempDir dir;
@@ -62,6 +67,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNothingElse) {
   EXPECT_EQ(listing(dir.path()), std::set<std::string>{"settings.json"});
 }
 
+#ifndef _WIN32
 TEST(AtomicFile, ModeIsSetWhenTheFileIsCreated) {
   test::TempDir dir;
   const ScopedUmask open_mask(0);  // nothing taken away: the mode asked for is the mode given
@@ -78,6 +84,7 @@ TEST(AtomicFile, ModeIsSetWhenTheFileIsCreated) {
   ASSERT_TRUE(write_file_atomically(dir.file("shared"), "k", FileMode::OwnerOnly));
   EXPECT_EQ(permissions(dir.file("shared")), 0600u);
 }
+#endif
 
 // The tests run as root, so permissions cannot make a write fail; these can.
 TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
@@ -87,17 +94,20 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     std::function<void(const test::TempDir&)> arrange;  // makes writing the target fail
     std::function<void()> undo;
   };
+#ifndef _WIN32
   const auto limit_file_size = [](rlim_t bytes) {
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &limit);
   };
+#endif
   const std::vector<Case> cases{
       {"the target is a folder", "target",
        [](const test::TempDir& dir) { fs::create_directory(dir.file("target")); }, [] {}},
       {"the parent is a file", "parent/target",
        [](const test::TempDir& dir) { std::ofstream(dir.file("parent")) << "kein Ordner"; }, [] {}},
+#ifndef _WIN32
       {"the disk takes only a few bytes", "target",
        [&](const test::TempDir& dir) {
          std::ofstream(dir.file("target"), std::ios::binary) << "alter Inhalt";
@@ -105,6 +115,7 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
          limit_file_size(8);
        },
        [&] { limit_file_size(RLIM_INFINITY); }},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

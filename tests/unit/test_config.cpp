@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,25 @@ TEST(Folders, WritableBaseIsTheDataFolderAndLeavesNoProbe) {
   EXPECT_FALSE(fs::exists(base.file("home")));
 }
 
+#ifdef _WIN32
+// Windows: the per-user folder is %APPDATA%\WimzelTowers, else the profile folder's.
+TEST(Folders, PerUserFolderOnWindows) {
+  test::TempDir base, roaming, profile;
+  const std::string program = base.file("not-a-folder");
+  { std::ofstream(program) << "x"; }
+  Folders f = compute_folders(program, "", fake_env({{"APPDATA", roaming.path()}}));
+  EXPECT_EQ(fs::path(f.data_dir), fs::path(roaming.path()) / "WimzelTowers");
+  EXPECT_TRUE(fs::is_directory(f.data_dir));
+  f = compute_folders(program, "", fake_env({{"APPDATA", ""}, {"USERPROFILE", profile.path()}}));
+  EXPECT_EQ(fs::path(f.data_dir), fs::path(profile.path()) / "WimzelTowers");
+
+  // Installed (its assets are the resource folder): never beside the program.
+  fs::create_directories(base.file("installed/assets"));
+  f = compute_folders(base.file("installed"), base.file("installed/assets"), fake_env({{"APPDATA", roaming.path()}}));
+  EXPECT_EQ(fs::path(f.data_dir), fs::path(roaming.path()) / "WimzelTowers");
+  EXPECT_FALSE(fs::exists(base.file("installed/.write_test")));
+}
+#else
 TEST(Folders, ReadOnlyBaseFallsBackToThePerUserFolder) {
   if (::geteuid() == 0) {
     // root writes everywhere; use a path that cannot be a folder instead.
@@ -84,6 +105,8 @@ TEST(Folders, InstalledGameKeepsDataPerUserEvenWithWritableBin) {
   EXPECT_EQ(f.data_dir, portable.file("bin"));
   EXPECT_EQ(f.assets_dir, portable.file("bin/assets"));
 }
+
+#endif
 
 TEST(Folders, AssetCandidatesInOrder) {
   test::TempDir base;

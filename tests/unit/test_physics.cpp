@@ -1,6 +1,8 @@
 #include <chipmunk/chipmunk.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/clock.h"
 #include "core/physics_engine.h"
 #include "support/scenes.h"
@@ -131,4 +133,15 @@ TEST_F(PhysicsFixture, ResetAndRemoveDropEverything) {
   EXPECT_TRUE(engine.placed_blocks().empty());
   EXPECT_DOUBLE_EQ(engine.get_top_y(), 726.0);
   EXPECT_EQ(engine.drop_piece('O', 0, 0).position().y, 678.0);
+}
+
+// The physics library is a release build: a debug build prints a banner for
+// every new space (and aborts on soft assertions).
+TEST(PhysicsLibrary, IsAReleaseBuildThatPrintsNothing) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  { TowerPhysicsEngine engine; }
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.find("Chipmunk"), std::string::npos) << out;
 }

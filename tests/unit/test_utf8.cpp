@@ -126,6 +126,20 @@ TEST(Utf8, Utf16LittleEndianRoundTrip) {
   EXPECT_EQ(from_utf16le(std::string("a\x00\x00\xd8" "b\x00", 6)), "ab");  // lone surrogate dropped
 }
 
+// Paths and command lines on Windows: wide characters there are UTF-16 units.
+TEST(Utf8, WideRoundTrip) {
+  const std::string text = "C:\\Spiele\\Grüße \xf0\x9f\x98\x80";
+  const std::wstring wide = to_wide(text);
+  EXPECT_EQ(wide.size(), sizeof(wchar_t) == 2 ? 18u : 17u);  // the emoji is a surrogate pair on Windows
+  EXPECT_EQ(wide[12], L'\u00fc');
+  EXPECT_EQ(from_wide(wide), text);
+  EXPECT_EQ(to_wide("a\xc3" "b"), L"ab");  // a broken byte is dropped
+  std::wstring lone = L"a";
+  lone.push_back(static_cast<wchar_t>(0xD800));
+  lone += L"b";
+  EXPECT_EQ(from_wide(lone), "ab");
+}
+
 }  // namespace
 }  // namespace wt::utf8
 

@@ -1,0 +1,43 @@
+# Script mode (cmake -P): makes the portable folder of the Windows release and the
+# installer's Uninstall.bat, which lists exactly the files of that folder.
+# Inputs: STAGE RELEASE SOURCE PROGRAM ICONS FONT_REGULAR FONT_BOLD FONT_LICENSE.
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}/assets/icons" "${STAGE}/assets/music" "${STAGE}/assets/fonts")
+file(COPY "${PROGRAM}" DESTINATION "${STAGE}")
+file(COPY "${SOURCE}/assets/standard_cube.png" DESTINATION "${STAGE}/assets")
+# Without the icon set (its download failed) the game draws its own icons.
+foreach(name IN LISTS ICONS)
+  if(EXISTS "${SOURCE}/assets/icons/${name}.svg")
+    file(COPY "${SOURCE}/assets/icons/${name}.svg" DESTINATION "${STAGE}/assets/icons")
+  endif()
+endforeach()
+file(COPY "${FONT_REGULAR}" "${FONT_BOLD}" DESTINATION "${STAGE}/assets/fonts")
+configure_file("${FONT_LICENSE}" "${STAGE}/assets/fonts/LICENSE-DejaVu.txt" COPYONLY)
+configure_file("${SOURCE}/packaging/copyright" "${STAGE}/Lizenzen.txt" COPYONLY)
+
+# Uninstall.bat: every file as a del line, every folder (deepest first) as an rd
+# line that only removes it when empty. Backslashes, as cmd.exe wants them.
+file(GLOB_RECURSE files RELATIVE "${STAGE}" "${STAGE}/*")
+list(SORT files)
+set(del_lines "")
+foreach(f IN LISTS files)
+  string(REPLACE "/" "\\" f "${f}")
+  string(APPEND del_lines "del /f /q \"%APP%${f}\" >nul 2>&1\n")
+endforeach()
+file(GLOB_RECURSE dirs LIST_DIRECTORIES true RELATIVE "${STAGE}" "${STAGE}/*")
+set(folders "")
+foreach(d IN LISTS dirs)
+  if(IS_DIRECTORY "${STAGE}/${d}")
+    list(APPEND folders "${d}")
+  endif()
+endforeach()
+list(SORT folders)
+list(REVERSE folders)
+set(rd_lines "")
+foreach(d IN LISTS folders)
+  string(REPLACE "/" "\\" d "${d}")
+  string(APPEND rd_lines "rd \"%APP%${d}\" >nul 2>&1\n")
+endforeach()
+set(WT_UNINSTALL_FILES "${del_lines}")
+set(WT_UNINSTALL_DIRS "${rd_lines}")
+configure_file("${SOURCE}/packaging/windows/Uninstall.bat.in" "${RELEASE}/Uninstall.bat" @ONLY NEWLINE_STYLE CRLF)
