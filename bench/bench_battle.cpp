@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -61,12 +62,14 @@ Message opponent_update() {
 }
 
 // The worst a peer can send within the reader's bounds: MAX_SNAPSHOT_PIECES
-// pieces, all within the visible part of the opponent's side, every piece at
-// its own angle, and the angles swinging between two sets from one update to
-// the next, so the smoothing never settles and new angles arrive every frame.
-std::vector<Message> largest_updates() {
+// pieces, all inside the window (the camera follows the own tower, whose top
+// `own_top_y` sits on CAMERA_REST_LINE: rows from 300 world pixels above it to
+// 320 below), every piece at its own angle, and the angles swinging between
+// two sets from one update to the next, so the smoothing never settles and new
+// angles arrive every frame.
+std::vector<Message> largest_updates(double own_top_y) {
   std::vector<Message> updates;
-  const double ground = BASEPLATE_Y - BASEPLATE_HEIGHT / 2.0;
+  constexpr double COLUMN_STEP = 32.0, ROW_STEP = 20.0;  // world pixels
   for (int swing = 0; swing < 2; ++swing) {
     TowerSnapshot tower;
     tower.name = "Gegner";
@@ -76,7 +79,7 @@ std::vector<Message> largest_updates() {
       const auto column = static_cast<double>(i % 16), row = static_cast<double>(i / 16);
       const char letter = "IOTSZJL"[i % 7];
       const double angle = 0.01 * static_cast<double>(i) + (swing == 0 ? 0.0 : 0.35);
-      tower.cubes.push_back({-240.0 + 32.0 * column, ground - 20.0 - 18.0 * row, angle, letter,
+      tower.cubes.push_back({-240.0 + COLUMN_STEP * column, own_top_y + 320.0 - ROW_STEP * row, angle, letter,
                              static_cast<int>(i % 4), 1.0, 1.0, {}});
     }
     tower.blocks_count = static_cast<int>(tower.cubes.size());
@@ -111,7 +114,6 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     state.SkipWithError("no match server on loopback");
     return;
   }
-  const std::vector<Message> updates = largest_opponent ? largest_updates() : std::vector<Message>{opponent_update()};
   std::vector<double> frame_ms;
   {
     Canvas canvas(renderer.get());
@@ -119,6 +121,8 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
     MultiplayerBattle battle(canvas, own, settings, {[scale] { return scale; }, nullptr});
     test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
+    const std::vector<Message> updates =
+        largest_opponent ? largest_updates(battle.engine().get_top_y()) : std::vector<Message>{opponent_update()};
     std::uint64_t frame = 0;
     auto one_frame = [&] {
       clock::advance_ms(16);
@@ -132,6 +136,12 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
       const auto t0 = std::chrono::steady_clock::now();
       one_frame();
       frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    // WT_BENCH_SHOT=folder keeps the last frame of each case as a PNG, to compare the look.
+    if (const char* folder = std::getenv("WT_BENCH_SHOT"); folder != nullptr && *folder != '\0') {
+      const std::string file = std::string(largest_opponent ? "largest_" : "battle_") + std::to_string(w) + "x" +
+                               std::to_string(h) + ".png";
+      (void)canvas.save_png(std::string(folder) + "/" + file);
     }
   }
   state.counters["p99_ms"] = percentile(frame_ms, 0.99);

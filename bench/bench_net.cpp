@@ -5,7 +5,8 @@
 // Relay runs report p50, p99 and max in microseconds as counters. The number of
 // updates is 10,000 (WT_BENCH_RELAY_UPDATES overrides it); at the game's rate
 // (both players sending 20 a second, as in a battle) that takes about four
-// minutes.
+// minutes. Each relay run is made twice: with lines the server passes on as
+// they came (now) and with lines it parses and writes again (baseline).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,10 +89,19 @@ struct RelayMatch {
   }
 };
 
-Message timed_update(const Message& base, Clock::time_point sent) {
+// The line a player sends, stamped with its send time: in the writer's form,
+// which the server passes on unparsed; or, for the baseline, the same line with
+// a blank before its line feed, which the server parses and writes again as it
+// once did with every line. The other player receives the same bytes either way.
+std::string timed_line(const Message& base, Clock::time_point sent, bool baseline) {
   Message update = base;
   update["sent_ns"] = std::chrono::duration_cast<std::chrono::nanoseconds>(sent.time_since_epoch()).count();
-  return update;
+  std::string line = encode_line(update);
+  if (baseline) {
+    line.back() = ' ';
+    line += '\n';
+  }
+  return line;
 }
 
 // Takes `count` snapshots from the client's inbox and returns their latencies (µs).
@@ -125,7 +135,7 @@ void report(benchmark::State& state, std::vector<double> latencies) {
 }
 
 // One update in flight at a time, each sent as soon as the previous arrived.
-void BM_RelayLatencyFlatOut(benchmark::State& state) {
+void BM_RelayLatencyFlatOut(benchmark::State& state, bool baseline) {
   RelayMatch match;
   if (!match.ready()) {
     state.SkipWithError("no match on loopback");
@@ -136,17 +146,18 @@ void BM_RelayLatencyFlatOut(benchmark::State& state) {
   std::vector<double> latencies;
   for (auto _ : state) {
     for (int i = 0; i < count; ++i) {
-      match.a.send(timed_update(base, Clock::now()));
+      match.a.send_line(timed_line(base, Clock::now(), baseline));
       const std::vector<double> one = collect(match.b, 1);
       latencies.insert(latencies.end(), one.begin(), one.end());
     }
   }
   report(state, std::move(latencies));
 }
-BENCHMARK(BM_RelayLatencyFlatOut)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RelayLatencyFlatOut, now, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RelayLatencyFlatOut, baseline, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Both players send every 50 ms, as the battle does, for count updates in all.
-void BM_RelayLatencyGameRate(benchmark::State& state) {
+void BM_RelayLatencyGameRate(benchmark::State& state, bool baseline) {
   RelayMatch match;
   if (!match.ready()) {
     state.SkipWithError("no match on loopback");
@@ -160,7 +171,7 @@ void BM_RelayLatencyGameRate(benchmark::State& state) {
       auto next = Clock::now();
       for (int i = 0; i < per_player; ++i) {
         std::this_thread::sleep_until(next);
-        client.send(timed_update(base, Clock::now()));
+        client.send_line(timed_line(base, Clock::now(), baseline));
         next += 50ms;
       }
     };
@@ -176,7 +187,8 @@ void BM_RelayLatencyGameRate(benchmark::State& state) {
   }
   report(state, std::move(latencies));
 }
-BENCHMARK(BM_RelayLatencyGameRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RelayLatencyGameRate, now, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RelayLatencyGameRate, baseline, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wt

@@ -6,12 +6,14 @@
 // Properties: the kept tail never exceeds MAX_BUFFERED_BYTES while the framer
 // accepts, and it accepts every stream whose lines fit MAX_LINE_BYTES; every
 // message is an object within MAX_NESTING that goes out again as it came in;
-// how the stream is cut into chunks does not change the messages.
+// how the stream is cut into chunks does not change the messages; a line in
+// the writer's form (is_wire_form) writes back as exactly itself.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fuzz/net_checks.h"
+#include "net/wire_reader.h"
 
 namespace {
 
@@ -63,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wt::fuzz::check(wt::fuzz::depth(message, wt::MAX_NESTING) <= wt::MAX_NESTING, "nesting stays in bounds");
     wt::fuzz::check_wire_round_trip(message);
   }
+  // A line in the writer's form writes back as exactly itself (the server
+  // passes such lines on unparsed).
+  wt::LineFramer lines;
+  lines.feed_lines(stream, [](std::string_view line) {
+    if (!wt::is_wire_form(line)) return;
+    const std::optional<wt::Message> read = wt::read_plain_json(line);
+    wt::fuzz::check(read && wt::to_wire_json(*read) == line, "a line in the writer's form writes back unchanged");
+  });
   const Framed whole = frame(stream, std::max<std::size_t>(stream.size(), 1));
   if (chunked.accepted && whole.accepted) {
     wt::fuzz::check(chunked.messages == whole.messages, "chunking does not change the messages");

@@ -8,6 +8,8 @@
 //   'a' / 'b'  player A / B disconnects, or when gone, connects again;
 //   'c'        another connection knocks while both seats are taken: refused;
 //   other      the whole line arrives from player A.
+// Lines the server passes on as they came (relays_as_is) are checked against
+// the lobby's own way of handling them.
 // Properties: at most two seats with distinct slots, the host slot taken while
 // anyone is seated; deliveries go to seated players only and read back as sent;
 // the room settings and names stay within the server's limits; a game starts
@@ -37,8 +39,16 @@ class ServerModel {
 
   void receive(Connection& from, std::string_view bytes) {
     if (from.key == 0) return;  // not connected
-    const auto handle = [&](wt::Message&& message) { deliver(lobby_.handle(from.key, std::move(message))); };
-    if (!from.framer.feed(bytes, handle)) leave(from);  // the server closes an overflowing connection
+    const auto handle = [&](std::string_view line) {
+      if (wt::relays_as_is(line)) {
+        check_relayed_as_is(from, line);
+        return;
+      }
+      if (std::optional<wt::Message> message = wt::parse_message(line)) {
+        deliver(lobby_.handle(from.key, std::move(*message)));
+      }
+    };
+    if (!from.framer.feed_lines(bytes, handle)) leave(from);  // the server closes an overflowing connection
   }
 
   void toggle(Connection& c) {
@@ -83,6 +93,20 @@ class ServerModel {
       }
       wt::fuzz::check_wire_round_trip(delivery.message);
     }
+  }
+
+  // A line the server passes on as it came: the lobby's own way (parse,
+  // handle, write) would send the very same bytes to the very same players.
+  void check_relayed_as_is(const Connection& from, std::string_view line) {
+    const std::optional<wt::Message> message = wt::parse_message(line);
+    check(message.has_value(), "a line passed on as it came parses");
+    const std::vector<wt::PlayerKey> targets = lobby_.relay_targets(from.key);
+    const wt::Deliveries deliveries = lobby_.handle(from.key, *message);
+    check(deliveries.size() == (targets.empty() ? 0u : 1u), "a relayed line is one delivery");
+    if (deliveries.empty()) return;
+    check(deliveries.front().to == targets, "it goes to the same players");
+    check(wt::encode_line(deliveries.front().message) == std::string(line) + "\n", "with the same bytes");
+    deliver(deliveries);
   }
 
   void check_lobby() const {

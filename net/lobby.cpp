@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/tetris_shapes.h"
+#include "net/wire_reader.h"
 
 namespace wt {
 namespace {
@@ -92,15 +93,34 @@ Deliveries MatchLobby::start_game() {
   return {{everyone(), make_start_game(draw_piece_sequence(seed_), settings_, p1.player.name, p2.player.name)}};
 }
 
+bool relays_as_is(std::string_view line) {
+  for (std::string_view type : {msg::STATE_UPDATE, msg::ROUND_OVER}) {
+    constexpr std::string_view OPEN = "{\"type\": \"";
+    if (line.size() > OPEN.size() + type.size() + 1 && line.starts_with(OPEN) &&
+        line.substr(OPEN.size()).starts_with(type) && line.substr(OPEN.size() + type.size()).starts_with('"')) {
+      return is_wire_form(line);
+    }
+  }
+  return false;
+}
+
+std::vector<PlayerKey> MatchLobby::relay_targets(PlayerKey from) const {
+  std::vector<PlayerKey> others;
+  if (std::none_of(seats_.begin(), seats_.end(), [from](const LobbySeat& seat) { return seat.key == from; })) {
+    return others;
+  }
+  for (const LobbySeat& seat : seats_) {
+    if (seat.key != from) others.push_back(seat.key);
+  }
+  return others;
+}
+
 Deliveries MatchLobby::handle(PlayerKey from, Message message) {
   LobbySeat* sender = seat_of(from);
   if (sender == nullptr) return {};
   const std::string type = message_type(message);
   if (type == msg::STATE_UPDATE || type == msg::ROUND_OVER) {
-    std::vector<PlayerKey> others;
-    for (const LobbySeat& seat : seats_) {
-      if (seat.key != from) others.push_back(seat.key);
-    }
+    std::vector<PlayerKey> others = relay_targets(from);
     if (others.empty()) return {};
     return {{std::move(others), std::move(message)}};
   }

@@ -41,6 +41,9 @@ class MatchLobby {
   Deliveries leave(PlayerKey key);
   // One message from a seated player; messages from anyone else are ignored.
   Deliveries handle(PlayerKey from, Message message);
+  // Where a STATE_UPDATE or ROUND_OVER from `from` goes: every other seated
+  // player; nobody when `from` holds no seat.
+  std::vector<PlayerKey> relay_targets(PlayerKey from) const;
   void clear() { seats_.clear(); }
 
   const std::vector<LobbySeat>& seats() const { return seats_; }
@@ -63,6 +66,14 @@ class MatchLobby {
   int seed_ = 0;  // 1000 to 99999, redrawn at each game start
   bool game_started_ = false;
 };
+
+// A battle line that goes on to the other players byte for byte: a STATE_UPDATE
+// or ROUND_OVER (its type first, as our writers put it) already in the writer's
+// form (is_wire_form), which handle() would parse and write again unchanged.
+// Twenty of these a second from each player then cost a scan instead of a
+// parse and a write; the server sends them to relay_targets(). Every other
+// line takes handle().
+bool relays_as_is(std::string_view line);
 
 // The piece sequence of a game: `count` letters drawn uniformly from the
 // catalogue by a generator seeded with `seed`.

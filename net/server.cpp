@@ -228,14 +228,24 @@ void WimzelServer::reap_finished() {
 void WimzelServer::_client_handler(ConnectionPtr connection) {
   LineFramer framer;
   char buffer[RECV_CHUNK_BYTES];
-  const auto handle = [&](Message&& message) {
+  std::string relayed;  // reused for every line passed on as it came
+  const auto handle = [&](std::string_view line) {
+    if (relays_as_is(line)) {
+      relayed.assign(line);
+      relayed += '\n';
+      std::lock_guard guard(lock_);
+      send_line(relayed, lobby_.relay_targets(connection->key));
+      return;
+    }
+    std::optional<Message> message = parse_message(line);
+    if (!message) return;
     std::lock_guard guard(lock_);
-    deliver(lobby_.handle(connection->key, std::move(message)));
+    deliver(lobby_.handle(connection->key, std::move(*message)));
   };
   while (running_) {
     const ReceiveResult got = connection->socket.receive(buffer, sizeof buffer);
     if (got.bytes <= 0) break;
-    if (!framer.feed(std::string_view(buffer, static_cast<std::size_t>(got.bytes)), handle)) break;
+    if (!framer.feed_lines(std::string_view(buffer, static_cast<std::size_t>(got.bytes)), handle)) break;
   }
   {
     std::lock_guard guard(lock_);
@@ -258,21 +268,23 @@ WimzelServer::ConnectionPtr WimzelServer::connection_of(PlayerKey key) const {
 
 void WimzelServer::deliver(const Deliveries& deliveries) {
   std::lock_guard guard(lock_);
-  for (const Delivery& delivery : deliveries) {
-    const std::string line = encode_line(delivery.message);
-    // Written in the wire style, a relayed line can be several times longer than
-    // it came in ("1e15" becomes "1000000000000000.0"); one no reader takes would
-    // cut the receiver off, so it is dropped instead.
-    if (line.size() > MAX_LINE_BYTES) continue;
-    for (PlayerKey key : delivery.to) {
-      const ConnectionPtr connection = connection_of(key);
-      if (!connection || connection->dead) continue;
-      if (!connection->socket.send_all(line, settings_.send_timeout)) {
-        // Unreachable for the whole time-out (or failed): its receive thread
-        // wakes from the shutdown and handles the disconnect.
-        connection->dead = true;
-        connection->socket.shutdown();
-      }
+  for (const Delivery& delivery : deliveries) send_line(encode_line(delivery.message), delivery.to);
+}
+
+void WimzelServer::send_line(const std::string& line, const std::vector<PlayerKey>& to) {
+  std::lock_guard guard(lock_);
+  // Written in the wire style, a relayed line can be several times longer than
+  // it came in ("1e15" becomes "1000000000000000.0"); one no reader takes would
+  // cut the receiver off, so it is dropped instead.
+  if (line.size() > MAX_LINE_BYTES) return;
+  for (PlayerKey key : to) {
+    const ConnectionPtr connection = connection_of(key);
+    if (!connection || connection->dead) continue;
+    if (!connection->socket.send_all(line, settings_.send_timeout)) {
+      // Unreachable for the whole time-out (or failed): its receive thread
+      // wakes from the shutdown and handles the disconnect.
+      connection->dead = true;
+      connection->socket.shutdown();
     }
   }
 }

@@ -88,6 +88,7 @@ class WimzelServer {
   void _udp_discovery_responder();
   void admit(Socket socket);
   void deliver(const Deliveries& deliveries);
+  void send_line(const std::string& line, const std::vector<PlayerKey>& to);
   bool register_connection(const ConnectionPtr& connection);
   void reap_finished();
   ConnectionPtr connection_of(PlayerKey key) const;

@@ -233,7 +233,167 @@ class Reader {
   int depth_ = 0;
 };
 
+// The writer's form, checked without building anything (see is_wire_form).
+class FormCheck {
+ public:
+  explicit FormCheck(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool whole() { return value() && p_ == end_; }
+
+ private:
+  bool take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool word(std::string_view w) {
+    if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  bool value() {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object();
+      case '[': return array();
+      case '"': return string();
+      case 't': return word("true");
+      case 'f': return word("false");
+      case 'n': return word("null");
+      default: return number();
+    }
+  }
+
+  bool object() {
+    ++p_;  // '{'
+    if (++depth_ > MAX_NESTING) return false;
+    if (take('}')) return leave();
+    // A repeated key would be written once; texts in this form spell each
+    // key one way only, so comparing the bytes compares the keys.
+    std::string_view keys[MAX_FORM_KEYS];
+    for (std::size_t count = 0;; ++count) {
+      const char* key_start = p_;
+      if (count == MAX_FORM_KEYS || !string()) return false;
+      const std::string_view key(key_start, static_cast<std::size_t>(p_ - key_start));
+      for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i] == key) return false;
+      }
+      keys[count] = key;
+      if (!word(": ") || !value()) return false;
+      if (take('}')) return leave();
+      if (!word(", ")) return false;
+    }
+  }
+
+  bool array() {
+    ++p_;  // '['
+    if (++depth_ > MAX_NESTING) return false;
+    if (take(']')) return leave();
+    for (;;) {
+      if (!value()) return false;
+      if (take(']')) return leave();
+      if (!word(", ")) return false;
+    }
+  }
+
+  bool string() {
+    if (!take('"')) return false;
+    for (;;) {
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+             static_cast<unsigned char>(*p_) < 0x7F) {
+        ++p_;
+      }
+      if (p_ == end_) return false;
+      if (*p_ == '"') {
+        ++p_;
+        return true;
+      }
+      if (*p_ != '\\') return false;  // a raw control character, DEL or a byte beyond ASCII
+      if (++p_ == end_) return false;
+      switch (*p_++) {
+        case '"': case '\\': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case 'u': if (!escaped_code_point()) return false; break;
+        default: return false;  // "\/" among them: the writer leaves '/' as it is
+      }
+    }
+  }
+
+  // After "\u": what the writer escapes so, in lower-case hex.
+  bool escaped_code_point() {
+    unsigned code = 0;
+    if (!lower_hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {  // only as a whole pair
+      unsigned low = 0;
+      return word("\\u") && lower_hex4(low) && low >= 0xDC00 && low <= 0xDFFF;
+    }
+    const bool short_escape = code == '\b' || code == '\f' || code == '\n' || code == '\r' || code == '\t';
+    return (code < 0x20 && !short_escape) || code >= 0x7F;
+  }
+
+  bool lower_hex4(unsigned& value) {
+    if (end_ - p_ < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i, ++p_) {
+      const char c = *p_;
+      const int digit = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+      if (digit < 0) return false;
+      value = value << 4 | static_cast<unsigned>(digit);
+    }
+    return true;
+  }
+
+  int digits() {
+    const char* start = p_;
+    while (p_ != end_ && is_digit(*p_)) ++p_;
+    return static_cast<int>(p_ - start);
+  }
+
+  bool number() {
+    const char* start = p_;
+    const bool negative = take('-');
+    const int whole = take('0') ? 1 : digits();
+    if (whole == 0) return false;
+    int places = 0;
+    if (take('.') && (places = digits()) == 0) return false;
+    const bool exponent = p_ != end_ && (*p_ == 'e' || *p_ == 'E');
+    if (exponent) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (digits() == 0) return false;
+    }
+    if (places == 0 && !exponent) {
+      // "-0" reads as the integer 0, written "0"; up to 18 digits fit 64 bits.
+      return whole <= 18 && !(negative && start[1] == '0');
+    }
+    // The snapshot's rounded numbers: up to 9 whole digits and 3 places, the
+    // last place not 0 unless it is the only one. Such a text is the fewest
+    // places that read back as its value (below 1e9 steps of 0.001 span many
+    // doubles), which is what the writer puts out.
+    if (!exponent && whole <= 9 && places <= 3 && (places == 1 || p_[-1] != '0')) return true;
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(start, p_, number);
+    if (error != std::errc{} || end != p_) return false;
+    written_.clear();
+    wire::append_float(written_, number);
+    return written_ == std::string_view(start, static_cast<std::size_t>(p_ - start));
+  }
+
+  const char* p_;
+  const char* end_;
+  int depth_ = 0;
+  std::string written_;
+};
+
 }  // namespace
+
+bool is_wire_form(std::string_view text) { return FormCheck(text).whole(); }
 
 std::optional<Message> read_plain_json(std::string_view text) {
   Message value;

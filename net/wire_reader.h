@@ -23,4 +23,15 @@ namespace wt {
 // than MAX_NESTING (it recurses once per level). A text it takes is pure ASCII.
 std::optional<Message> read_plain_json(std::string_view text);
 
+// True when the text is exactly what to_wire_json writes for the value it
+// reads as: the writer's ", " and ": " and no other white space, texts with the
+// writer's escapes only (lower-case \uXXXX for control characters, DEL and
+// beyond ASCII), integers of up to 18 digits without a leading zero or "-0",
+// floats in the writer's shortest form, no key twice in an object and at most
+// MAX_FORM_KEYS keys, within MAX_NESTING. Parsing such a text and writing it
+// again gives the same bytes, so it can be passed on as it is. False only
+// costs the caller the parse: it never says anything about validity.
+inline constexpr std::size_t MAX_FORM_KEYS = 32;  // our objects have at most 9
+bool is_wire_form(std::string_view text);
+
 }  // namespace wt

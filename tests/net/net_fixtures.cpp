@@ -82,31 +82,50 @@ bool RawPeer::read_more(std::chrono::milliseconds timeout, bool parse) {
     return false;
   }
   if (!parse) return true;
-  framer_.feed(std::string_view(buffer, static_cast<std::size_t>(got.bytes)),
-               [this](Message&& m) { pending_.push_back(std::move(m)); });
+  framer_.feed_lines(std::string_view(buffer, static_cast<std::size_t>(got.bytes)), [this](std::string_view line) {
+    if (std::optional<Message> m = parse_message(line)) pending_.push_back({std::move(*m), std::string(line)});
+  });
   return true;
 }
 
-std::optional<Message> RawPeer::next(std::chrono::milliseconds timeout) {
+std::optional<RawPeer::Received> RawPeer::next_received(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (pending_.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms || ended_) return std::nullopt;
     read_more(left);
   }
-  Message first = std::move(pending_.front());
+  Received first = std::move(pending_.front());
   pending_.erase(pending_.begin());
   return first;
 }
 
-std::optional<Message> RawPeer::next_of_type(std::string_view type, std::chrono::milliseconds timeout) {
+std::optional<Message> RawPeer::next(std::chrono::milliseconds timeout) {
+  std::optional<Received> got = next_received(timeout);
+  if (!got) return std::nullopt;
+  return std::move(got->message);
+}
+
+std::optional<RawPeer::Received> RawPeer::next_received_of_type(std::string_view type,
+                                                               std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    std::optional<Message> message = next(std::max(left, 0ms));
-    if (!message) return std::nullopt;
-    if (message_type(*message) == type) return message;
+    std::optional<Received> got = next_received(std::max(left, 0ms));
+    if (!got || message_type(got->message) == type) return got;
   }
+}
+
+std::optional<Message> RawPeer::next_of_type(std::string_view type, std::chrono::milliseconds timeout) {
+  std::optional<Received> got = next_received_of_type(type, timeout);
+  if (!got) return std::nullopt;
+  return std::move(got->message);
+}
+
+std::optional<std::string> RawPeer::next_line_of_type(std::string_view type, std::chrono::milliseconds timeout) {
+  std::optional<Received> got = next_received_of_type(type, timeout);
+  if (!got) return std::nullopt;
+  return std::move(got->line);
 }
 
 bool RawPeer::closed_by_peer(std::chrono::milliseconds timeout, int* messages_seen) {

@@ -45,6 +45,8 @@ class RawPeer {
   std::optional<Message> next(std::chrono::milliseconds timeout = 5s);
   // The next message of this type, skipping others.
   std::optional<Message> next_of_type(std::string_view type, std::chrono::milliseconds timeout = 5s);
+  // The same, as the line came in: its bytes without the line feed.
+  std::optional<std::string> next_line_of_type(std::string_view type, std::chrono::milliseconds timeout = 5s);
   // True when the other side closed the connection within the time-out. Data
   // still arriving is read, and parsed and counted when messages_seen is given.
   bool closed_by_peer(std::chrono::milliseconds timeout = 5s, int* messages_seen = nullptr);
@@ -54,7 +56,13 @@ class RawPeer {
   bool read_more(std::chrono::milliseconds timeout, bool parse = true);
   Socket socket_;
   LineFramer framer_;
-  std::vector<Message> pending_;
+  struct Received {
+    Message message;
+    std::string line;
+  };
+  std::optional<Received> next_received(std::chrono::milliseconds timeout);
+  std::optional<Received> next_received_of_type(std::string_view type, std::chrono::milliseconds timeout);
+  std::vector<Received> pending_;
   bool ended_ = false;
 };
 
@@ -76,6 +84,8 @@ class Inbox {
   explicit Inbox(NetworkClient& client) : client_(client) {}
   // The next message of this type after the ones already taken by earlier calls.
   std::optional<Message> next_of_type(std::string_view type, std::chrono::milliseconds timeout = 5s);
+  // The same, as the line came in: its bytes without the line feed.
+  std::optional<std::string> next_line_of_type(std::string_view type, std::chrono::milliseconds timeout = 5s);
   // Every message received so far, in order.
   const std::vector<Message>& all();
   std::vector<std::string> types();

@@ -255,6 +255,100 @@ TEST(QuickReader, TakesWhatOurWritersWriteAndReadsItAsTheLibraryDoes) {
   }
 }
 
+// The writer's form: a text is in it exactly when reading and writing it
+// again gives the same bytes, which is what lets the server pass a line on as
+// it came.
+TEST(WireForm, TakesExactlyWhatWritesBackTheSame) {
+  std::string many_keys = "{";
+  for (std::size_t i = 0; i < MAX_FORM_KEYS; ++i) many_keys += (i == 0 ? "\"k" : ", \"k") + std::to_string(i) + "\": 0";
+  struct Case {
+    std::string text;
+    bool in_form;
+  };
+  const std::vector<Case> cases = {
+      {to_wire_json(make_state_update(test::sample_tower_snapshot("Anna"))), true},
+      {to_wire_json(make_state_update(test::sample_tower_snapshot("J\xc3\xb6rg \xf0\x9f\x8e\xb2", 3))), true},
+      {R"({"type": "LOBBY_STATE", "players": ["A\u00e4\u20ac", "B\n\t\"\\/\u007f\u0001"], "n": null, "ok": true})", true},
+      {R"({"e": {}, "l": [], "t": false, "s": ""})", true},
+      {R"({"a": 1, "b": -1, "c": 0, "d": 0.0, "e": -0.0, "f": 1e-07, "g": 1e+300, "h": 123456789012345678})", true},
+      {R"({"a": 0.125, "b": -1234.5, "c": 999999999.999, "d": 0.30000000000000004, "e": 1234567890.5})", true},
+      {R"({"a": 100000.0, "b": 1e+16, "c": 0.0001, "d": 1e-05})", true},
+      {many_keys + "}", true},
+      {R"({"deep": [[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]})", true},
+      // White space other than the writer's.
+      {R"({"a":1})", false},
+      {R"({"a": 1,"b": 2})", false},
+      {R"( {"a": 1})", false},
+      {R"({"a": 1} )", false},
+      {R"({ "a": 1})", false},
+      {R"({"a": [1,2]})", false},
+      {R"({"a": [ 1, 2]})", false},
+      // Numbers the writer would put otherwise.
+      {R"({"a": -0})", false},
+      {R"({"a": 1.50})", false},
+      {R"({"a": 15.00})", false},
+      {R"({"a": 1e5})", false},
+      {R"({"a": 1E+300})", false},
+      {R"({"a": 1e300})", false},
+      {R"({"a": 0.1e1})", false},
+      {R"({"a": 1234567890.50})", false},
+      {R"({"a": 1234567890123456789})", false},
+      {R"({"a": 0.30000000000000005})", false},
+      // Texts the writer would escape otherwise, or not at all.
+      {R"({"a": "\/"})", false},
+      {R"({"a": "\u0041"})", false},
+      {R"({"a": "\u00E4"})", false},
+      {R"({"a": "\u000a"})", false},
+      {R"({"a": "\ud83c"})", false},
+      {R"({"a": "\udfb2\ud83c"})", false},
+      {"{\"a\": \"\x7f\"}", false},
+      {"{\"a\": \"\xc3\xa4\"}", false},
+      // Keys written once, few of them, and the nesting limit.
+      {R"({"a": 1, "a": 2})", false},
+      {R"({"a": {"b": 1, "b": 1}})", false},
+      {many_keys + R"(, "one_more": 0})", false},
+      {R"({"deeper": [[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]})", false},
+      {"", false},
+      {R"({"a": 1)", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_wire_form(c.text), c.in_form) << c.text;
+    if (!c.in_form) continue;
+    const std::optional<Message> read = parse_message(c.text);
+    ASSERT_TRUE(read) << c.text;
+    EXPECT_EQ(to_wire_json(*read), c.text);
+  }
+}
+
+// Every one-byte change and every dropped byte of a state update line: what
+// the check still takes must write back unchanged. Some changes (a digit for a
+// digit) stay in the form, most do not.
+TEST(WireForm, NoChangedLineIsTakenThatWritesBackOtherwise) {
+  const std::string line = to_wire_json(make_state_update(test::sample_tower_snapshot("Anna \xc3\xa4", 4)));
+  int taken = 0, refused = 0;
+  const auto try_text = [&](const std::string& text) {
+    if (!is_wire_form(text)) {
+      ++refused;
+      return;
+    }
+    ++taken;
+    const std::optional<Message> read = read_plain_json(text);
+    ASSERT_TRUE(read) << text;
+    EXPECT_EQ(to_wire_json(*read), text);
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    for (char c : std::string_view(" 0159.-+eE\"\\u,:[]{}aA/\x7f")) {
+      if (c == line[i]) continue;
+      std::string changed = line;
+      changed[i] = c;
+      try_text(changed);
+    }
+    try_text(line.substr(0, i) + line.substr(i + 1));
+  }
+  EXPECT_GT(taken, 100);
+  EXPECT_GT(refused, taken);
+}
+
 TEST(MemberReaders, NumbersPortsAndTruth) {
   const std::vector<std::pair<Message, std::optional<double>>> numbers = {
       {12, 12.0}, {12.5, 12.5}, {"12", 12.0}, {" 12.5 ", 12.5}, {"+5", 5.0}, {"abc", std::nullopt},

@@ -233,6 +233,32 @@ TEST_F(ServerTest, RelayGoesOnlyToTheOtherPlayerUnchanged) {
   EXPECT_EQ(message_type(*next), msg::LOBBY_STATE);
 }
 
+// Lines already in the writer's form go on as they came; any other line is
+// written anew. Either way the other player gets the bytes the writer makes of
+// what was sent.
+TEST_F(ServerTest, RelayedLinesAreTheWritersBytesOfWhatWasSent) {
+  auto host = join_raw();
+  auto guest = join_raw();
+  const std::vector<std::string> sent = {
+      encode_line(make_state_update(sample_tower_snapshot("Anna \xc3\xa4"))),
+      R"({"type": "ROUND_OVER", "winner": "A"})" "\n",
+      R"({"type":"STATE_UPDATE","name":"Kompakt","height":2.50,"cubes":[[1e1, -0, 0.5]]})" "\n",
+      R"({"type": "STATE_UPDATE", "name": "Doppelt", "height": 1.0, "height": 3.0})" "\n",
+      R"({"type": "STATE_UPDATE", "name": "\u00C4 \/ \u0041", "blocks_count": 12345678901234567890})" "\n",
+      "{\"type\": \"STATE_UPDATE\", \"name\": \"roh \xc3\xa4\", \"lost\": true}\r\n",
+      R"({"name": "Typ zuletzt", "type": "STATE_UPDATE"})" "\n",
+  };
+  for (const std::string& line : sent) {
+    ASSERT_TRUE(host->send_raw(line));
+    const std::string_view text(line.data(), line.size() - 1);
+    const std::optional<Message> read = parse_message(text);
+    ASSERT_TRUE(read) << line;
+    const auto relayed = guest->next_line_of_type(message_type(*read));
+    ASSERT_TRUE(relayed) << line;
+    EXPECT_EQ(*relayed, to_wire_json(*read)) << line;
+  }
+}
+
 TEST_F(ServerTest, RelayTooLongForAnyReaderIsDroppedAndTheOpponentStays) {
   auto host = join_raw();
   NetworkClient guest;

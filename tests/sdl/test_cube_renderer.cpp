@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "render/cube_renderer.h"
 #include "render/image_ops.h"
@@ -60,6 +62,63 @@ TEST(CubeTint, BrightenMultiplyAndHighlightOnKnownPixels) {
   EXPECT_EQ(get_pixel(tinted.get(), 6, 2), get_pixel(tinted.get(), 2, 6));
   EXPECT_EQ(get_pixel(tinted.get(), 5, 1), Color(145, 153, 180, 128));  // outside the inset
   EXPECT_EQ(get_pixel(base.get(), 2, 2), Color(0, 0, 0, 255));  // the base stays unchanged
+}
+
+// The turn as a plain nearest-pixel formula, written independently of the
+// renderer: each destination pixel centre mapped back into the source.
+SurfacePtr reference_turn(SDL_Surface* in, double degrees) {
+  const double rad = degrees * std::numbers::pi / 180.0;
+  const double c = std::cos(rad), s = std::sin(rad);
+  const int w = static_cast<int>(std::ceil(std::fabs(in->w * c) + std::fabs(in->h * s) - 1e-6));
+  const int h = static_cast<int>(std::ceil(std::fabs(in->w * s) + std::fabs(in->h * c) - 1e-6));
+  SurfacePtr out = make_rgba_surface(std::max(1, w), std::max(1, h));
+  for (int y = 0; y < out->h; ++y) {
+    for (int x = 0; x < out->w; ++x) {
+      const double dx = x + 0.5 - out->w / 2.0, dy = y + 0.5 - out->h / 2.0;
+      const double sx = std::floor(dx * c - dy * s + in->w / 2.0), sy = std::floor(dx * s + dy * c + in->h / 2.0);
+      if (sx >= 0 && sy >= 0 && sx < in->w && sy < in->h) {
+        set_pixel(out.get(), x, y, get_pixel(in, static_cast<int>(sx), static_cast<int>(sy)));
+      }
+    }
+  }
+  return out;
+}
+
+// Every pixel of the turned cube, at every tenth of a degree the cache can ask
+// for, against the plain formula: a cheaper turn must not change the picture.
+TEST(CubeRotation, EveryTenthMatchesTheNearestPixelFormula) {
+  for (const int size : {36, 23}) {
+    SurfacePtr cube = make_rgba_surface(size, size);
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        set_pixel(cube.get(), x, y, Color(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 7),
+                                          static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(255 - x - y)));
+      }
+    }
+    int mismatched = 0;
+    for (int tenths = 2; tenths <= 3600; ++tenths) {
+      SurfacePtr turned = rotate_surface(cube.get(), tenths / 10.0);
+      SurfacePtr expected = reference_turn(cube.get(), tenths / 10.0);
+      ASSERT_TRUE(turned);
+      ASSERT_EQ(turned->w, expected->w) << tenths;
+      ASSERT_EQ(turned->h, expected->h) << tenths;
+      for (int y = 0; y < expected->h; ++y) {
+        for (int x = 0; x < expected->w; ++x) {
+          if (get_pixel(turned.get(), x, y) != get_pixel(expected.get(), x, y)) ++mismatched;
+        }
+      }
+    }
+    EXPECT_EQ(mismatched, 0) << "size " << size;
+  }
+  // Another pixel format is converted first and turns the same way.
+  SurfacePtr abgr(SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_ABGR8888));
+  SDL_FillRect(abgr.get(), nullptr, SDL_MapRGBA(abgr->format, 10, 20, 30, 200));
+  SurfacePtr turned = rotate_surface(abgr.get(), 30.0);
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(get_pixel(turned.get(), turned->w / 2, turned->h / 2), Color(10, 20, 30, 200));
+  EXPECT_EQ(get_pixel(turned.get(), 0, 0), Color(0, 0, 0, 0));
+  EXPECT_FALSE(rotate_surface(nullptr, 30.0));
+  EXPECT_FALSE(rotate_surface(abgr.get(), std::numeric_limits<double>::infinity()));
 }
 
 TEST_F(CubeTest, RotationCacheKeysAndTheFullCacheRule) {
