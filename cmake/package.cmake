@@ -31,6 +31,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the game binary (cmake/package_shlibdeps.cmake). Only without dpkg-shlibdeps does
 # the list below, by Debian 12 package names, stand in for it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Faces for what DejaVu Sans lacks: emoji in colour and most scripts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, fonts-noto-core")
 set(CPACK_WT_FALLBACK_DEPENDS
   "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, \
 libsqlite3-0, libssl3, libmariadb3, libfontconfig1")

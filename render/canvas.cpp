@@ -356,9 +356,7 @@ SDL_Texture* Canvas::text_texture(const Font& font, std::string_view text, Color
   key.append(text);
   auto it = text_cache_.find(key);
   if (it == text_cache_.end()) {
-    const std::string owned(text);
-    SurfacePtr surf(
-        TTF_RenderUTF8_Blended(font.get(), owned.c_str(), SDL_Color{color.r, color.g, color.b, 255}));
+    SurfacePtr surf = font.render(text, SDL_Color{color.r, color.g, color.b, 255});
     if (!surf) return nullptr;
     CachedText entry;
     entry.texture = make_texture(surf.get());

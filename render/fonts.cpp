@@ -16,6 +16,7 @@
 
 #include "core/config.h"
 #include "core/utf8.h"
+#include "display/image_scale.h"
 
 namespace wt {
 namespace {
@@ -87,6 +88,31 @@ std::optional<Match> system_match(std::string_view family, bool bold) {
   return std::nullopt;
 }
 
+
+// Faces that cover what Segoe UI and Arial lack, from Windows 7 on: emoji in
+// colour, symbols, then the large scripts.
+constexpr const char* WINDOWS_FALLBACK_FILES[] = {
+    "seguiemj.ttf", "seguisym.ttf", "segoeui.ttf", "msyh.ttc",   "YuGothM.ttc", "meiryo.ttc", "malgun.ttf",
+    "Nirmala.ttf",  "ebrima.ttf",   "gadugi.ttf",  "mmrtext.ttf", "himalaya.ttf", "taile.ttf", "simsun.ttc",
+    "arialuni.ttf", "DejaVuSans.ttf"};
+
+std::optional<FaceFile> system_fallback(char32_t code) {
+  for (const auto& folder : windows_font_folders()) {
+    for (const char* name : WINDOWS_FALLBACK_FILES) {
+      const auto file = folder / name;
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(file, ec)) continue;
+      const std::string path = utf8::from_wide(file.native());
+      TTF_Font* probe = TTF_OpenFontIndex(path.c_str(), 12, 0);
+      if (probe == nullptr) continue;
+      const bool has = TTF_GlyphIsProvided32(probe, code) != 0;
+      TTF_CloseFont(probe);
+      if (has) return FaceFile{path, 0};
+    }
+  }
+  return std::nullopt;
+}
+
 #else
 
 struct FcPatternDeleter {
@@ -120,6 +146,46 @@ std::optional<Match> system_match(std::string_view family, bool bold) {
   return Match{reinterpret_cast<const char*>(file), weight >= FC_WEIGHT_DEMIBOLD};
 }
 
+
+struct FcCharSetDeleter {
+  void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
+};
+using FcCharSetPtr = std::unique_ptr<FcCharSet, FcCharSetDeleter>;
+
+bool emoji_like(char32_t code) {
+  return (code >= 0x1F000 && code <= 0x1FAFF) || (code >= 0x2600 && code <= 0x27BF);
+}
+
+std::optional<FaceFile> system_fallback(char32_t code) {
+  if (!FcInit()) return std::nullopt;
+  // Emoji ask for a colour face first; fontconfig ranks colour above coverage,
+  // so every answer is checked for the character itself.
+  for (const bool colour : {true, false}) {
+    if (colour && !emoji_like(code)) continue;
+    FcPatternPtr pattern(FcPatternCreate());
+    FcCharSetPtr wanted(FcCharSetCreate());
+    if (!pattern || !wanted || !FcCharSetAddChar(wanted.get(), code)) return std::nullopt;
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (colour) FcPatternAddBool(pattern.get(), FC_COLOR, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match || result != FcResultMatch) continue;
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, code) ||
+        FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+      continue;
+    }
+    FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
+    return FaceFile{reinterpret_cast<const char*>(file), index};
+  }
+  return std::nullopt;
+}
+
 #endif
 
 std::optional<Match> cached_match(std::string_view family, bool bold) {
@@ -134,7 +200,84 @@ std::optional<Match> cached_match(std::string_view family, bool bold) {
 
 bool ttf_ready() { return TTF_WasInit() > 0 || TTF_Init() == 0; }
 
+// Characters that belong to the one before them (joiners, variation selectors,
+// skin tones, tags, keycaps): they stay in its run, so an emoji sequence is
+// drawn by one face.
+bool joins_previous(char32_t code) {
+  return code == 0x200D || code == 0x20E3 || (code >= 0xFE00 && code <= 0xFE0F) ||
+         (code >= 0x1F3FB && code <= 0x1F3FF) || (code >= 0xE0020 && code <= 0xE007F);
+}
+
+// Enough for every character of a long session; past it the memory starts over.
+constexpr std::size_t MAX_REMEMBERED_CHARACTERS = 4096;
+
 }  // namespace
+
+std::optional<FaceFile> find_fallback_face(char32_t code) {
+  static std::mutex mutex;
+  static std::map<char32_t, std::optional<FaceFile>> cache;
+  std::lock_guard lock(mutex);
+  if (auto it = cache.find(code); it != cache.end()) return it->second;
+  if (cache.size() >= MAX_REMEMBERED_CHARACTERS) cache.clear();
+  if (!ttf_ready()) return std::nullopt;
+  return cache.emplace(code, system_fallback(code)).first->second;
+}
+
+// The fallback faces of one font, opened at its size as characters need them;
+// they close with the last copy of the font.
+class FallbackFaces {
+ public:
+  FallbackFaces(int size_pt, bool bold) : size_pt_(size_pt), bold_(bold) {}
+  FallbackFaces(const FallbackFaces&) = delete;
+  FallbackFaces& operator=(const FallbackFaces&) = delete;
+  ~FallbackFaces() {
+    if (TTF_WasInit() > 0) {
+      for (auto& f : faces_) TTF_CloseFont(f.font);
+    }
+  }
+
+  // A face with the character, or null when none is installed.
+  TTF_Font* face_for(char32_t code) {
+    std::lock_guard lock(mutex_);
+    if (auto it = by_char_.find(code); it != by_char_.end()) return it->second;
+    if (by_char_.size() >= MAX_REMEMBERED_CHARACTERS) by_char_.clear();
+    TTF_Font* found = nullptr;
+    for (const auto& f : faces_) {
+      if (TTF_GlyphIsProvided32(f.font, code) != 0) {
+        found = f.font;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      if (const auto file = find_fallback_face(code)) found = open(*file, code);
+    }
+    by_char_.emplace(code, found);
+    return found;
+  }
+
+ private:
+  struct Open {
+    FaceFile file;
+    TTF_Font* font;
+  };
+
+  TTF_Font* open(const FaceFile& file, char32_t code) {
+    for (const auto& f : faces_) {
+      if (f.file.file == file.file && f.file.index == file.index) return nullptr;  // open, yet without it
+    }
+    TTF_Font* font = TTF_OpenFontIndex(file.file.c_str(), size_pt_, file.index);
+    if (font == nullptr) return nullptr;
+    if (bold_) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    faces_.push_back({file, font});
+    return TTF_GlyphIsProvided32(font, code) != 0 ? font : nullptr;
+  }
+
+  std::mutex mutex_;
+  int size_pt_;
+  bool bold_;
+  std::vector<Open> faces_;
+  std::map<char32_t, TTF_Font*> by_char_;
+};
 
 std::optional<std::string> find_font_file(std::string_view family, bool bold) {
   auto m = cached_match(family, bold);
@@ -152,6 +295,10 @@ Font Font::open_file(const std::string& path, int size_pt, bool synthetic_bold) 
   f.font_ = std::shared_ptr<TTF_Font>(raw, [](TTF_Font* p) {
     if (TTF_WasInit() > 0) TTF_CloseFont(p);
   });
+  // Fallback faces follow the weight: a bold file draws them in synthetic bold.
+  const char* style = TTF_FontFaceStyleName(raw);
+  const bool heavy = synthetic_bold || (style != nullptr && std::string_view(style).find("Bold") != std::string_view::npos);
+  f.fallbacks_ = std::make_shared<FallbackFaces>(size, heavy);
   f.id_ = g_next_font_id++;
   f.size_pt_ = size;
   f.file_ = path;
@@ -187,12 +334,77 @@ int Font::height() const { return font_ ? TTF_FontHeight(font_.get()) : 0; }
 
 int Font::line_skip() const { return font_ ? TTF_FontLineSkip(font_.get()) : 0; }
 
-TextSize Font::measure(std::string_view text) const {
-  TextSize s;
-  if (!font_ || text.empty()) return s;
-  const std::string owned(text);
-  if (TTF_SizeUTF8(font_.get(), owned.c_str(), &s.w, &s.h) != 0) return {};
-  return s;
+TextSize Font::measure(std::string_view text) const { return layout(text).size; }
+
+TextLayout Font::layout(std::string_view text) const {
+  TextLayout out;
+  if (!font_ || text.empty()) return out;
+  TTF_Font* own = font_.get();
+  std::vector<std::pair<TTF_Font*, std::string>> pieces;
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !fallbacks_) {
+    pieces.emplace_back(own, std::string(text));
+  } else {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const auto cp = utf8::decode(text, pos);
+      if (cp.size == 0) {  // a broken byte is no character
+        ++pos;
+        continue;
+      }
+      TTF_Font* face = own;
+      if (!pieces.empty() && joins_previous(cp.code)) {
+        face = pieces.back().first;
+      } else if (cp.code >= 0x80 && TTF_GlyphIsProvided32(own, cp.code) == 0) {
+        if (TTF_Font* other = fallbacks_->face_for(cp.code)) face = other;
+      }
+      if (pieces.empty() || pieces.back().first != face) pieces.emplace_back(face, std::string());
+      pieces.back().second.append(text.substr(pos, cp.size));
+      pos += cp.size;
+    }
+  }
+  const int line_h = TTF_FontHeight(own);
+  const int ascent = TTF_FontAscent(own);
+  int x = 0;
+  int bottom = 0;
+  for (auto& [face, piece] : pieces) {
+    TextRun run{face, face != own, std::move(piece)};
+    if (TTF_SizeUTF8(face, run.text.c_str(), &run.w, &run.h) != 0) continue;
+    if (run.fallback) {
+      if (run.h > line_h && line_h > 0) {
+        run.w = std::max(1, (run.w * line_h + run.h / 2) / run.h);
+        run.h = line_h;
+      } else {
+        run.y = std::clamp(ascent - TTF_FontAscent(face), 0, std::max(0, line_h - run.h));
+      }
+    }
+    run.x = x;
+    x += run.w;
+    bottom = std::max(bottom, run.y + run.h);
+    out.runs.push_back(std::move(run));
+  }
+  out.size = {x, bottom};
+  return out;
+}
+
+SurfacePtr Font::render(std::string_view text, SDL_Color color) const {
+  const TextLayout l = layout(text);
+  if (l.runs.empty()) return nullptr;
+  if (l.runs.size() == 1 && !l.runs[0].fallback) {
+    return SurfacePtr(TTF_RenderUTF8_Blended(l.runs[0].face, l.runs[0].text.c_str(), color));
+  }
+  SurfacePtr out = make_rgba_surface(l.size.w, l.size.h);
+  if (!out) return nullptr;
+  for (const auto& run : l.runs) {
+    SurfacePtr piece(TTF_RenderUTF8_Blended(run.face, run.text.c_str(), color));
+    if (!piece) continue;
+    if (run.fallback && piece->h > run.h) piece = smooth_scale(piece.get(), run.w, run.h);
+    if (!piece) continue;
+    // Runs never overlap: each is copied with its own alpha.
+    SDL_SetSurfaceBlendMode(piece.get(), SDL_BLENDMODE_NONE);
+    SDL_Rect at{run.x, run.y, run.w, run.h};
+    SDL_BlitSurface(piece.get(), nullptr, out.get(), &at);
+  }
+  return out;
 }
 
 }  // namespace wt

@@ -1,8 +1,12 @@
 // Fonts of the game: family names resolved to files with fontconfig, in the
 // caller's order of preference; DejaVu Sans is the built-in default face.
+// Characters a face lacks (emoji, many scripts) come from a fallback face that
+// has them, glyph by glyph, so names in any script read as typed.
 #pragma once
 
 #include <SDL_ttf.h>
+
+#include "display/sdl_handles.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wt {
 
@@ -32,6 +37,35 @@ struct TextSize {
   int w = 0;
   int h = 0;
 };
+
+// A piece of a line drawn with one face, at its place in the line. A fallback
+// face taller than the line (colour emoji come as large bitmaps) is scaled down
+// to the line's height; a shorter one sits on the line's baseline.
+struct TextRun {
+  TTF_Font* face = nullptr;
+  bool fallback = false;
+  std::string text;
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+};
+
+struct TextLayout {
+  std::vector<TextRun> runs;
+  TextSize size;
+};
+
+// The installed face with the character, for characters the game's faces lack:
+// asked of fontconfig (a colour face first for emoji), or on Windows looked up
+// among its fonts. Remembered for the run; nullopt when no face has it.
+struct FaceFile {
+  std::string file;
+  int index = 0;  // the face within a collection file
+};
+std::optional<FaceFile> find_fallback_face(char32_t code);
+
+class FallbackFaces;
 
 // An open font at one point size. Cheap to copy (the face is shared). A default
 // constructed or failed font is "empty": it measures every text as 0 x 0 and
@@ -60,9 +94,15 @@ class Font {
   int line_skip() const;  // recommended distance between baselines
   // Size of the rendered text; 0 x 0 for an empty text or an empty font.
   TextSize measure(std::string_view text) const;
+  // The text split into runs of this face and of fallback faces.
+  TextLayout layout(std::string_view text) const;
+  // The text drawn antialiased in one colour (colour emoji keep their own);
+  // null for an empty text or an empty font.
+  SurfacePtr render(std::string_view text, SDL_Color color) const;
 
  private:
   std::shared_ptr<TTF_Font> font_;
+  std::shared_ptr<FallbackFaces> fallbacks_;
   std::uint64_t id_ = 0;
   int size_pt_ = 0;
   std::string file_;

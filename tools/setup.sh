@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libssl-dev libmariadb-dev
   nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core
+  fonts-noto-color-emoji fonts-noto-core
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client sqlite3 openssl
   xvfb xclip ccache

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "render/canvas.h"
 #include "render/fonts.h"
@@ -156,4 +159,62 @@ TEST(Fonts, DefaultFaceIsDejaVuAndUnknownFamiliesAreNotInstalled) {
   const Font bold = Font::open({"No Such Family Wimzel"}, 14, true);
   ASSERT_TRUE(bold.valid());
   EXPECT_NE(bold.file().find("DejaVuSans-Bold"), std::string::npos);
+}
+
+// Characters the game's face lacks come from an installed face that has them,
+// glyph by glyph, with the game's face around them; an emoji sequence stays in
+// one face, and measuring agrees with drawing.
+TEST_F(CanvasTest, CharactersTheFaceLacksComeFromAFallbackFace) {
+  const Font font = Font::open(UI_FONT_FAMILIES, 20, false);
+  ASSERT_TRUE(font.valid());
+  for (const char32_t needed : {U'\U0001F3F0', U'\u0E44'}) {
+    if (!find_fallback_face(needed)) {
+      GTEST_SKIP() << "no installed face for U+" << std::hex << static_cast<std::uint32_t>(needed);
+    }
+  }
+  struct Case {
+    std::string text;
+    std::vector<std::string> runs;  // the runs' texts, in order
+    int fallback_run;
+    bool in_colour;
+  };
+  const Case cases[] = {
+      {"Burg \xf0\x9f\x8f\xb0 Turm", {"Burg ", "\xf0\x9f\x8f\xb0", " Turm"}, 1, true},
+      {"\xe0\xb9\x84\xe0\xb8\x97\xe0\xb8\xa2", {"\xe0\xb9\x84\xe0\xb8\x97\xe0\xb8\xa2"}, 0, false},
+      {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!", {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", "!"}, 0, true},  // thumbs up, skin tone
+  };
+  Canvas& c = win.canvas();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const TextLayout l = font.layout(k.text);
+    ASSERT_EQ(l.runs.size(), k.runs.size());
+    int x = 0;
+    for (std::size_t i = 0; i < l.runs.size(); ++i) {
+      EXPECT_EQ(l.runs[i].text, k.runs[i]);
+      EXPECT_EQ(l.runs[i].fallback, static_cast<int>(i) == k.fallback_run);
+      EXPECT_EQ(l.runs[i].x, x);
+      EXPECT_LE(l.runs[i].y + l.runs[i].h, font.height());  // within the line, however large the face
+      x += l.runs[i].w;
+    }
+    EXPECT_EQ(l.size.w, x);
+    const TextRun& odd = l.runs[static_cast<std::size_t>(k.fallback_run)];
+    EXPECT_GT(odd.w, 4);
+    // Drawn in black on white: the fallback glyphs leave ink, in colour where
+    // the face has colour.
+    c.clear(Color(255, 255, 255));
+    EXPECT_EQ(c.draw_text(font, k.text, Color(0, 0, 0), 0, 0).w, l.size.w);
+    int ink = 0;
+    int coloured = 0;
+    for (int py = odd.y; py < odd.y + odd.h; ++py) {
+      for (int px = odd.x; px < odd.x + odd.w; ++px) {
+        const Color p = c.read_pixel(px, py);
+        ink += p.r < 200 || p.g < 200 || p.b < 200;
+        coloured += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60;
+      }
+    }
+    EXPECT_GT(ink, 10);
+    if (k.in_colour) {
+      EXPECT_GT(coloured, 10);
+    }
+  }
 }
