@@ -70,10 +70,19 @@ bool write_all(int fd, std::string_view bytes) {
 bool flush_to_disk(int fd) { return ::_commit(fd) == 0; }
 bool close_file(int fd) { return ::_close(fd) == 0; }
 
+// A reader that has the target open (another copy of the game, a virus scanner)
+// holds off the replace for a moment: it is tried again for up to a second.
 bool replace(const std::string& from, const std::string& to) {
   const std::wstring source = widen(from), target = widen(to);
-  return !source.empty() && !target.empty() &&
-         ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (source.empty() || target.empty()) return false;
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 100) return false;
+    ::Sleep(10);
+  }
 }
 
 void remove_file(const std::string& path) {

@@ -143,7 +143,10 @@ void Socket::close() {
 void Socket::shutdown() const {
   if (!valid()) return;
 #ifdef _WIN32
+  // Unlike on Linux, a shutdown does not wake a thread blocked in recv on this
+  // socket (it would wait for the peer); cancelling the socket's pending I/O does.
   ::shutdown(static_cast<NativeHandle>(handle_), SD_BOTH);
+  ::CancelIoEx(reinterpret_cast<HANDLE>(static_cast<NativeHandle>(handle_)), nullptr);
 #else
   ::shutdown(handle_, SHUT_RDWR);
 #endif

@@ -84,7 +84,8 @@ xdotool key --window "$window" Escape || true
 kill "$game_pid" 2>/dev/null || true
 wait "$game_pid" 2>/dev/null || true
 game_pid=""
-WINEPREFIX="$WT_WINEPREFIX" wineserver -w 2>/dev/null || true
+# Every Wine program of this prefix ends (the server would linger a minute).
+WINEPREFIX="$WT_WINEPREFIX" wineserver -k 2>/dev/null || true
 wine cmd /c "$local_appdata\\Programs\\WimzelTowers\\Uninstall.bat" /quiet
 for _ in $(seq 100); do [ -e "$program_dir" ] || break; sleep 0.1; done
 [ ! -e "$program_dir" ] || fail "Programmordner noch da: $(find "$program_dir" | head)"

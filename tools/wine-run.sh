@@ -22,4 +22,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# Programs start one after another and side by side: a server that stays a
+# minute after the last one leaves keeps a starting program from meeting one
+# that is just shutting down. Wine's own services start with a new server; they
+# start here, detached, so that none holds on to the output of the program run.
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wineserver" ] || wineserver="$(command -v wineserver || true)"
+if [ -n "$wineserver" ]; then
+  (
+    flock 8
+    # 0: a new server was started; 2: one is running already.
+    if "$wineserver" -p60 </dev/null >/dev/null 2>&1 8>&-; then
+      "$wine" cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
+    fi
+  ) 8>"$WINEPREFIX.server.lock"
+fi
 exec "$wine" "$@"

@@ -188,9 +188,15 @@ int thread_count() {
 }
 
 int open_fd_count() {
+#ifdef _WIN32
+  // Windows has no table of descriptors to list (and under Wine the listing
+  // shows Wine's own); the count is checked on Linux.
+  return 0;
+#else
   int count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
   return count;
+#endif
 }
 
 }  // namespace wt::test

@@ -82,6 +82,7 @@ std::vector<std::string> lines_starting(const std::string& output, const std::st
   std::vector<std::string> lines;
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows program's line end
     if (line.rfind(prefix, 0) == 0) lines.push_back(line);
   }
   return lines;

@@ -1,7 +1,9 @@
 // A fresh folder under the system's temporary folder, removed with its contents.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace wt::test {
 
@@ -17,5 +19,15 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A path as the system reads it, for comparing paths built in different ways
+// (on Windows '/' and '\' are both separators).
+inline std::string path_form(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
+}
+inline std::vector<std::string> path_forms(std::vector<std::string> items) {
+  for (auto& item : items) item = path_form(item);
+  return items;
+}
 
 }  // namespace wt::test

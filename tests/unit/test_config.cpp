@@ -29,7 +29,7 @@ TEST(Folders, WritableBaseIsTheDataFolderAndLeavesNoProbe) {
   fs::create_directories(base.file("_internal/assets"));
   const Folders f = compute_folders(base.path(), "", fake_env({{"HOME", base.file("home")}}));
   EXPECT_EQ(f.data_dir, base.path());
-  EXPECT_EQ(f.assets_dir, base.file("_internal/assets"));
+  EXPECT_EQ(test::path_form(f.assets_dir), test::path_form(base.file("_internal/assets")));
   EXPECT_FALSE(fs::exists(base.file(".write_test")));
   EXPECT_FALSE(fs::exists(base.file("home")));
 }
@@ -111,11 +111,14 @@ TEST(Folders, InstalledGameKeepsDataPerUserEvenWithWritableBin) {
 TEST(Folders, AssetCandidatesInOrder) {
   test::TempDir base;
   // Nothing exists: the first candidate is used anyway.
-  EXPECT_EQ(compute_folders(base.path(), base.file("res/assets")).assets_dir, base.file("res/assets"));
+  EXPECT_EQ(test::path_form(compute_folders(base.path(), base.file("res/assets")).assets_dir),
+            test::path_form(base.file("res/assets")));
   fs::create_directories(base.file("assets"));
-  EXPECT_EQ(compute_folders(base.path(), base.file("res/assets")).assets_dir, base.file("assets"));
+  EXPECT_EQ(test::path_form(compute_folders(base.path(), base.file("res/assets")).assets_dir),
+            test::path_form(base.file("assets")));
   fs::create_directories(base.file("res/assets"));
-  EXPECT_EQ(compute_folders(base.path(), base.file("res/assets")).assets_dir, base.file("res/assets"));
+  EXPECT_EQ(test::path_form(compute_folders(base.path(), base.file("res/assets")).assets_dir),
+            test::path_form(base.file("res/assets")));
 }
 
 TEST(EnvSettings, DefaultsAndOverrides) {

@@ -71,27 +71,31 @@ TEST(Uninstall, ScriptChoiceOnLinux) {
   // An installation under a prefix keeps its script off PATH, beside its assets.
   const fs::path installed = fs::path(prefix.path()) / "share/wimzel-towers/uninstall.sh";
   touch(installed);
-  EXPECT_EQ(uninstall_command(home.path(), base), (std::vector<std::string>{"bash", installed.string(), "-y"}));
+  EXPECT_EQ(test::path_forms(uninstall_command(home.path(), base)),
+            test::path_forms({"bash", installed.string(), "-y"}));
 
   touch(fs::path(base) / "uninstall.sh");
-  EXPECT_EQ(uninstall_command(home.path(), base),
-            (std::vector<std::string>{"bash", (fs::path(base) / "uninstall.sh").string(), "-y"}));
+  EXPECT_EQ(test::path_forms(uninstall_command(home.path(), base)),
+            test::path_forms({"bash", (fs::path(base) / "uninstall.sh").string(), "-y"}));
 
   const fs::path user_script = fs::path(home.path()) / ".local/share/wimzel-towers/uninstall.sh";
   touch(user_script);
-  EXPECT_EQ(uninstall_command(home.path(), base),
-            (std::vector<std::string>{"bash", user_script.string(), "-y"}));
+  EXPECT_EQ(test::path_forms(uninstall_command(home.path(), base)),
+            test::path_forms({"bash", user_script.string(), "-y"}));
 }
 
 TEST(Uninstall, ScriptChoiceAndCommandLineOnWindows) {
   test::TempDir local, base;
   EXPECT_EQ(windows_uninstall_script(local.path(), base.path()), std::nullopt);
   touch(fs::path(base.path()) / "Uninstall.bat");
-  EXPECT_EQ(windows_uninstall_script(std::nullopt, base.path()), base.file("Uninstall.bat"));
+  EXPECT_EQ(test::path_form(windows_uninstall_script(std::nullopt, base.path()).value_or("")),
+            test::path_form(base.file("Uninstall.bat")));
   const fs::path first = fs::path(local.path()) / "Programs" / "WimzelTowers" / "Uninstall.bat";
   touch(first);
-  EXPECT_EQ(windows_uninstall_script(local.path(), base.path()), first.string());
-  EXPECT_EQ(windows_uninstall_script(std::string(), base.path()), base.file("Uninstall.bat"));
+  EXPECT_EQ(test::path_form(windows_uninstall_script(local.path(), base.path()).value_or("")),
+            test::path_form(first.string()));
+  EXPECT_EQ(test::path_form(windows_uninstall_script(std::string(), base.path()).value_or("")),
+            test::path_form(base.file("Uninstall.bat")));
 
   // Shell characters stay inside the quotes; quotes and variables are refused.
   EXPECT_EQ(windows_uninstall_command_line(R"(C:\Spiele & Co (x86)\a^b|c>d\Uninstall.bat)"),
