@@ -31,6 +31,14 @@ fail() {
 unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 win_env() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 
+# The virtual display comes first: Wine's desktop starts with the first program
+# that opens a window (the installer does) and keeps the display it found.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
 echo "== Installation (still)"
 wine "$installer" /S
 local_appdata="$(win_env LOCALAPPDATA)"
@@ -46,11 +54,6 @@ wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\WimzelT
   fail "kein Eintrag in der Programmliste"
 
 echo "== Das installierte Spiel in einem virtuellen Bildschirm"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 (cd "$program_dir" && SDL_AUDIODRIVER=dummy DB_HOST= "$here/tools/wine-run.sh" "$program_dir/wimzel-towers.exe") \
   >"$work/game.log" 2>&1 &
 game_pid=$!
@@ -87,8 +90,13 @@ game_pid=""
 # Every Wine program of this prefix ends (the server would linger a minute).
 WINEPREFIX="$WT_WINEPREFIX" wineserver -k 2>/dev/null || true
 wine cmd /c "$local_appdata\\Programs\\WimzelTowers\\Uninstall.bat" /quiet
-for _ in $(seq 100); do [ -e "$program_dir" ] || break; sleep 0.1; done
-[ ! -e "$program_dir" ] || fail "Programmordner noch da: $(find "$program_dir" | head)"
+for _ in $(seq 100); do [ -e "$program_dir/Uninstall.bat" ] || break; sleep 0.1; done
+# Wine's cmd keeps a running script open, so the folder it sits in cannot go
+# while it runs (Windows' cmd reads it line by line and removes the folder);
+# here the folder must at least be empty.
+if [ -e "$program_dir" ]; then
+  [ -z "$(find "$program_dir" -mindepth 1 | head -1)" ] || fail "Programmordner noch da: $(find "$program_dir" | head)"
+fi
 [ ! -e "$menu_entry" ] || fail "Eintrag im Startmenü noch da"
 [ -f "$data_dir/wimzel_towers.db" ] || fail "Spieldaten wurden gelöscht"
 echo "Installation, Start und Deinstallation unter Wine: in Ordnung"
