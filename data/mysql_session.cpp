@@ -244,8 +244,9 @@ MysqlConnection::~MysqlConnection() { mysql_close(handle_); }
 bool MysqlConnection::ping() { return mysql_ping(handle_) == 0; }
 
 std::string MysqlConnection::tls_cipher() const {
-  if (const char* cipher = mysql_get_ssl_cipher(handle_); cipher != nullptr) return cipher;
-  // Some TLS layers cannot name the cipher they use (Wine's); the server can.
+  if (const char* cipher = mysql_get_ssl_cipher(handle_); cipher != nullptr && *cipher != '\0') return cipher;
+  // Windows' own TLS layer may not name a cipher it does not know (under Wine
+  // it names none); the server can.
   if (mysql_query(handle_, "SHOW SESSION STATUS LIKE 'Ssl_cipher'") != 0) return {};
   std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(handle_), &mysql_free_result);
   if (!result) return {};

@@ -77,11 +77,7 @@ TEST(BackendChoice, FirstAnsweringMysqlHost) {
   EXPECT_EQ(db.status_line(),
             "🏰 [Database] Erfolgreich verbunden mit MySQL auf localhost (Datenbank: " + schema.name() + ")");
   EXPECT_EQ(db.status_line().find(server.password), std::string::npos);
-#ifndef _WIN32
-  // The Windows build's TLS layer (Windows' own) reports no TLS under Wine;
-  // whether it is used there is still open.
   EXPECT_FALSE(db.mysql_tls_cipher().empty()) << "the test server offers TLS";
-#endif
   EXPECT_FALSE(fs::exists(dir.file("wimzel_towers.db")));
 }
 
