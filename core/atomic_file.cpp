@@ -18,6 +18,11 @@
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h:
+#include <aclapi.h>
+
+#include <memory>
+#include <vector>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,14 +50,50 @@ std::wstring widen(const std::string& text) {
 
 long process_id() { return static_cast<long>(::_getpid()); }
 
+struct HandleCloser {
+  void operator()(HANDLE h) const { ::CloseHandle(h); }
+};
+
+// The file's access list replaced by one entry, full access for the user this
+// process runs as, and no entries inherited from the folder. A file system
+// without access lists (FAT on a memory stick) has nothing to restrict.
+bool restrict_to_current_user(const std::wstring& path) {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const std::unique_ptr<void, HandleCloser> token(raw);
+  DWORD size = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return false;
+  std::vector<unsigned char> user_buffer(size);
+  if (!::GetTokenInformation(token.get(), TokenUser, user_buffer.data(), size, &size)) return false;
+  PSID user = reinterpret_cast<TOKEN_USER*>(user_buffer.data())->User.Sid;
+  const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(user);
+  std::vector<unsigned char> acl_buffer(acl_size);
+  PACL acl = reinterpret_cast<PACL>(acl_buffer.data());
+  if (!::InitializeAcl(acl, acl_size, ACL_REVISION) || !::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, user)) {
+    return false;
+  }
+  const DWORD result =
+      ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
+  return result == ERROR_SUCCESS || result == ERROR_NOT_SUPPORTED || result == ERROR_INVALID_FUNCTION;
+}
+
 // A descriptor of a file that did not exist before, or -1 (`taken`: the name
-// already belonged to a file). _O_NOINHERIT: started tools never get it.
-int create_new(const std::string& path, FileMode /*mode: the folder's access list rules*/, bool& taken) {
+// already belonged to a file). _O_NOINHERIT: started tools never get it. An
+// owner-only file gets its access list while it is still empty, before any
+// byte is written; the move that puts it in place keeps that list.
+int create_new(const std::string& path, FileMode mode, bool& taken) {
   const std::wstring wide = widen(path);
   if (wide.empty()) return -1;
   const int fd = ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                           _S_IREAD | _S_IWRITE);
   taken = fd < 0 && errno == EEXIST;
+  if (fd >= 0 && mode == FileMode::OwnerOnly && !restrict_to_current_user(wide)) {
+    ::_close(fd);
+    ::_wunlink(wide.c_str());
+    return -1;
+  }
   return fd;
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h:
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
@@ -83,6 +88,60 @@ TEST(AtomicFile, ModeIsSetWhenTheFileIsCreated) {
   // Replacing a file that others could read gives an owner-only file, not the old mode.
   ASSERT_TRUE(write_file_atomically(dir.file("shared"), "k", FileMode::OwnerOnly));
   EXPECT_EQ(permissions(dir.file("shared")), 0600u);
+}
+#else
+// The file's access list as text ("D:P(A;;FA;;;S-1-5-...)"): P for a list that
+// takes nothing from the folder.
+std::string access_list(const std::string& path) {
+  const std::wstring wide = std::filesystem::path(path).wstring();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "unreadable";
+  }
+  LPSTR text = nullptr;
+  std::string out = "unreadable";
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+    out = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return out;
+}
+
+std::string current_user_sid() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  std::string out;
+  LPSTR text = nullptr;
+  if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    out = text;
+    ::LocalFree(text);
+  }
+  ::CloseHandle(token);
+  return out;
+}
+
+// Windows: an owner-only file lists the user alone and takes nothing from its
+// folder, also when it replaces a file others could read.
+TEST(AtomicFile, OwnerOnlyFileListsTheUserAlone) {
+  if (::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "Wine takes a file's access list and keeps none of it";
+  }
+  test::TempDir dir;
+  const std::string user = current_user_sid();
+  ASSERT_FALSE(user.empty());
+  ASSERT_TRUE(write_file_atomically(dir.file("shared"), "s", FileMode::Shared));
+  EXPECT_NE(access_list(dir.file("shared")), "D:P(A;;FA;;;" + user + ")");
+  ASSERT_TRUE(write_file_atomically(dir.file("shared"), "k", FileMode::OwnerOnly));
+  EXPECT_EQ(access_list(dir.file("shared")), "D:P(A;;FA;;;" + user + ")");
+  ASSERT_TRUE(write_file_atomically(dir.file("key"), "k", FileMode::OwnerOnly));
+  EXPECT_EQ(access_list(dir.file("key")), "D:P(A;;FA;;;" + user + ")");
 }
 #endif
 
