@@ -34,6 +34,8 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE
 cmake --build build-windows -j"$(nproc)"
 cmake --build build-windows --target windows-release
 if [ "$with_tests" = ON ]; then
+  # Wine's server up before the first test, so none meets one that is just ending.
+  tools/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
   (cd build-windows && ctest --output-on-failure -j"$(nproc)" --timeout 300 -L 'unit|net|db')
   # The installed game, seen from outside; its picture lands beside the installer.
   cmake --build build-windows --target print_layout
