@@ -23,16 +23,24 @@ template <typename Keep>
 std::string filtered(std::string_view text, Keep keep) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const CodePoint c = decode(text, pos);
-    if (c.size == 0) {
-      ++pos;
-      continue;
-    }
-    if (keep(c.code)) out.append(text.substr(pos, c.size));
-    pos += c.size;
-  }
+  for_each_character(text, [&](char32_t code, std::string_view bytes) {
+    if (keep(code)) out.append(bytes);
+  });
   return out;
+}
+
+// The text's UTF-16 code units in order (surrogate pairs above U+FFFF); broken
+// bytes go.
+template <typename Put>
+void for_each_utf16_unit(std::string_view text, Put put) {
+  for_each_character(text, [&](char32_t code, std::string_view) {
+    if (code < 0x10000) {
+      put(code);
+    } else {
+      put(0xD800 + ((code - 0x10000) >> 10));
+      put(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  });
 }
 
 // Where the last unit of non-empty text starts: its last character, or the
@@ -179,20 +187,7 @@ std::string to_utf16le(std::string_view text) {
     out.push_back(static_cast<char>(unit & 0xFF));
     out.push_back(static_cast<char>(unit >> 8));
   };
-  for (std::size_t pos = 0; pos < text.size();) {
-    const CodePoint c = decode(text, pos);
-    if (c.size == 0) {
-      ++pos;
-      continue;
-    }
-    pos += c.size;
-    if (c.code < 0x10000) {
-      put_unit(c.code);
-    } else {
-      put_unit(0xD800 + ((c.code - 0x10000) >> 10));
-      put_unit(0xDC00 + ((c.code - 0x10000) & 0x3FF));
-    }
-  }
+  for_each_utf16_unit(text, put_unit);
   return out;
 }
 
@@ -220,21 +215,11 @@ std::string from_utf16le(std::string_view bytes) {
 std::wstring to_wide(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const CodePoint c = decode(text, pos);
-    if (c.size == 0) {
-      ++pos;
-      continue;
-    }
-    pos += c.size;
-    if constexpr (sizeof(wchar_t) == 2) {
-      if (c.code >= 0x10000) {
-        out.push_back(static_cast<wchar_t>(0xD800 + ((c.code - 0x10000) >> 10)));
-        out.push_back(static_cast<wchar_t>(0xDC00 + ((c.code - 0x10000) & 0x3FF)));
-        continue;
-      }
-    }
-    out.push_back(static_cast<wchar_t>(c.code));
+  const auto put = [&out](char32_t unit) { out.push_back(static_cast<wchar_t>(unit)); };
+  if constexpr (sizeof(wchar_t) == 2) {
+    for_each_utf16_unit(text, put);
+  } else {
+    for_each_character(text, [&](char32_t code, std::string_view) { put(code); });
   }
   return out;
 }

@@ -20,6 +20,21 @@ struct CodePoint {
 };
 CodePoint decode(std::string_view text, std::size_t pos);
 
+// Calls visit(code, bytes) for each character in order, `bytes` being its form
+// within `text`; broken bytes are skipped.
+template <typename Visit>
+void for_each_character(std::string_view text, Visit visit) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint c = decode(text, pos);
+    if (c.size == 0) {
+      ++pos;
+      continue;
+    }
+    visit(c.code, text.substr(pos, c.size));
+    pos += c.size;
+  }
+}
+
 // Whether every byte of the text belongs to a well-formed character.
 bool is_valid(std::string_view text);
 

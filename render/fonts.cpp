@@ -345,22 +345,16 @@ TextLayout Font::layout(std::string_view text) const {
   if (ascii || !fallbacks_) {
     pieces.emplace_back(own, std::string(text));
   } else {
-    for (std::size_t pos = 0; pos < text.size();) {
-      const auto cp = utf8::decode(text, pos);
-      if (cp.size == 0) {  // a broken byte is no character
-        ++pos;
-        continue;
-      }
+    utf8::for_each_character(text, [&](char32_t code, std::string_view bytes) {
       TTF_Font* face = own;
-      if (!pieces.empty() && joins_previous(cp.code)) {
+      if (!pieces.empty() && joins_previous(code)) {
         face = pieces.back().first;
-      } else if (cp.code >= 0x80 && TTF_GlyphIsProvided32(own, cp.code) == 0) {
-        if (TTF_Font* other = fallbacks_->face_for(cp.code)) face = other;
+      } else if (code >= 0x80 && TTF_GlyphIsProvided32(own, code) == 0) {
+        if (TTF_Font* other = fallbacks_->face_for(code)) face = other;
       }
       if (pieces.empty() || pieces.back().first != face) pieces.emplace_back(face, std::string());
-      pieces.back().second.append(text.substr(pos, cp.size));
-      pos += cp.size;
-    }
+      pieces.back().second.append(bytes);
+    });
   }
   const int line_h = TTF_FontHeight(own);
   const int ascent = TTF_FontAscent(own);
