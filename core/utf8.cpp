@@ -53,6 +53,9 @@ std::size_t last_unit_start(std::string_view text) {
 }
 
 // Appends the UTF-8 form of one code point.
+
+}  // namespace
+
 void append(std::string& out, char32_t code) {
   const auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
   if (code < 0x80) {
@@ -71,8 +74,6 @@ void append(std::string& out, char32_t code) {
     put(0x80 | (code & 0x3F));
   }
 }
-
-}  // namespace
 
 // Well-formed sequences as the Unicode standard lists them (its table 3-7): the
 // lead byte fixes the length and narrows the second byte's range, which shuts

@@ -35,6 +35,9 @@ void for_each_character(std::string_view text, Visit visit) {
   }
 }
 
+// Appends the UTF-8 form of a code point (the caller gives a valid one).
+void append(std::string& out, char32_t code);
+
 // Whether every byte of the text belongs to a well-formed character.
 bool is_valid(std::string_view text);
 

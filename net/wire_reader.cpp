@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/utf8.h"
+
 namespace wt {
 namespace {
 
@@ -17,40 +19,10 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, unsigned code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
-// Every step returns false to decline; nothing it built is used then.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
-
-  bool whole(Message& out) {
-    skip_space();
-    if (!value(out)) return false;
-    skip_space();
-    return p_ == end_;
-  }
-
- private:
-  void skip_space() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
-  }
+// A position in a line, for the reader and the form check.
+class Cursor {
+ protected:
+  explicit Cursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
   bool take(char c) {
     if (p_ == end_ || *p_ != c) return false;
@@ -62,6 +34,27 @@ class Reader {
     if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
     p_ += w.size();
     return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+// Every step returns false to decline; nothing it built is used then.
+class Reader : Cursor {
+ public:
+  explicit Reader(std::string_view text) : Cursor(text) {}
+
+  bool whole(Message& out) {
+    skip_space();
+    if (!value(out)) return false;
+    skip_space();
+    return p_ == end_;
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
   }
 
   bool value(Message& out) {
@@ -156,7 +149,7 @@ class Reader {
             if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
           }
-          append_utf8(out, code_point);
+          utf8::append(out, code_point);
           break;
         }
         default: return false;
@@ -228,31 +221,17 @@ class Reader {
     int& depth_;
   };
 
-  const char* p_;
-  const char* end_;
   int depth_ = 0;
 };
 
 // The writer's form, checked without building anything (see is_wire_form).
-class FormCheck {
+class FormCheck : Cursor {
  public:
-  explicit FormCheck(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit FormCheck(std::string_view text) : Cursor(text) {}
 
   bool whole() { return value() && p_ == end_; }
 
  private:
-  bool take(char c) {
-    if (p_ == end_ || *p_ != c) return false;
-    ++p_;
-    return true;
-  }
-
-  bool word(std::string_view w) {
-    if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
-    p_ += w.size();
-    return true;
-  }
-
   bool leave() {
     --depth_;
     return true;
@@ -385,8 +364,6 @@ class FormCheck {
     return written_ == std::string_view(start, static_cast<std::size_t>(p_ - start));
   }
 
-  const char* p_;
-  const char* end_;
   int depth_ = 0;
   std::string written_;
 };
