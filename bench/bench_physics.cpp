@@ -1,17 +1,26 @@
 // One physics frame as the game loops do it, next to the bare solver step on the
-// same tower, at a normal (20 pieces) and a very tall (60 pieces) tower.
+// same tower, at a normal (20 pieces) and a very tall (60 pieces) tower. The
+// second argument keeps the tower awake (1): a settled tower sleeps, so those
+// runs show what a tower costs while it is still moving.
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
+
+#include <cmath>
 
 #include "core/physics_engine.h"
 #include "support/scenes.h"
 
 namespace {
 
+void build_tower(wt::TowerPhysicsEngine& engine, const benchmark::State& state) {
+  engine.on_jelly_impact = [](double, bool) {};
+  if (state.range(1) != 0) cpSpaceSetSleepTimeThreshold(engine.space(), INFINITY);
+  wt::test::build_settled_tower(engine, static_cast<int>(state.range(0)));
+}
+
 void BM_FullFrame(benchmark::State& state) {
   wt::TowerPhysicsEngine engine;
-  engine.on_jelly_impact = [](double, bool) {};
-  wt::test::build_settled_tower(engine, static_cast<int>(state.range(0)));
+  build_tower(engine, state);
   for (auto _ : state) {
     engine.step(1.0 / 60.0);
     auto impacts = engine.get_and_clear_recent_impacts();
@@ -28,8 +37,7 @@ void BM_FullFrame(benchmark::State& state) {
 
 void BM_BareStep(benchmark::State& state) {
   wt::TowerPhysicsEngine engine;
-  engine.on_jelly_impact = [](double, bool) {};
-  wt::test::build_settled_tower(engine, static_cast<int>(state.range(0)));
+  build_tower(engine, state);
   for (auto _ : state) cpSpaceStep(engine.space(), 1.0 / 60.0);
   state.counters["pieces"] = static_cast<double>(engine.placed_blocks().size());
 }
@@ -38,5 +46,15 @@ void BM_BareStep(benchmark::State& state) {
 
 // A fixed number of frames from a freshly built (deterministic) tower, so both
 // benchmarks step exactly the same sequence of world states.
-BENCHMARK(BM_FullFrame)->Arg(20)->Arg(60)->Iterations(1200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareStep)->Arg(20)->Arg(60)->Iterations(1200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)
+    ->ArgsProduct({{20, 60}, {0, 1}})
+    ->ArgNames({"pieces", "awake"})
+    ->Iterations(1200)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStep)
+    ->ArgsProduct({{20, 60}, {0, 1}})
+    ->ArgNames({"pieces", "awake"})
+    ->Iterations(1200)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);

@@ -23,6 +23,16 @@ constexpr double SPRING_STIFFNESS = 420.0;
 constexpr double SPRING_DAMPING = 22.0;
 constexpr Rgb FALLBACK_IMPACT_COLOR{160, 210, 255};
 
+// A tower that has come to rest sleeps: Chipmunk stops solving it until
+// something touches it or a piece in it is moved, which makes a standing tower
+// nearly free to step. Chipmunk's own idle speed (gravity times one step, 15 px/s
+// here) with half a second would freeze a piece that has only begun to tip over
+// an edge; 2 px/s for 1.5 s lets even a piece a few hundredths of a pixel past
+// the edge fall as it would awake, while a settled 60-piece tower (which keeps
+// a solver residue of up to 1.5 px/s) still sleeps.
+constexpr double SLEEP_IDLE_SPEED = 2.0;  // px/s
+constexpr double SLEEP_AFTER = 1.5;       // s
+
 void spring(double& s, double& v, double dt) {
   const double force = (1.0 - s) * SPRING_STIFFNESS - v * SPRING_DAMPING;
   v += force * dt;
@@ -56,12 +66,17 @@ Vec2 PlacedBlock::position() const {
 
 double PlacedBlock::angle() const { return cpBodyGetAngle(body); }
 
+// A sleeping body keeps the small speeds it had when it fell asleep; it is not
+// moving, so it reports none.
 Vec2 PlacedBlock::velocity() const {
+  if (is_resting()) return {0.0, 0.0};
   const cpVect v = cpBodyGetVelocity(body);
   return {v.x, v.y};
 }
 
-double PlacedBlock::angular_velocity() const { return cpBodyGetAngularVelocity(body); }
+double PlacedBlock::angular_velocity() const { return is_resting() ? 0.0 : cpBodyGetAngularVelocity(body); }
+
+bool PlacedBlock::is_resting() const { return cpBodyIsSleeping(body) != cpFalse; }
 
 Quad PlacedBlock::world_corners(std::size_t i) const {
   const cpVect p = cpBodyGetPosition(body);
@@ -110,6 +125,8 @@ void TowerPhysicsEngine::reset() {
   cpSpaceSetGravity(space_, cpv(GRAVITY_X, GRAVITY_Y));
   cpSpaceSetIterations(space_, 25);
   cpSpaceSetDamping(space_, PHYSICS_DAMPING);
+  cpSpaceSetIdleSpeedThreshold(space_, SLEEP_IDLE_SPEED);
+  cpSpaceSetSleepTimeThreshold(space_, SLEEP_AFTER);
 
   baseplate_body_ = cpBodyNewStatic();
   cpBodySetPosition(baseplate_body_, cpv(BASEPLATE_X, BASEPLATE_Y));
@@ -288,9 +305,10 @@ double TowerPhysicsEngine::get_wobble_factor() const {
   double sum = 0.0;
   int count = 0;
   for (std::size_t i = n > 8 ? n - 8 : 0; i < n; ++i) {
-    const cpBody* body = placed_blocks_[i]->body;
-    if (cpBodyGetPosition(body).y > ground_level_y_ + 50.0) continue;
-    sum += cpvlength(cpBodyGetVelocity(body)) + 15.0 * std::abs(cpBodyGetAngularVelocity(body));
+    const PlacedBlock& p = *placed_blocks_[i];
+    if (p.position().y > ground_level_y_ + 50.0) continue;
+    const Vec2 v = p.velocity();
+    sum += std::sqrt(v.x * v.x + v.y * v.y) + 15.0 * std::abs(p.angular_velocity());
     ++count;
   }
   return count == 0 ? 0.0 : sum / count;

@@ -50,6 +50,9 @@ struct PlacedBlock : BodyRecord {
   double angle() const;   // radians
   Vec2 velocity() const;
   double angular_velocity() const;
+  // True while the piece sleeps: it and everything touching it have been at rest
+  // for a while, and the solver leaves them alone until something disturbs them.
+  bool is_resting() const;
   // Corners of cube i in world coordinates.
   Quad world_corners(std::size_t i) const;
 };

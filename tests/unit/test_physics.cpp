@@ -65,6 +65,56 @@ TEST_F(PhysicsFixture, EachPieceLandsOnceAndRestingTowerStaysQuiet) {
   EXPECT_TRUE(engine.get_and_clear_recent_impacts().empty());
 }
 
+// A standing tower sleeps; a piece dropped onto it wakes it, lands with its
+// sound and squash, and the tower goes back to sleep once it is still again.
+TEST_F(PhysicsFixture, ARestingTowerSleepsUntilAPieceLandsOnIt) {
+  test::build_settled_tower(engine, 8);
+  test::run_frames(engine, 100);
+  for (const auto& p : engine.placed_blocks()) {
+    EXPECT_TRUE(p->is_resting());
+    EXPECT_EQ(p->velocity().x, 0.0);
+    EXPECT_EQ(p->angular_velocity(), 0.0);
+  }
+  EXPECT_EQ(engine.get_wobble_factor(), 0.0);
+
+  reactions.clear();
+  const double top = engine.get_top_y();
+  const PlacedBlock& fresh = engine.drop_piece('T', 0.0, 0);
+  bool tower_woke = false;
+  for (int i = 0; i < 60 && !fresh.has_landed; ++i) {
+    engine.step(1.0 / 60.0);
+    for (const auto& p : engine.placed_blocks()) tower_woke |= p.get() != &fresh && !p->is_resting();
+  }
+  ASSERT_TRUE(fresh.has_landed);
+  EXPECT_TRUE(tower_woke);
+  EXPECT_EQ(first_landings(), 1);
+  EXPECT_LT(fresh.squish_y, 1.0);
+  EXPECT_FALSE(engine.get_and_clear_recent_impacts().empty());
+
+  test::run_frames(engine, 150);
+  EXPECT_LT(engine.get_top_y(), top - BLOCK_SIZE);  // the T stands on the tower
+  for (const auto& p : engine.placed_blocks()) EXPECT_TRUE(p->is_resting());
+}
+
+// Sleeping never holds up a piece that has begun to tip: with its centre of
+// gravity a few hundredths of a pixel past the plate's edge an O piece tips over
+// and falls, as it does awake, while one resting on the plate stays and sleeps.
+TEST_F(PhysicsFixture, SleepingHoldsUpNoPieceThatTipsOverTheEdge) {
+  const struct {
+    double past_edge;  // centre of gravity beyond the plate's edge, px
+    bool falls;
+  } cases[] = {{-2.0, false}, {0.03, true}, {0.3, true}, {2.0, true}};
+  for (const auto& c : cases) {
+    engine.reset();
+    const PlacedBlock& p = engine.drop_piece('O', BASEPLATE_WIDTH / 2.0 + c.past_edge, 0);
+    test::run_frames(engine, 600);
+    EXPECT_EQ(p.position().y > 766.0, c.falls) << c.past_edge << " px past the edge";
+    if (!c.falls) {
+      EXPECT_TRUE(p.is_resting()) << c.past_edge << " px past the edge";
+    }
+  }
+}
+
 TEST_F(PhysicsFixture, StrongImpactSquashIsClampedAtTheMomentOfImpact) {
   PlacedBlock& p = engine.drop_piece('O', 0.0, 0);
   cpBodySetVelocity(p.body, cpv(0.0, 3000.0));
