@@ -32,29 +32,27 @@ void BM_FullFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(top + height + wobble);
     benchmark::DoNotOptimize(fallen);
   }
-  state.counters["pieces"] = static_cast<double>(engine.placed_blocks().size());
+  state.counters["standing"] = static_cast<double>(engine.placed_blocks().size());
 }
 
 void BM_BareStep(benchmark::State& state) {
   wt::TowerPhysicsEngine engine;
   build_tower(engine, state);
   for (auto _ : state) cpSpaceStep(engine.space(), 1.0 / 60.0);
-  state.counters["pieces"] = static_cast<double>(engine.placed_blocks().size());
+  state.counters["standing"] = static_cast<double>(engine.placed_blocks().size());
+}
+
+// A fixed number of frames from a freshly built (deterministic) tower, so both
+// benchmarks step exactly the same sequence of world states.
+void towers(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{20, 60}, {0, 1}})
+      ->ArgNames({"pieces", "awake"})
+      ->Iterations(1200)
+      ->Repetitions(5)
+      ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
-// A fixed number of frames from a freshly built (deterministic) tower, so both
-// benchmarks step exactly the same sequence of world states.
-BENCHMARK(BM_FullFrame)
-    ->ArgsProduct({{20, 60}, {0, 1}})
-    ->ArgNames({"pieces", "awake"})
-    ->Iterations(1200)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareStep)
-    ->ArgsProduct({{20, 60}, {0, 1}})
-    ->ArgNames({"pieces", "awake"})
-    ->Iterations(1200)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)->Apply(towers);
+BENCHMARK(BM_BareStep)->Apply(towers);
