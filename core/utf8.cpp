@@ -52,10 +52,9 @@ std::size_t last_unit_start(std::string_view text) {
   return text.size() - 1;
 }
 
-// Appends the UTF-8 form of one code point.
-
 }  // namespace
 
+// Appends the UTF-8 form of one code point.
 void append(std::string& out, char32_t code) {
   const auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
   if (code < 0x80) {
