@@ -8,17 +8,16 @@
 namespace wt::synth {
 namespace {
 
-constexpr double PI = std::numbers::pi;
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 
 // Exponential decay e^(-k t).
 double decay(double k, double t) { return std::exp(-k * t); }
 
 // Quarter-sine rise that reaches 1 at t = 1/k.
-double rise(double k, double t) { return std::sin(std::min(1.0, k * t) * PI / 2.0); }
+double rise(double k, double t) { return std::sin(std::min(1.0, k * t) * std::numbers::pi / 2.0); }
 
 // Bell over the whole sound, sin(pi t / d) to a power.
-double bell(double t, double d, double power) { return std::pow(std::max(0.0, std::sin(PI * t / d)), power); }
+double bell(double t, double d, double power) { return std::pow(std::max(0.0, std::sin(std::numbers::pi * t / d)), power); }
 
 double hover(double t, double d) {
   const double f = 340.0 * (1.0 - 0.28 * t / d);
@@ -27,7 +26,7 @@ double hover(double t, double d) {
 
 double click(double t, double) {
   const double f = 420.0 * decay(50, t) + 130.0;
-  return decay(45, t) * rise(220, t) * (std::sin(TWO_PI * f * t) + 0.24 * std::sin(3 * PI * f * t));
+  return decay(45, t) * rise(220, t) * (std::sin(TWO_PI * f * t) + 0.24 * std::sin(3 * std::numbers::pi * f * t));
 }
 
 double jelly_1(double t, double) {
@@ -35,14 +34,14 @@ double jelly_1(double t, double) {
   const double transient = std::sin(TWO_PI * g * t) * decay(70, t);
   const double wobble = 42.0 * std::sin(82.0 * t) * decay(12, t);
   const double f = (142.0 + wobble) * (1.0 + 0.55 * decay(22, t));
-  const double body = std::sin(TWO_PI * f * t) + 0.28 * std::sin(3 * PI * f * t) + 0.35 * std::sin(TWO_PI * (f / 2) * t);
+  const double body = std::sin(TWO_PI * f * t) + 0.28 * std::sin(3 * std::numbers::pi * f * t) + 0.35 * std::sin(TWO_PI * (f / 2) * t);
   return 0.35 * transient + 0.85 * decay(14, t) * rise(160, t) * body;
 }
 
 double jelly_2(double t, double) {
   const double wobble = 48.0 * std::sin(105.0 * t) * decay(14, t);
   const double f = (175.0 + wobble) * (1.0 + 0.65 * decay(26, t));
-  const double body = std::sin(TWO_PI * f * t) + 0.26 * std::sin(3 * PI * f * t) + 0.3 * std::sin(TWO_PI * (f / 2) * t);
+  const double body = std::sin(TWO_PI * f * t) + 0.26 * std::sin(3 * std::numbers::pi * f * t) + 0.3 * std::sin(TWO_PI * (f / 2) * t);
   return decay(15, t) * rise(180, t) * body;
 }
 
@@ -57,7 +56,7 @@ double jelly_3(double t, double) {
 
 double jelly_4(double t, double) {
   const double f = 240.0 * decay(30, t) + 95.0 + 25.0 * std::sin(120.0 * t);
-  return decay(22, t) * rise(200, t) * (std::sin(TWO_PI * f * t) + 0.2 * std::sin(3 * PI * f * t));
+  return decay(22, t) * rise(200, t) * (std::sin(TWO_PI * f * t) + 0.2 * std::sin(3 * std::numbers::pi * f * t));
 }
 
 // The one effect with noise, so it differs slightly between program starts.
@@ -70,7 +69,7 @@ double drop(double t, double d) {
 }
 
 double rotate(double t, double d) {
-  const double f = 240.0 + 260.0 * std::sin(PI * t / d);
+  const double f = 240.0 + 260.0 * std::sin(std::numbers::pi * t / d);
   return bell(t, d, 1.4) * std::sin(TWO_PI * f * t);
 }
 
@@ -85,7 +84,7 @@ double bling(double t, double) {
     if (t < note.start) continue;
     const double u = t - note.start;
     sum += 0.28 * std::exp(-9.5 * u) *
-           (std::sin(TWO_PI * note.frequency * u) + 0.22 * std::sin(3 * PI * note.frequency * u));
+           (std::sin(TWO_PI * note.frequency * u) + 0.22 * std::sin(3 * std::numbers::pi * note.frequency * u));
   }
   return sum;
 }
@@ -97,8 +96,8 @@ double boing(double t, double) {
 
 // Raised-cosine fade at both ends of a sound of n samples.
 double fade_window(int i, int n) {
-  if (i < FADE_IN_SAMPLES) return 0.5 * (1.0 - std::cos(PI * i / FADE_IN_SAMPLES));
-  if (i > n - FADE_OUT_SAMPLES) return 0.5 * (1.0 + std::cos(PI * (i - (n - FADE_OUT_SAMPLES)) / FADE_OUT_SAMPLES));
+  if (i < FADE_IN_SAMPLES) return 0.5 * (1.0 - std::cos(std::numbers::pi * i / FADE_IN_SAMPLES));
+  if (i > n - FADE_OUT_SAMPLES) return 0.5 * (1.0 + std::cos(std::numbers::pi * (i - (n - FADE_OUT_SAMPLES)) / FADE_OUT_SAMPLES));
   return 1.0;
 }
 

@@ -242,7 +242,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true)
-        ->MinTime(0.5);
+        ->MinTime(0.5)
+        // Wall time: under OpenGL the drawing runs on the driver's threads.
+        ->UseRealTime();
   }
   for (ComputerStrength strength : COMPUTER_STRENGTHS) {
     const std::string name = "BattleFrameAgainstComputer/" + std::string(strength_name(strength)) + "/1280x860";
@@ -252,7 +254,8 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true)
         // 5 to 10 s of uncapped frames per repetition: the computer takes a piece
         // every 2 to 3 s of wall time, so each repetition sees it think a few times.
-        ->Iterations(5000);
+        ->Iterations(5000)
+        ->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

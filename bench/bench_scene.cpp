@@ -128,7 +128,8 @@ void register_all() {
       const std::string suffix = std::string("/") + driver + "/" + std::to_string(w) + "x" + std::to_string(h);
       for (auto* b : {benchmark::RegisterBenchmark(("Scene" + suffix).c_str(), BM_Scene, driver, w, h),
                       benchmark::RegisterBenchmark(("ClearPresent" + suffix).c_str(), BM_ClearPresent, driver, w, h)}) {
-        b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.3);
+        // Wall time: OpenGL draws on the driver's threads, not the one measured.
+        b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.3)->UseRealTime();
       }
     }
   }

@@ -173,7 +173,10 @@ void all_cases(benchmark::internal::Benchmark* b) {
   for (int d = 0; d < 2; ++d) {
     for (int s = 0; s < 2; ++s) b->Args({d, s});
   }
-  b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  // Frame time as the player sees it: on OpenGL the drawing runs on the driver's
+  // own threads, which the main thread's CPU time would not count (and a 2 s
+  // minimum of CPU time then took many times as long on the clock).
+  b->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 }
 
 }  // namespace

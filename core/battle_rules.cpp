@@ -7,10 +7,8 @@
 namespace wt {
 namespace {
 
-constexpr int DROP_CONFETTI = 14;
 constexpr int SURVIVAL_FALL_DROPLETS = 16;
 constexpr int RACE_FALL_DROPLETS = 14;
-constexpr double FALL_TEXT_Y = BASEPLATE_Y - 20.0;
 constexpr double OWN_CENTRE_X = BASEPLATE_X + PLAYER_OFFSET;
 
 // Drop time and target as the battle uses them: a drop time of 0 (or a negative or

@@ -13,6 +13,11 @@
 
 namespace wt {
 
+// Shared by the solo and battle rules: confetti pieces of a landed drop, and the
+// world y of the text that tells of a fallen piece.
+inline constexpr int DROP_CONFETTI = 14;
+inline constexpr double FALL_TEXT_Y = BASEPLATE_Y - 20.0;
+
 // Effect names of the sound manager.
 inline constexpr std::string_view SOUND_DROP = "drop";
 inline constexpr std::string_view SOUND_ROTATE = "rotate";

@@ -8,11 +8,9 @@
 namespace wt {
 namespace {
 
-constexpr int DROP_CONFETTI = 14;
 constexpr int HOLD_CONFETTI = 16;
 constexpr int RECORD_CONFETTI = 24;
 constexpr int FALL_DROPLETS = 16;
-constexpr double FALL_TEXT_Y = BASEPLATE_Y - 20.0;  // world y of the "-1 LEBEN!" text
 constexpr double GAME_OVER_TEXT_Y = 690.0;
 
 }  // namespace

@@ -11,7 +11,6 @@
 namespace wt {
 namespace {
 
-constexpr double PI = std::numbers::pi;
 constexpr int MAX_WIDTH = 4096;            // thickest line or outline, pixels
 constexpr std::uint64_t TEXT_KEEP_FRAMES = 300;  // unused texts live 5 s at 60 frames/s
 constexpr std::size_t TEXT_CACHE_SOFT_LIMIT = 1024;
@@ -23,9 +22,6 @@ SDL_Rect clamp_rect(const SDL_Rect& r) {
   auto c = [](int v) { return std::clamp(v, -100000, 100000); };
   return {c(r.x), c(r.y), std::clamp(r.w, 0, 100000), std::clamp(r.h, 0, 100000)};
 }
-
-// Half a length rounded down, also for negative values (as a floored division).
-int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 }  // namespace
 
@@ -214,7 +210,7 @@ void Canvas::polyline(std::span<const PointF> pts, int width, Color c, bool clos
 
 void Canvas::fill_circle(float cx, float cy, float radius, Color c) {
   if (!(radius > 0.0f) || !finite(radius)) return;
-  const auto path = geometry::ellipse_path(cx + 0.5, cy + 0.5, radius, radius, 0.0, 2.0 * PI,
+  const auto path = geometry::ellipse_path(cx + 0.5, cy + 0.5, radius, radius, 0.0, 2.0 * std::numbers::pi,
                                            4 * geometry::segments_for_radius(radius) + 1);
   point_scratch_.clear();
   geometry::fan(path, point_scratch_);
@@ -225,9 +221,9 @@ void Canvas::outline_circle(float cx, float cy, float radius, int width, Color c
   if (!(radius > 0.0f) || !finite(radius) || width <= 0) return;
   if (static_cast<float>(width) >= radius) return fill_circle(cx, cy, radius, c);
   const int n = 4 * geometry::segments_for_radius(radius) + 1;
-  const auto outer = geometry::ellipse_path(cx + 0.5, cy + 0.5, radius, radius, 0.0, 2.0 * PI, n);
+  const auto outer = geometry::ellipse_path(cx + 0.5, cy + 0.5, radius, radius, 0.0, 2.0 * std::numbers::pi, n);
   const auto inner = geometry::ellipse_path(cx + 0.5, cy + 0.5, radius - width, radius - width,
-                                            0.0, 2.0 * PI, n);
+                                            0.0, 2.0 * std::numbers::pi, n);
   point_scratch_.clear();
   geometry::strip(outer, inner, false, point_scratch_);
   render_triangles(point_scratch_, c);
@@ -237,7 +233,7 @@ void Canvas::fill_ellipse(const SDL_Rect& box, Color c) {
   if (box.w <= 0 || box.h <= 0) return;
   const SDL_Rect b = clamp_rect(box);
   const double rx = b.w / 2.0, ry = b.h / 2.0;
-  const auto path = geometry::ellipse_path(b.x + rx, b.y + ry, rx, ry, 0.0, 2.0 * PI,
+  const auto path = geometry::ellipse_path(b.x + rx, b.y + ry, rx, ry, 0.0, 2.0 * std::numbers::pi,
                                            4 * geometry::segments_for_radius(std::max(rx, ry)) + 1);
   point_scratch_.clear();
   geometry::fan(path, point_scratch_);
@@ -245,7 +241,7 @@ void Canvas::fill_ellipse(const SDL_Rect& box, Color c) {
 }
 
 void Canvas::outline_ellipse(const SDL_Rect& box, int width, Color c) {
-  arc(box, 0.0, 2.0 * PI, width, c);
+  arc(box, 0.0, 2.0 * std::numbers::pi, width, c);
 }
 
 void Canvas::arc(const SDL_Rect& box, double start_rad, double stop_rad, int width, Color c) {
@@ -254,14 +250,14 @@ void Canvas::arc(const SDL_Rect& box, double start_rad, double stop_rad, int wid
     return;
   }
   const SDL_Rect b = clamp_rect(box);
-  if (2 * width >= std::min(b.w, b.h) && stop_rad - start_rad >= 2.0 * PI) return fill_ellipse(b, c);
-  if (stop_rad < start_rad) stop_rad += 2.0 * PI * std::ceil((start_rad - stop_rad) / (2.0 * PI));
-  stop_rad = std::min(stop_rad, start_rad + 2.0 * PI);
+  if (2 * width >= std::min(b.w, b.h) && stop_rad - start_rad >= 2.0 * std::numbers::pi) return fill_ellipse(b, c);
+  if (stop_rad < start_rad) stop_rad += 2.0 * std::numbers::pi * std::ceil((start_rad - stop_rad) / (2.0 * std::numbers::pi));
+  stop_rad = std::min(stop_rad, start_rad + 2.0 * std::numbers::pi);
   const double rx = b.w / 2.0, ry = b.h / 2.0;
   const double w = std::min<double>(width, std::min(rx, ry));
   const double span = stop_rad - start_rad;
   const int n = std::max(2, static_cast<int>(4 * geometry::segments_for_radius(std::max(rx, ry)) *
-                                             span / (2.0 * PI)) + 2);
+                                             span / (2.0 * std::numbers::pi)) + 2);
   const auto outer = geometry::ellipse_path(b.x + rx, b.y + ry, rx, ry, start_rad, stop_rad, n);
   const auto inner =
       geometry::ellipse_path(b.x + rx, b.y + ry, rx - w, ry - w, start_rad, stop_rad, n);

@@ -12,6 +12,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,6 +27,17 @@
 #include "render/fonts.h"
 
 namespace wt {
+
+// Half a length rounded down, also for negative values (as a floored division):
+// the offset that centres a size of that many pixels on a point.
+constexpr int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+// A world or window coordinate as a whole pixel, clamped to a million; a value
+// that is not a number lands far off screen.
+inline int to_pixel(double v) {
+  if (!std::isfinite(v)) return -1000000;
+  return static_cast<int>(std::clamp(v, -1e6, 1e6));
+}
 
 struct Color {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;

@@ -48,8 +48,6 @@ SurfacePtr load_sprite(const std::vector<std::string>& paths) {
 
 double safe_scale(double v) { return std::isfinite(v) ? std::clamp(v, MIN_SQUASH, MAX_SQUASH) : 1.0; }
 
-int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-
 }  // namespace
 
 std::vector<std::string> default_cube_sprite_paths() {

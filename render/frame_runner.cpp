@@ -25,7 +25,7 @@ struct RunnerState {
   GameControllers* controllers = nullptr;
 };
 
-RunnerState& state() {
+RunnerState& runner_state() {
   static RunnerState s;
   return s;
 }
@@ -52,7 +52,7 @@ SDL_Event button_event(Uint32 type, int x, int y) {
 }
 
 void push_due_script_events() {
-  RunnerState& s = state();
+  RunnerState& s = runner_state();
   if (!s.script_active) return;
   for (const auto& entry : s.script.entries()) {
     if (entry.frame == s.script_frame) {
@@ -64,7 +64,7 @@ void push_due_script_events() {
 }
 
 void wait_for_frame_slot() {
-  RunnerState& s = state();
+  RunnerState& s = runner_state();
   const double now = static_cast<double>(clock::ticks_ms());
   // After a stall (or at the first frame) start the rhythm anew instead of rushing.
   if (s.next_frame_ms < 0.0 || now - s.next_frame_ms > FRAME_MS || s.next_frame_ms - now > 2 * FRAME_MS) {
@@ -88,10 +88,10 @@ bool is_fullscreen_switch(const SDL_Event& event) {
 }
 
 void install_fullscreen_filter(std::function<void()> toggle) {
-  state().fullscreen_toggle = std::move(toggle);
+  runner_state().fullscreen_toggle = std::move(toggle);
 }
 
-void remove_fullscreen_filter() { state().fullscreen_toggle = nullptr; }
+void remove_fullscreen_filter() { runner_state().fullscreen_toggle = nullptr; }
 
 std::vector<SDL_Event> poll_events() {
   push_due_script_events();
@@ -100,22 +100,22 @@ std::vector<SDL_Event> poll_events() {
   while (SDL_PollEvent(&e)) {
     events.push_back(e);
     // A stick motion is followed by the D-pad presses it stands for.
-    if (state().controllers != nullptr) {
-      for (const SDL_Event& dpad : state().controllers->follow(e)) events.push_back(dpad);
+    if (runner_state().controllers != nullptr) {
+      for (const SDL_Event& dpad : runner_state().controllers->follow(e)) events.push_back(dpad);
     }
   }
-  if (state().fullscreen_toggle) {
+  if (runner_state().fullscreen_toggle) {
     for (const SDL_Event& ev : events) {
-      if (is_fullscreen_switch(ev)) state().fullscreen_toggle();
+      if (is_fullscreen_switch(ev)) runner_state().fullscreen_toggle();
     }
   }
   return events;
 }
 
-void use_game_controllers(GameControllers* controllers) { state().controllers = controllers; }
+void use_game_controllers(GameControllers* controllers) { runner_state().controllers = controllers; }
 
 void present(Canvas& canvas) {
-  RunnerState& s = state();
+  RunnerState& s = runner_state();
   if (s.hook) s.hook(canvas, s.presented);
   if (canvas.renderer() != nullptr) SDL_RenderPresent(canvas.renderer());
   canvas.end_frame();
@@ -124,13 +124,13 @@ void present(Canvas& canvas) {
 }
 
 void set_frame_cap(bool enabled) {
-  state().cap = enabled;
-  state().next_frame_ms = -1.0;
+  runner_state().cap = enabled;
+  runner_state().next_frame_ms = -1.0;
 }
 
-bool frame_cap_enabled() { return state().cap; }
+bool frame_cap_enabled() { return runner_state().cap; }
 
-std::uint64_t frames_presented() { return state().presented; }
+std::uint64_t frames_presented() { return runner_state().presented; }
 
 ScriptedInput& ScriptedInput::at(std::uint64_t frame, const SDL_Event& event) {
   entries_.push_back({frame, event});
@@ -172,21 +172,21 @@ ScriptedInput& ScriptedInput::quit(std::uint64_t frame) {
 }
 
 void set_scripted_input(ScriptedInput script) {
-  RunnerState& s = state();
+  RunnerState& s = runner_state();
   s.script = std::move(script);
   s.script_active = true;
   s.script_frame = 0;
 }
 
 void clear_scripted_input() {
-  RunnerState& s = state();
+  RunnerState& s = runner_state();
   s.script = ScriptedInput{};
   s.script_active = false;
   s.script_frame = 0;
 }
 
-std::uint64_t scripted_frame() { return state().script_frame; }
+std::uint64_t scripted_frame() { return runner_state().script_frame; }
 
-void set_frame_hook(std::function<void(Canvas&, std::uint64_t)> hook) { state().hook = std::move(hook); }
+void set_frame_hook(std::function<void(Canvas&, std::uint64_t)> hook) { runner_state().hook = std::move(hook); }
 
 }  // namespace wt::frames

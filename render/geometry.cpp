@@ -7,7 +7,6 @@
 namespace wt::geometry {
 namespace {
 
-constexpr double PI = std::numbers::pi;
 constexpr float COORD_LIMIT = 100000.0f;
 
 PointF pt(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
@@ -49,11 +48,11 @@ std::vector<PointF> rounded_rect_path(double x, double y, double w, double h, do
   // Corner centres and the angle (screen orientation, y down) each arc starts at.
   const double cx[4] = {x + r, x + w - r, x + w - r, x + r};
   const double cy[4] = {y + r, y + r, y + h - r, y + h - r};
-  const double start[4] = {PI, 1.5 * PI, 0.0, 0.5 * PI};
+  const double start[4] = {std::numbers::pi, 1.5 * std::numbers::pi, 0.0, 0.5 * std::numbers::pi};
   path.reserve(static_cast<std::size_t>(4 * (n + 1)));
   for (int c = 0; c < 4; ++c) {
     for (int i = 0; i <= n; ++i) {
-      const double a = start[c] + (PI / 2.0) * i / n;
+      const double a = start[c] + (std::numbers::pi / 2.0) * i / n;
       path.push_back(pt(cx[c] + r * std::cos(a), cy[c] + r * std::sin(a)));
     }
   }

@@ -37,7 +37,7 @@ struct IconState {
   std::unordered_map<std::string, std::string> svg;  // file path -> text
 };
 
-IconState& state() {
+IconState& icon_state() {
   static IconState s;
   return s;
 }
@@ -64,7 +64,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 const std::string* read_svg(const std::string& path) {
-  auto& cache = state().svg;
+  auto& cache = icon_state().svg;
   if (auto it = cache.find(path); it != cache.end()) return &it->second;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -107,13 +107,13 @@ SurfacePtr decode_svg(const std::string& path, int size, Rgb color) {
 }  // namespace
 
 std::string LucideIcons::icons_dir() {
-  if (!state().dir_set) return (std::filesystem::path(ASSETS_DIR()) / "icons").string();
-  return state().icons_dir;
+  if (!icon_state().dir_set) return (std::filesystem::path(ASSETS_DIR()) / "icons").string();
+  return icon_state().icons_dir;
 }
 
 void LucideIcons::set_icons_dir(std::string dir) {
-  state().icons_dir = std::move(dir);
-  state().dir_set = true;
+  icon_state().icons_dir = std::move(dir);
+  icon_state().dir_set = true;
 }
 
 std::string LucideIcons::color_text(Rgb color) {
@@ -141,7 +141,7 @@ std::string LucideIcons::svg_file_for(std::string_view name) {
 SDL_Surface* LucideIcons::get(std::string_view name, int size, Rgb color) {
   size = std::clamp(size, 1, MAX_ICON_SIZE);
   const std::string key = cache_key(name, size, color);
-  auto& cache = state().cache;
+  auto& cache = icon_state().cache;
   if (auto it = cache.find(key); it != cache.end()) return it->second.get();
   SurfacePtr image;
   if (const std::string file = svg_file_for(name); !file.empty()) image = decode_svg(file, size, color);
@@ -168,9 +168,9 @@ void LucideIcons::draw(Canvas& canvas, std::string_view name, const SDL_Rect& re
 }
 
 bool LucideIcons::cached(std::string_view name, int size, Rgb color) {
-  return state().cache.count(cache_key(name, size, color)) != 0;
+  return icon_state().cache.count(cache_key(name, size, color)) != 0;
 }
 
-std::size_t LucideIcons::cache_size() { return state().cache.size(); }
+std::size_t LucideIcons::cache_size() { return icon_state().cache.size(); }
 
 }  // namespace wt

@@ -9,7 +9,6 @@
 namespace wt {
 namespace {
 
-constexpr double PI = std::numbers::pi;
 constexpr double PARTICLE_GRAVITY = 0.15;  // pixels per frame squared
 constexpr double DROPLET_GRAVITY = 0.22;
 constexpr double DROPLET_DRAG_X = 0.95;
@@ -17,19 +16,16 @@ constexpr double TEXT_RISE = 1.2;          // pixels per frame
 constexpr int CULL_MARGIN = 50;            // pixels beyond the window still drawn
 constexpr Color CLOUD_WHITE(255, 255, 255, 140);
 
-int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-
 bool on_screen(const Canvas& screen, SDL_Point p) {
   return p.x >= -CULL_MARGIN && p.x <= screen.width() + CULL_MARGIN && p.y >= -CULL_MARGIN &&
          p.y <= screen.height() + CULL_MARGIN;
 }
 
-int to_pixel(double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); }
 
 // Turns image-local points about `centre` (counter-clockwise on screen by
 // `degrees`) and moves them to the screen point `at`.
 void place_points(std::vector<PointF>& pts, PointF centre, double degrees, PointF at) {
-  const double a = degrees * PI / 180.0, c = std::cos(a), s = std::sin(a);
+  const double a = degrees * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a);
   for (PointF& p : pts) {
     const double x = p.x - centre.x, y = p.y - centre.y;
     p = {static_cast<float>(at.x + x * c + y * s), static_cast<float>(at.y - x * s + y * c)};
@@ -189,7 +185,7 @@ void EffectsManager::spawn_confetti(double x, double y, int count) {
     Particle p;
     p.x = x;
     p.y = y;
-    const double a = uniform(0.0, 2.0 * PI), v = uniform(2.0, 7.0);
+    const double a = uniform(0.0, 2.0 * std::numbers::pi), v = uniform(2.0, 7.0);
     p.vx = std::cos(a) * v;
     p.vy = std::sin(a) * v - 2.5;
     p.color = pastel_palette[static_cast<std::size_t>(integer(0, 8))];
@@ -211,7 +207,7 @@ void EffectsManager::spawn_jelly_droplets(double x, double y, std::optional<Rgb>
     d.x = x;
     d.y = y;
     d.color = burst;
-    const double a = uniform(-0.9 * PI, -0.1 * PI), v = uniform(2.5, 6.0);
+    const double a = uniform(-0.9 * std::numbers::pi, -0.1 * std::numbers::pi), v = uniform(2.5, 6.0);
     d.vx = std::cos(a) * v + uniform(-1.0, 1.0);
     d.vy = std::sin(a) * v - 1.5;
     d.size = uniform(3.0, 5.5);

@@ -24,13 +24,6 @@ constexpr double WORLD_LIMIT = 100000.0;  // world pixels; beyond is no real tow
 constexpr double ANGLE_LIMIT = 10000.0;   // radians
 constexpr double MIN_SQUISH = 0.2, MAX_SQUISH = 3.0;
 
-int to_pixel(double v) {
-  if (!std::isfinite(v)) return -1000000;
-  return static_cast<int>(std::clamp(v, -1e6, 1e6));
-}
-
-int floor_div2(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-
 bool plausible(const OpponentPiece& p) {
   const auto ok = [](double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
   const auto centre_ok = [&ok](const Vec2& c) { return ok(c.x, WORLD_LIMIT) && ok(c.y, WORLD_LIMIT); };
@@ -238,7 +231,7 @@ void TowerRenderer::draw_target_line(double ground_level_y, double target_height
   std::snprintf(text, sizeof text, "ZIEL: %.0f BLÖCKE", target_height);
   TextSize size;
   if (SDL_Texture* label = screen_.text_texture(font_bold, text, ACCENT_PINK, &size)) {
-    screen_.draw_image(label, left + static_cast<int>(34 * s), top + floor_div2(h - size.h));
+    screen_.draw_image(label, left + static_cast<int>(34 * s), top + floor_half(h - size.h));
   }
 }
 

@@ -102,6 +102,16 @@ if [ "$(id -u)" -ne 0 ]; then APT+=(-o APT::Sandbox::User="$(id -un)"); fi
 # The source index is read once a day at most.
 lists_stamp="$apt_dir/lists/.updated"
 fetch() {  # name=version: downloads the source package, echoes its .dsc
+  local pin="$1"
+  # The source index and downloads are shared by both targets, which may build at
+  # the same time (CI builds the Windows libraries beside the Linux build).
+  (
+    flock 7
+    fetch_locked "$pin"
+  ) 7>"$cache/apt.lock"
+}
+
+fetch_locked() {  # name=version
   local pin="$1" name="${1%%=*}" version="${1#*=}"
   local plain="${version#*:}"
   local dsc="$downloads/${name}_${plain}.dsc"

@@ -10,6 +10,7 @@
 #   WT_FUZZ_SECONDS=60               run time per target, in seconds
 #   WT_FUZZ_TIMEOUT=30               seconds one input may take before it counts as a hang
 #   WT_FUZZ_JOBS=2                   parallel compile jobs
+#   WT_FUZZ_PARALLEL=<cores>         targets run side by side
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${WT_FUZZ_SECONDS:-60}"
@@ -42,31 +43,51 @@ export DISCOVERY_BROADCAST_IP=127.0.0.1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=du
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
-failed=()
-for target in "${targets[@]}"; do
-  [ -n "${MAX_LEN[$target]:-}" ] || { echo "Unbekanntes Fuzz-Ziel: $target" >&2; exit 2; }
-  run="$build/fuzz-run/$target"
-  findings="$build/findings/$target"
+# One target: runs it and writes what to show into <run>/report; 0 when clean.
+fuzz_target() {  # target
+  local target="$1"
+  local run="$build/fuzz-run/$target" findings="$build/findings/$target"
   rm -rf "$run"
   mkdir -p "$run/corpus" "$findings"
   cp "$here/fuzz/corpus/$target/"* "$run/corpus/"
-  options=(-max_total_time="$seconds" -max_len="${MAX_LEN[$target]}" -rss_limit_mb=2048 -timeout="$timeout"
-           -print_final_stats=1 -artifact_prefix="$findings/")
+  local options=(-max_total_time="$seconds" -max_len="${MAX_LEN[$target]}" -rss_limit_mb=2048 -timeout="$timeout"
+                 -print_final_stats=1 -artifact_prefix="$findings/")
   [ -z "${DICT[$target]:-}" ] || options+=(-dict="$here/fuzz/${DICT[$target]}")
-  echo "== fuzz_$target: ${seconds} s"
+  local before
   before="$(ls "$findings" | wc -l)"
+  exec >"$run/report" 2>&1
+  echo "== fuzz_$target: ${seconds} s"
   if "$build/fuzz/fuzz_$target" "${options[@]}" "$run/corpus" >"$run/log" 2>&1; then
     grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$run/log" || true
-    continue
+    return 0
   fi
-  failed+=("$target")
   grep -E "ERROR|SUMMARY|fuzz property broken|==[0-9]+==" "$run/log" | head -20 || true
+  local input
   for input in $(ls -t "$findings" | head -n $(( $(ls "$findings" | wc -l) - before ))); do
     echo "-- Eingabe $findings/$input (base64):"
     base64 -w 0 "$findings/$input"; echo
     echo "-- erneut: $build/fuzz/fuzz_$target $findings/$input"
   done
   echo "-- ganzes Protokoll: $run/log"
+  return 1
+}
+
+for target in "${targets[@]}"; do
+  [ -n "${MAX_LEN[$target]:-}" ] || { echo "Unbekanntes Fuzz-Ziel: $target" >&2; exit 2; }
+done
+# Each target runs on one core for its full time; as many side by side as there
+# are cores (WT_FUZZ_PARALLEL), so the time per target stays what it was.
+parallel="${WT_FUZZ_PARALLEL:-$(nproc)}"
+declare -A pid_of=()
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  fuzz_target "$target" &
+  pid_of[$target]=$!
+done
+failed=()
+for target in "${targets[@]}"; do
+  wait "${pid_of[$target]}" || failed+=("$target")
+  cat "$build/fuzz-run/$target/report"
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

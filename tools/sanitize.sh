@@ -4,7 +4,8 @@
 #   tools/sanitize.sh [asan|tsan]...   (no argument: both)
 #
 #   asan  build-asan: AddressSanitizer + UndefinedBehaviorSanitizer (with leak
-#         checks), every target, then the whole test suite.
+#         checks), every test program and what the tests start, then the whole
+#         test suite.
 #   tsan  build-tsan: ThreadSanitizer, only the network and database test programs
 #         and the load tool (and what they start), then the tests labelled net and db.
 #
@@ -92,7 +93,8 @@ for variant in "${variants[@]}"; do
       export ASAN_OPTIONS="$common:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:log_path=$logs/asan"
       export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
       export UBSAN_OPTIONS="$common:suppressions=$supp/ubsan.supp:log_path=$logs/ubsan"
-      run_variant asan build-asan "address;undefined" "" || status=1
+      # The test programs and what they start; the tools no test runs are left out.
+      run_variant asan build-asan "address;undefined" wt_tests || status=1
       unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
       ;;
     tsan)

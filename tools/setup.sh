@@ -1,42 +1,65 @@
 #!/usr/bin/env bash
-# Installs every Debian package the game, its tests and its benchmarks need,
-# and the pinned icon set. Does nothing when everything is already present.
+# Installs the Debian packages a task needs, in one apt call, and the pinned icon
+# set. Does nothing when everything is already present.
+#
+#   tools/setup.sh [group...]     groups (default: game test)
+#     game     build and start the game (./run.sh)
+#     test     its tests, benchmarks, database server and fuzzing (./test.sh, tools/fuzz.sh)
+#     windows  the Windows cross build, its libraries, Wine and the installer
+#              (tools/windows-release.sh; .ci/run asks for all three groups at once)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-PACKAGES=(
-  cmake g++ pkg-config make
+GAME=(
+  cmake g++ pkg-config make ccache dpkg-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libssl-dev libmariadb-dev
   nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core
-  fonts-noto-color-emoji fonts-noto-core
+  fonts-noto-color-emoji fonts-noto-core xclip
+)
+TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client sqlite3 openssl
-  xvfb xclip ccache
-  lintian appstream
+  xvfb lintian appstream
   clang libclang-rt-14-dev
 )
+WINDOWS=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 nsis
+  tcl perl libgtest-dev
+  xvfb xdotool x11-apps netpbm
+)
 
-SUDO_NPM=""
-if [ "$(id -u)" -ne 0 ]; then SUDO_NPM="sudo"; fi
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(game test)
+wanted=("${GAME[@]}")
+for g in "${groups[@]}"; do
+  case "$g" in
+    game) ;;
+    test) wanted+=("${TEST[@]}") ;;
+    windows) wanted+=("${WINDOWS[@]}") ;;
+    *)
+      echo "usage: $0 [game|test|windows]..." >&2
+      exit 2
+      ;;
+  esac
+done
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
+# npm fetches the icon set; a machine that already has Node.js keeps its own npm.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-# npm fetches the icon set; a machine that already has Node.js keeps its own npm.
-if ! command -v npm >/dev/null 2>&1; then
-  $SUDO_NPM apt-get install -y -qq --no-install-recommends npm || true
 fi
 
 # Icon set: lucide-static, pinned; the SVG files are copied into assets/icons.

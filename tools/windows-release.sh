@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows release in one command, on Debian 12: installs the cross compiler,
-# Wine and NSIS when missing, builds the libraries once (tools/deps.sh; cached
+# Wine and NSIS when missing (tools/setup.sh), builds the libraries once (tools/deps.sh; cached
 # outside the clone), cross-builds the game and makes
 #   build-windows/release/WimzelTowers-<version>-Setup.exe     the installer
 #   build-windows/release/WimzelTowers-<version>-portabel.zip  the portable folder
@@ -13,32 +13,20 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 with_tests=OFF
 [ "${1:-}" = "--test" ] && with_tests=ON
 
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 nsis fonts-dejavu-core
-  dpkg-dev tcl perl cmake make libgtest-dev nlohmann-json3-dev)
-if [ "$with_tests" = ON ]; then packages+=(xvfb xdotool x11-apps netpbm); fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/setup.sh game windows
 
 source tools/cmake_launcher.sh
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWT_WERROR=ON -DBUILD_TESTING=$with_tests "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
-cmake --build build-windows -j"$(nproc)"
-cmake --build build-windows --target windows-release
+# Only what the release and the tests under Wine use (not the Linux-side tools).
+targets=(--target windows-release)
+[ "$with_tests" = OFF ] || targets+=(--target wt_tests --target print_layout)
+cmake --build build-windows -j"$(nproc)" "${targets[@]}"
 if [ "$with_tests" = ON ]; then
   # Wine's server up before the first test, so none meets one that is just ending.
   tools/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
   (cd build-windows && ctest --output-on-failure -j"$(nproc)" --timeout 300 -L 'unit|net|db')
   # The installed game, seen from outside; its picture lands beside the installer.
-  cmake --build build-windows --target print_layout
   layout="$(pwd)/build-windows/tools/print_layout.exe"
   printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(pwd)/tools/wine-run.sh" "$layout" >build-windows/print_layout.sh
   chmod +x build-windows/print_layout.sh

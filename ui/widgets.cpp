@@ -44,9 +44,6 @@ bool inside_grown(const SDL_Rect& rect, int margin, int x, int y) {
   return SDL_PointInRect(&point, &grown) == SDL_TRUE;
 }
 
-// Halving that rounds down also for negative numbers, as pixel arithmetic needs.
-int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
-
 bool command_held(Uint16 mod) { return (mod & (KMOD_CTRL | KMOD_GUI)) != 0; }
 
 }  // namespace

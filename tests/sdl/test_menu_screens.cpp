@@ -17,6 +17,7 @@
 #include "ui/layout.h"
 #include "ui/menu.h"
 #include "ui/session.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int W = 1000, H = 700;
 
-SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+using test::centre;
 
 SDL_Event pad_event(Uint32 type, Uint8 button) {
   SDL_Event e{};

@@ -22,12 +22,13 @@
 #include "ui/settings_layout.h"
 #include "ui/settings_model.h"
 #include "ui/widgets.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 
 namespace {
 
-SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+using test::centre;
 
 EnvLookup no_env() {
   return [](const char*) { return std::optional<std::string>{}; };

@@ -23,18 +23,14 @@
 
 #include "core/atomic_file.h"
 #include "support/temp_dir.h"
+#include "support/test_helpers.h"
 
 namespace wt {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 // Names in the folder, so a test sees any temporary file left behind.
 std::set<std::string> listing(const std::string& folder) {

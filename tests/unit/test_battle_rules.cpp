@@ -8,14 +8,13 @@
 
 #include "core/battle_rules.h"
 #include "support/scripted_tower.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 
 namespace {
 
-int count(const std::vector<std::string_view>& sounds, std::string_view name) {
-  return static_cast<int>(std::count(sounds.begin(), sounds.end(), name));
-}
+using test::count;
 
 BattleSettings settings(BattleMode mode = BattleMode::Race, double target = 10.0) {
   BattleSettings s;

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "data/crypto.h"
 #include "support/temp_dir.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 namespace fs = std::filesystem;
@@ -21,14 +22,8 @@ constexpr const char* SALT = "0123456789abcdef0123456789abcdef";
 // an independent implementation.
 constexpr const char* GEHEIM_KEY = "509a9986a06435fe467b1309fd5dc6bd3a067e44ee0319dc6c8e015938bfb8cc";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
+using test::read_file;
+using test::write_file;
 
 }  // namespace
 

@@ -9,26 +9,14 @@
 #include "display/game_controllers.h"
 #include "ui/focus.h"
 #include "ui/widgets.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 
 namespace {
 
-SDL_Event key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint32 type = SDL_KEYDOWN, Uint8 repeat = 0) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  e.key.repeat = repeat;
-  return e;
-}
-
-SDL_Event pad(Uint8 button, Uint32 type = SDL_CONTROLLERBUTTONDOWN) {
-  SDL_Event e{};
-  e.type = type;
-  e.cbutton.button = button;
-  return e;
-}
+using test::key;
+using test::pad;
 
 SDL_Event press_at(int x, int y) {
   SDL_Event e{};
@@ -103,17 +91,17 @@ TEST(FocusRule, WhatEachEventAsksOfTheFocus) {
     FocusMove move;
   } cases[] = {
       {"Tab", key(SDLK_TAB), false, K::Move, FocusMove::Next},
-      {"Shift+Tab", key(SDLK_TAB, KMOD_LSHIFT), true, K::Move, FocusMove::Previous},
+      {"Shift+Tab", key(SDLK_TAB, SDL_KEYDOWN, 0, KMOD_LSHIFT), true, K::Move, FocusMove::Previous},
       {"arrow, also while typing", key(SDLK_DOWN), true, K::Move, FocusMove::Down},
-      {"held arrow repeats", key(SDLK_LEFT, KMOD_NONE, SDL_KEYDOWN, 1), false, K::Move, FocusMove::Left},
+      {"held arrow repeats", key(SDLK_LEFT, SDL_KEYDOWN, 1), false, K::Move, FocusMove::Left},
       {"Return presses", key(SDLK_RETURN), false, K::Press, {}},
       {"keypad Enter presses", key(SDLK_KP_ENTER), false, K::Press, {}},
       {"Space presses", key(SDLK_SPACE), false, K::Press, {}},
       {"Space while typing is a blank", key(SDLK_SPACE), true, K::None, {}},
       {"Return while typing is the field's", key(SDLK_RETURN), true, K::None, {}},
-      {"Alt+Return is the fullscreen switch", key(SDLK_RETURN, KMOD_LALT), false, K::None, {}},
-      {"a held Return presses once", key(SDLK_RETURN, KMOD_NONE, SDL_KEYDOWN, 1), false, K::None, {}},
-      {"Return let go", key(SDLK_RETURN, KMOD_NONE, SDL_KEYUP), false, K::Release, {}},
+      {"Alt+Return is the fullscreen switch", key(SDLK_RETURN, SDL_KEYDOWN, 0, KMOD_LALT), false, K::None, {}},
+      {"a held Return presses once", key(SDLK_RETURN, SDL_KEYDOWN, 1), false, K::None, {}},
+      {"Return let go", key(SDLK_RETURN, SDL_KEYUP), false, K::Release, {}},
       {"Escape stays Escape", key(SDLK_ESCAPE), false, K::None, {}},
       {"D-pad up", pad(SDL_CONTROLLER_BUTTON_DPAD_UP), false, K::Move, FocusMove::Up},
       {"D-pad right", pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), true, K::Move, FocusMove::Right},
@@ -208,7 +196,7 @@ TEST_F(FocusRingTest, AMousePressHidesTheRingAndAClickedFieldTakesTheFocus) {
 }
 
 TEST_F(FocusRingTest, AHoldButtonIsHeldWhileThePressIsDown) {
-  route(key(SDLK_TAB, KMOD_SHIFT));
+  route(key(SDLK_TAB, SDL_KEYDOWN, 0, KMOD_SHIFT));
   ASSERT_EQ(ring.focused(), &hold);
   EXPECT_TRUE(route(pad(SDL_CONTROLLER_BUTTON_A)).empty());  // no click: it is polled
   EXPECT_TRUE(ring.hold_down(&hold));

@@ -4,12 +4,11 @@
 
 #include "ui/layout.h"
 #include "ui/lobby_layout.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 
-namespace {
-int bottom(const SDL_Rect& r) { return r.y + r.h; }
-}  // namespace
+using test::bottom;
 
 TEST(MainMenuLayout, LowWindowsUseTheMenuScaleFloor) {
   // 400 pixels high: menu scale 0.68 whatever the UI scale above it.

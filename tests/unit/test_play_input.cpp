@@ -4,19 +4,15 @@
 #include <optional>
 
 #include "game/play_input.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 using Kind = PieceCommand::Kind;
 
 namespace {
 
-SDL_Event key(SDL_Keycode sym, Uint32 type = SDL_KEYDOWN, Uint8 repeat = 0) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.keysym.sym = sym;
-  e.key.repeat = repeat;
-  return e;
-}
+using test::key;
+using test::pad;
 
 SDL_Event button(Uint8 which) {
   SDL_Event e{};
@@ -30,13 +26,6 @@ SDL_Event wheel(int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
   e.type = SDL_MOUSEWHEEL;
   e.wheel.y = y;
   e.wheel.direction = direction;
-  return e;
-}
-
-SDL_Event pad(Uint8 which, Uint32 type = SDL_CONTROLLERBUTTONDOWN) {
-  SDL_Event e{};
-  e.type = type;
-  e.cbutton.button = which;
   return e;
 }
 

@@ -6,17 +6,13 @@
 
 #include "support/temp_dir.h"
 #include "ui/session.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 namespace fs = std::filesystem;
 
-namespace {
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-}  // namespace
+using test::read_file;
+using test::write_file;
 
 TEST(Session, SavedNameIsAsciiJsonWithTheNameOnly) {
   test::TempDir data, base;

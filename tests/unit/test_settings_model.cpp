@@ -8,12 +8,13 @@
 
 #include "ui/settings_layout.h"
 #include "ui/settings_model.h"
+#include "support/test_helpers.h"
 
 namespace wt {
 namespace {
 
 int right(const SDL_Rect& r) { return r.x + r.w; }
-int bottom(const SDL_Rect& r) { return r.y + r.h; }
+using test::bottom;
 
 bool inside(const SDL_Rect& inner, const SDL_Rect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && right(inner) <= right(outer) && bottom(inner) <= bottom(outer);

@@ -6,14 +6,13 @@
 
 #include "core/solo_rules.h"
 #include "support/scripted_tower.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 
 namespace {
 
-int count(const std::vector<std::string_view>& sounds, std::string_view name) {
-  return static_cast<int>(std::count(sounds.begin(), sounds.end(), name));
-}
+using test::count;
 
 struct SoloFixture : ::testing::Test {
   // One frame: the rules' own steps, then the input, then the frame's outcome.
