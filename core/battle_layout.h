@@ -50,7 +50,8 @@ inline BattleHudLayout battle_hud_layout(int width, double s) {
   BattleHudLayout l;
   l.panel = panel_style(s);
   const int icon = std::max(18, n(32));
-  // The three cards side by side need 1146 px at scale 1 (gaps of 12); a narrower
+  // The three cards side by side need 1122 px at scale 1 (margins of 24, gaps of
+  // at least 12); a narrower
   // window narrows all three in proportion (k), so they never overlap, and the
   // match card's columns with them. Heights and the text starts stay.
   const int margin = n(24), side_w = n(320), match_w = n(410), min_gap = std::max(4, n(12));
