@@ -51,9 +51,9 @@ inline BattleHudLayout battle_hud_layout(int width, double s) {
   l.panel = panel_style(s);
   const int icon = std::max(18, n(32));
   // The three cards side by side need 1122 px at scale 1 (margins of 24, gaps of
-  // at least 12); a narrower
-  // window narrows all three in proportion (k), so they never overlap, and the
-  // match card's columns with them. Heights and the text starts stay.
+  // at least 12); a narrower window narrows all three in proportion (k), so they
+  // never overlap, and the match card's columns with them. Heights and the text
+  // starts stay.
   const int margin = n(24), side_w = n(320), match_w = n(410), min_gap = std::max(4, n(12));
   const int room = width - 2 * margin - 2 * min_gap;
   const int design = 2 * side_w + match_w;
