@@ -37,6 +37,12 @@ struct BattleHudLayout {
   Point timer_text;
   Rect timer_bar;
   int bar_radius = 0;
+  // Widths left for the texts (see text_room); the mode line's is centred.
+  int player_text_room = 0;
+  int opponent_text_room = 0;
+  int mode_text_room = 0;
+  int next_text_room = 0;
+  int timer_text_room = 0;
 };
 
 inline BattleHudLayout battle_hud_layout(int width, double s) {
@@ -44,29 +50,55 @@ inline BattleHudLayout battle_hud_layout(int width, double s) {
   BattleHudLayout l;
   l.panel = panel_style(s);
   const int icon = std::max(18, n(32));
+  // The three cards side by side need 1122 px at scale 1 (margins of 24, gaps of
+  // at least 12); a narrower window narrows all three in proportion (k), so they
+  // never overlap, and the match card's columns with them. Heights and the text
+  // starts stay.
+  const int margin = n(24), side_w = n(320), match_w = n(410), min_gap = std::max(4, n(12));
+  const int room = width - 2 * margin - 2 * min_gap;
+  const int design = 2 * side_w + match_w;
+  const double k = room >= design ? 1.0 : std::max(0.0, static_cast<double>(room) / design);
+  auto in = [&n, k](double v) { return static_cast<int>(n(v) * k); };
+  const int side = static_cast<int>(side_w * k), mid = static_cast<int>(match_w * k);
+  const int pad = text_pad(s);
 
-  l.player_card = {n(24), n(16), n(320), n(82)};
+  l.player_card = {margin, n(16), side, n(82)};
   l.player_icon = {l.player_card.x + n(10), l.player_card.y + n(12), icon, icon};
   l.player_title = {l.player_card.x + n(50), l.player_card.y + n(12)};
   l.player_line = {l.player_card.x + n(50), l.player_card.y + n(42)};
+  l.player_text_room = text_room(l.player_card, l.player_title, pad);
 
-  l.opponent_card = {width - n(320) - n(24), n(16), n(320), n(82)};
+  l.opponent_card = {width - side - margin, n(16), side, n(82)};
   l.opponent_icon = {l.opponent_card.x + n(12), l.opponent_card.y + n(12), icon, icon};
   l.opponent_title = {l.opponent_card.x + n(50), l.opponent_card.y + n(12)};
   l.opponent_line = {l.opponent_card.x + n(50), l.opponent_card.y + n(42)};
+  l.opponent_text_room = text_room(l.opponent_card, l.opponent_title, pad);
 
-  l.match_card = {floor_div(width - n(410), 2), n(16), n(410), n(82)};
+  l.match_card = {floor_div(width - mid, 2), n(16), mid, n(82)};
   l.mode_center = {l.match_card.center_x(), l.match_card.y + n(16)};
+  l.mode_text_room = std::max(0, mid - 2 * pad);
   l.next_label = {l.match_card.x + n(16), l.match_card.y + n(38)};
   // Pieces with a cube above their origin (T, L, J, S, Z) reach 1.5 preview
   // cubes (33 px at scale 1) above it. At 48 below the card's top they covered
   // the mode line (centred 16 below the top, 13 px type, bottom near 24); at 60
   // the top cube starts at 27 and the lowest ends at 71, inside the 82 px card.
-  l.preview_origin = {l.match_card.x + n(120), l.match_card.y + n(60)};
-  l.timer_text = {l.match_card.x + n(195), l.match_card.y + n(34)};
-  l.timer_bar = {l.match_card.x + n(195), l.match_card.y + n(58), n(410) - n(210), std::max(5, n(9))};
+  l.preview_origin = {l.match_card.x + in(120), l.match_card.y + n(60)};
+  l.timer_text = {l.match_card.x + in(195), l.match_card.y + n(34)};
+  l.timer_bar = {l.timer_text.x, l.match_card.y + n(58), mid - in(210), std::max(5, n(9))};
   l.bar_radius = std::max(2, n(4));
+  l.next_text_room = std::max(0, l.timer_text.x - pad - l.next_label.x);
+  l.timer_text_room = text_room(l.match_card, l.timer_text, pad);
   return l;
+}
+
+// The top of the band below the three cards and the hold banner (which ends at
+// 158s, its shadow 4s lower), where labels of the scene stay readable.
+inline int battle_labels_top(double s) { return scaled(168, s); }
+
+// Top of a target line's badge, centred on the line at line_y but never above
+// min_top, so a goal that lies behind the HUD cards keeps a readable badge.
+inline int target_badge_top(int line_y, int badge_h, int min_top) {
+  return std::max(line_y - floor_div(badge_h, 2), min_top);
 }
 
 // The wide hold banner just below the three cards (they end at 98s).
@@ -77,6 +109,7 @@ struct BattleHoldBannerLayout {
   int outline = 0;
   Rect icon;
   Point title;
+  int title_room = 0;
   Rect bar;
   int bar_radius = 0;
 };
@@ -91,6 +124,7 @@ inline BattleHoldBannerLayout battle_hold_banner_layout(int width, double s) {
   const int f = std::max(16, n(24));
   l.icon = {l.banner.x + n(14), l.banner.y + floor_div(n(52) - f, 2), f, f};
   l.title = {l.banner.x + n(48), l.banner.y + n(8)};
+  l.title_room = text_room(l.banner, l.title, text_pad(s));
   l.bar = {l.banner.x + n(48), l.banner.y + n(34), n(500) - n(68), std::max(4, n(7))};
   l.bar_radius = std::max(2, n(3));
   return l;
@@ -98,12 +132,17 @@ inline BattleHoldBannerLayout battle_hold_banner_layout(int width, double s) {
 
 // ---- Texts and colours -----------------------------------------------------------
 
-inline std::string battle_player_title(const std::string& player_name) {
-  return "DU: " + utf8_prefix(player_name, HUD_NAME_CHARS);
+// A name cut to its first 12 characters for the cards, with "…" when something
+// was cut, so "Computer (Leicht)" reads "Computer (Le…" and not as a whole name.
+inline std::string hud_name(const std::string& name) {
+  const std::string head = utf8_prefix(name, HUD_NAME_CHARS);
+  return head.size() < name.size() ? head + "…" : head;
 }
 
+inline std::string battle_player_title(const std::string& player_name) { return "DU: " + hud_name(player_name); }
+
 inline std::string battle_opponent_title(const std::string& opponent_name) {
-  return "GEGNER: " + (opponent_name.empty() ? std::string("Gegner") : utf8_prefix(opponent_name, HUD_NAME_CHARS));
+  return "GEGNER: " + (opponent_name.empty() ? std::string("Gegner") : hud_name(opponent_name));
 }
 
 // Own line: "Höhe: {h} Blöcke  |  {n} Steine", coloured by the own wobble factor.

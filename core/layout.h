@@ -78,6 +78,13 @@ inline Size fit_to_width(int w, int h, int max_width) {
   return {target, static_cast<int>(static_cast<double>(h) * target / w)};
 }
 
+// Width left for a text that starts at `at` and must end `pad` pixels inside the
+// card's right edge; a wider text is cut and ends in "…" when drawn.
+inline int text_room(const Rect& card, Point at, int pad) { return std::max(0, card.right() - pad - at.x); }
+
+// Padding between a HUD text and the right edge of its card.
+inline int text_pad(double s) { return std::max(4, scaled(10, s)); }
+
 // ---- Cards and bars -----------------------------------------------------------
 
 inline constexpr Rgb PANEL_SHADOW_COLOR{222, 230, 242};

@@ -35,6 +35,8 @@ struct SoloHudLayout {
   Point timer_text;
   Rect timer_bar;
   int bar_radius = 0;
+  // Padding of the texts from their card's right edge (see text_room).
+  int text_pad = 0;
 };
 
 // with_lives: the statistics card carries the lives row (164s high instead of 130s).
@@ -65,6 +67,7 @@ inline SoloHudLayout solo_hud_layout(int width, int height, double s, bool with_
   const int bar_h = std::max(5, n(9));
   l.timer_bar = {l.timer_card.x + n(46), l.timer_card.y + n(54) - bar_h - n(10), n(244) - n(60), bar_h};
   l.bar_radius = std::max(2, n(4));
+  l.text_pad = text_pad(s);
   return l;
 }
 
@@ -82,6 +85,7 @@ struct SoloHoldBannerLayout {
   int outline = 0;  // width of the accent outline
   Rect icon;
   Point text;
+  int text_room = 0;
   Rect bar;
   int bar_radius = 0;
 };
@@ -96,6 +100,7 @@ inline SoloHoldBannerLayout solo_hold_banner_layout(int width, double s) {
   const int icon = std::max(16, n(26));
   l.icon = {l.banner.x + n(14), l.banner.y + n(18), icon, icon};
   l.text = {l.banner.x + n(50), l.banner.y + n(12)};
+  l.text_room = text_room(l.banner, l.text, text_pad(s));
   l.bar = {l.banner.x + n(50), l.banner.y + n(38), n(360) - n(68), std::max(6, n(10))};
   l.bar_radius = std::max(2, n(4));
   return l;

@@ -110,13 +110,27 @@ double ui_scale_multiplier(std::string_view preset, double detected_dpi_ratio) {
   return detected_dpi_ratio;
 }
 
+double max_ui_scale(WindowSize window) {
+  // The settings card: 640 x 580 design px plus a 40 px margin. At this scale the
+  // ghost piece above a settled tower (about 620 design px over the bottom edge)
+  // is inside the window too.
+  constexpr double CARD_W = 640.0, CARD_H = 580.0, MARGIN = 40.0;
+  const double fits = std::min((window.w - MARGIN) / CARD_W, (window.h - MARGIN) / CARD_H);
+  return std::max(1.0, fits);
+}
+
+double requested_ui_scale(WindowSize window, std::string_view preset, double detected_dpi_ratio) {
+  const double mult = ui_scale_multiplier(preset, detected_dpi_ratio);
+  if (preset != "auto") return mult;
+  const double res_scale = std::min(window.w / static_cast<double>(SCREEN_WIDTH),
+                                    window.h / static_cast<double>(SCREEN_HEIGHT));
+  return std::max(res_scale, mult);
+}
+
 double compute_ui_scale(std::optional<WindowSize> window, std::string_view preset,
                         double detected_dpi_ratio) {
   if (!window || window->w <= 0 || window->h <= 0) return 1.0;
-  const double res_scale = std::min(window->w / static_cast<double>(SCREEN_WIDTH),
-                                    window->h / static_cast<double>(SCREEN_HEIGHT));
-  const double mult = ui_scale_multiplier(preset, detected_dpi_ratio);
-  double scale = preset == "auto" ? std::max(res_scale, mult) : res_scale * mult;
+  double scale = std::min(requested_ui_scale(*window, preset, detected_dpi_ratio), max_ui_scale(*window));
   if (!std::isfinite(scale)) scale = 1.0;
   return std::clamp(scale, MIN_UI_SCALE, MAX_UI_SCALE);
 }
@@ -345,6 +359,16 @@ double DisplayManager::detect_system_dpi() {
 
 double DisplayManager::get_ui_scale_multiplier() const {
   return ui_scale_multiplier(ui_scale_preset, detected_dpi_ratio);
+}
+
+double DisplayManager::get_requested_ui_scale() const {
+  const std::optional<WindowSize> size = window_size();
+  if (!size || size->w <= 0 || size->h <= 0) return 1.0;
+  return requested_ui_scale(*size, ui_scale_preset, detected_dpi_ratio);
+}
+
+double DisplayManager::get_auto_ui_scale() const {
+  return compute_ui_scale(window_size(), "auto", detected_dpi_ratio);
 }
 
 void DisplayManager::set_ui_scale_preset(const std::string& preset) {

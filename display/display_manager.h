@@ -47,7 +47,17 @@ inline constexpr double MAX_UI_SCALE = 3.5;
 
 // Multiplier of a UI scale preset ("100" .. "200"; anything else: the ratio).
 double ui_scale_multiplier(std::string_view preset, double detected_dpi_ratio);
-// UI scale of a w x h window, clamped to [0.8, 3.5]; 1.0 when there is no window.
+// The largest UI scale a w x h window holds: the tallest card that keeps its
+// size, the settings card (640 x 580 at scale 1 with a 40 px margin), fits, and
+// so does the tower with the ghost piece above it. Never below 1.0, the scale
+// every window down to the smallest is laid out for.
+double max_ui_scale(WindowSize window);
+// The scale the preset asks for in a w x h window, before the window's limit:
+// a preset its own figure (1.5 for "150"), "auto" the larger of the window's
+// share of the 1280 x 860 design and the detected ratio.
+double requested_ui_scale(WindowSize window, std::string_view preset, double detected_dpi_ratio);
+// UI scale of a w x h window: the requested scale, at most max_ui_scale, within
+// [0.8, 3.5]; 1.0 when there is no window.
 double compute_ui_scale(std::optional<WindowSize> window, std::string_view preset,
                         double detected_dpi_ratio);
 // Window size of a preset ("1024" .. "1920"; anything else: by desktop height),
@@ -110,6 +120,11 @@ class DisplayManager {
 
   double detect_system_dpi();
   double get_ui_scale_multiplier() const;
+  // What the current preset asks for in the current window (1.0 without one);
+  // above get_ui_scale when the window is too small to hold it.
+  double get_requested_ui_scale() const;
+  // The scale "auto" gives in the current window.
+  double get_auto_ui_scale() const;
   void set_ui_scale_preset(const std::string& preset);
   // Every screen, every frame; allocates nothing.
   double get_ui_scale() const;

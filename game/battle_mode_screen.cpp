@@ -149,8 +149,9 @@ class MultiplayerBattle::Screen {
     renderer_.draw_blocks(engine_, PLAYER_OFFSET);
     if (scene_opponent_) renderer_.draw_opponent_blocks(&*scene_opponent_, OPPONENT_OFFSET);
     if (s.mode == BattleMode::Race) {
-      renderer_.draw_target_line(engine_, s.target_height, PLAYER_OFFSET);
-      renderer_.draw_target_line(engine_, s.target_height, OPPONENT_OFFSET);
+      const int readable = layout::battle_labels_top(renderer_.scale());
+      renderer_.draw_target_line(engine_, s.target_height, PLAYER_OFFSET, readable);
+      renderer_.draw_target_line(engine_, s.target_height, OPPONENT_OFFSET, readable);
     }
     if (!rules_.done) {
       renderer_.draw_ghost_piece(rules_.current_piece, rules_.control.target_x_offset, rules_.control.target_rot_idx,

@@ -382,6 +382,16 @@ TextSize Canvas::draw_text_centered(const Font& font, std::string_view text, Col
   return size;
 }
 
+TextSize Canvas::draw_text_within(const Font& font, std::string_view text, Color color, int x, int y,
+                                  int max_width) {
+  return draw_text(font, ellipsize(font, text, max_width), color, x, y);
+}
+
+TextSize Canvas::draw_text_centered_within(const Font& font, std::string_view text, Color color, int cx, int cy,
+                                           int max_width) {
+  return draw_text_centered(font, ellipsize(font, text, max_width), color, cx, cy);
+}
+
 Color Canvas::read_pixel(int x, int y) const {
   if (renderer_ == nullptr) return {};
   Uint32 px = 0;

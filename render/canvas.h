@@ -139,6 +139,11 @@ class Canvas {
   TextSize draw_text(const Font& font, std::string_view text, Color color, int x, int y);
   // As draw_text, centred on (cx, cy) (top-left = centre minus half, rounded down).
   TextSize draw_text_centered(const Font& font, std::string_view text, Color color, int cx, int cy);
+  // As draw_text and draw_text_centered, for a text that must stay within
+  // max_width pixels: a wider one is cut and ends in "…" (ellipsize).
+  TextSize draw_text_within(const Font& font, std::string_view text, Color color, int x, int y, int max_width);
+  TextSize draw_text_centered_within(const Font& font, std::string_view text, Color color, int cx, int cy,
+                                     int max_width);
   // The cached texture of a text (alpha of `color` is applied when drawn); null
   // for an empty text or font.
   SDL_Texture* text_texture(const Font& font, std::string_view text, Color color, TextSize* size);

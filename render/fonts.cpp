@@ -401,4 +401,31 @@ SurfacePtr Font::render(std::string_view text, SDL_Color color) const {
   return out;
 }
 
+std::string ellipsize(const Font& font, std::string_view text, int max_width) {
+  if (font.measure(text).w <= max_width) return std::string(text);
+  if (font.measure(ELLIPSIS).w > max_width) return {};
+  // Ends of the characters; the widest head that fits beside the mark is found by
+  // halving, since a longer head is never narrower.
+  std::vector<std::size_t> ends;
+  utf8::for_each_character(text, [&](char32_t, std::string_view bytes) {
+    ends.push_back(static_cast<std::size_t>(bytes.data() + bytes.size() - text.data()));
+  });
+  const auto with_mark = [&](std::size_t count) {
+    std::string head(text.substr(0, count == 0 ? 0 : ends[count - 1]));
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    return head + std::string(ELLIPSIS);
+  };
+  std::size_t fits = 0, too_long = ends.size();
+  while (too_long - fits > 1) {
+    const std::size_t mid = fits + (too_long - fits) / 2;
+    if (font.measure(with_mark(mid)).w <= max_width) {
+      fits = mid;
+    } else {
+      too_long = mid;
+    }
+  }
+  return with_mark(fits);
+}
+
 }  // namespace wt
+

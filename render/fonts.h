@@ -108,4 +108,13 @@ class Font {
   std::string file_;
 };
 
+// The mark that ends a text cut to fit its room.
+inline constexpr std::string_view ELLIPSIS = "…";
+
+// The text at most max_width pixels wide in this font: unchanged when it fits,
+// else its longest head of whole characters (blanks at the cut dropped) followed
+// by "…"; only "…" when no character fits beside it, and empty when not even
+// that fits. Every card, badge and label of the game cuts its texts with this.
+std::string ellipsize(const Font& font, std::string_view text, int max_width);
+
 }  // namespace wt

@@ -24,8 +24,9 @@ void draw_bar(Canvas& screen, const layout::Rect& bar, int radius, double fracti
   if (filled > 0) screen.fill_rounded_rect({bar.x, bar.y, filled, bar.h}, radius, fill);
 }
 
-void draw_label(Canvas& screen, const Font& font, std::string_view text, Rgb color, layout::Point at) {
-  screen.draw_text(font, text, color, at.x, at.y);
+void draw_label(Canvas& screen, const Font& font, std::string_view text, Rgb color, layout::Point at,
+                int max_width) {
+  screen.draw_text_within(font, text, color, at.x, at.y, max_width);
 }
 
 void draw_text_fitted(Canvas& screen, const Font& font, std::string_view text, Rgb color, layout::Point center,

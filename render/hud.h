@@ -38,8 +38,10 @@ void _draw_panel(Canvas& screen, const layout::Rect& rect, double s);
 // it is at least a pixel wide), both with the same corner radius.
 void draw_bar(Canvas& screen, const layout::Rect& bar, int radius, double fraction, Rgb fill);
 
-// Text with its top-left corner at (x, y), antialiased.
-void draw_label(Canvas& screen, const Font& font, std::string_view text, Rgb color, layout::Point at);
+// Text with its top-left corner at (x, y), antialiased; wider than max_width it
+// is cut and ends in "…" (ellipsize).
+void draw_label(Canvas& screen, const Font& font, std::string_view text, Rgb color, layout::Point at,
+                int max_width);
 
 // Text centred on (cx, cy); wider than max_width, it is smoothly scaled to exactly
 // that width with its height in proportion.

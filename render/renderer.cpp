@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/battle_layout.h"
 #include "core/clock.h"
 #include "core/tetris_shapes.h"
 #include "display/display_manager.h"
@@ -97,6 +98,10 @@ void TowerRenderer::draw_background() {
   effects.draw_background(screen_);
 }
 
+int TowerRenderer::plate_label_room(int plate_width, double s) {
+  return std::max(0, plate_width - 2 * layout::text_pad(s));
+}
+
 void TowerRenderer::draw_baseplate(const TowerPhysicsEngine* /*physics_engine*/, double offset_x,
                                    std::string_view label, std::optional<Rgb> badge_color) {
   const double s = scale();
@@ -113,8 +118,8 @@ void TowerRenderer::draw_baseplate(const TowerPhysicsEngine* /*physics_engine*/,
   screen_.line({static_cast<float>(p.x + static_cast<int>(8 * s)), static_cast<float>(gloss_y)},
                {static_cast<float>(p.x + bw - static_cast<int>(8 * s)), static_cast<float>(gloss_y)}, line,
                PLATE_GLOSS);
-  screen_.draw_text_centered(font_small, label.empty() ? DEFAULT_PLATE_LABEL : label, PLATE_LABEL,
-                             p.x + bw / 2, p.y + bh / 2);
+  screen_.draw_text_centered_within(font_small, label.empty() ? DEFAULT_PLATE_LABEL : label, PLATE_LABEL,
+                                    p.x + bw / 2, p.y + bh / 2, plate_label_room(bw, s));
 }
 
 void TowerRenderer::draw_piece_cubes(char shape_name, const Vec2* centres, std::size_t count,
@@ -201,11 +206,12 @@ std::vector<std::pair<int, int>> TowerRenderer::target_line_dashes(int x0, int x
 }
 
 void TowerRenderer::draw_target_line(const TowerPhysicsEngine& physics_engine, double target_height,
-                                     double offset_x) {
-  draw_target_line(physics_engine.ground_level_y(), target_height, offset_x);
+                                     double offset_x, int badge_min_top) {
+  draw_target_line(physics_engine.ground_level_y(), target_height, offset_x, badge_min_top);
 }
 
-void TowerRenderer::draw_target_line(double ground_level_y, double target_height, double offset_x) {
+void TowerRenderer::draw_target_line(double ground_level_y, double target_height, double offset_x,
+                                     int badge_min_top) {
   if (!std::isfinite(target_height) || std::fabs(target_height) > 1e6) return;
   const double s = scale();
   const int ty = world_to_screen(BASEPLATE_X, ground_level_y - target_height * BLOCK_SIZE, offset_x).y;
@@ -221,7 +227,7 @@ void TowerRenderer::draw_target_line(double ground_level_y, double target_height
   const int bw = static_cast<int>(220 * s), h = static_cast<int>(32 * s);
   const int centre = world_to_screen(BASEPLATE_X, 0, offset_x).x;
   const int left = static_cast<int>(centre - bw / 2.0);
-  const int top = ty - h / 2;
+  const int top = layout::target_badge_top(ty, h, badge_min_top);
   const SDL_Rect badge{left, top, bw, h};
   screen_.fill_rounded_rect(badge, h / 2, PANEL_BG);
   screen_.outline_rounded_rect(badge, h / 2, std::max(1, static_cast<int>(2 * s)), ACCENT_PINK);
@@ -230,8 +236,10 @@ void TowerRenderer::draw_target_line(double ground_level_y, double target_height
   char text[64];
   std::snprintf(text, sizeof text, "ZIEL: %.0f BLÖCKE", target_height);
   TextSize size;
-  if (SDL_Texture* label = screen_.text_texture(font_bold, text, ACCENT_PINK, &size)) {
-    screen_.draw_image(label, left + static_cast<int>(34 * s), top + floor_half(h - size.h));
+  const int text_x = left + static_cast<int>(34 * s);
+  const std::string fitted = ellipsize(font_bold, text, left + bw - layout::text_pad(s) - text_x);
+  if (SDL_Texture* label = screen_.text_texture(font_bold, fitted, ACCENT_PINK, &size)) {
+    screen_.draw_image(label, text_x, top + floor_half(h - size.h));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <optional>
@@ -68,15 +69,21 @@ class TowerRenderer {
   // As a transform for the effects (side offset 0).
   PointTransform transform() const;
 
+  // Width a plate's label may take on a plate plate_width px wide at scale s.
+  static int plate_label_room(int plate_width, double s);
+
   void draw_background();
   void draw_baseplate(const TowerPhysicsEngine* physics_engine = nullptr, double offset_x = 0.0,
                       std::string_view label = {}, std::optional<Rgb> badge_color = std::nullopt);
   void draw_blocks(const TowerPhysicsEngine& physics_engine, double offset_x = 0.0);
   // Nothing is drawn and nothing changes without a snapshot or its cube list.
   void draw_opponent_blocks(const OpponentSnapshot* opponent_data, double offset_x = 0.0);
+  // The badge is centred on the line but never drawn above badge_min_top (window
+  // px), so the battle can keep it out from under its HUD cards.
   void draw_target_line(const TowerPhysicsEngine& physics_engine, double target_height,
-                        double offset_x = 0.0);
-  void draw_target_line(double ground_level_y, double target_height, double offset_x = 0.0);
+                        double offset_x = 0.0, int badge_min_top = INT_MIN);
+  void draw_target_line(double ground_level_y, double target_height, double offset_x = 0.0,
+                        int badge_min_top = INT_MIN);
   void draw_ghost_piece(char shape_name, double x_offset, int rotation_idx, double top_y,
                         double offset_x = 0.0);
 

@@ -25,6 +25,14 @@
 //                               again and "Spiel Beenden"; the game must end by
 //                               itself, else the exit status is 3
 //   wt-screens first-frame      quits right after the sign-in dialog's first frame
+//   wt-screens fit-shots <folder>
+//                               PNGs of the places where text meets its box: a
+//                               player with a 32-character name, the settings'
+//                               display tab at 1280 x 720 with 100 % and 150 %,
+//                               a battle against the computer at 1280 x 720 and
+//                               a solo game at 1024 x 600 with 200 % (on a
+//                               pretended 1920 x 1080 desktop, so the window
+//                               presets are not held to the dummy driver's)
 //
 // The game keeps its data beside the executable when that folder is writable,
 // so run a copy in a fresh folder for a fresh database (tools/screenshots.sh).
@@ -259,16 +267,19 @@ void flow_steps(Driver& d) {
 // computer tab: ready in the waiting room, a few pieces dropped, then the shot,
 // and Escape back to the main menu. The computer plays on the wall clock in a
 // thread of its own, so the battle runs at the real 60 frames per second.
+// An empty lobby_path takes no picture of the lobby.
 void battle_shot_steps(Driver& d, const std::string& lobby_path, const std::string& path) {
   menu_click(d, 10, MULTI);
   const auto lobby = [](const Canvas& c) { return lobby_layout(c.width(), c.height(), scale()); };
-  // The lobby with the keyboard's focus ring on "Server erstellen" (arrow down
-  // shows it on the first tab, Tab goes on in screen order).
-  key(d, 5, SDLK_DOWN);
-  d.after(1, [](Canvas&, auto& in) {
-    for (int i = 0; i < 10; ++i) in.key(0, SDLK_TAB);
-  });
-  shot(d, 5, lobby_path);
+  if (!lobby_path.empty()) {
+    // The lobby with the keyboard's focus ring on "Server erstellen" (arrow down
+    // shows it on the first tab, Tab goes on in screen order).
+    key(d, 5, SDLK_DOWN);
+    d.after(1, [](Canvas&, auto& in) {
+      for (int i = 0; i < 10; ++i) in.key(0, SDLK_TAB);
+    });
+    shot(d, 5, lobby_path);
+  }
   d.after(5, [=](Canvas& c, auto& in) { click(in, lobby(c).computer_tab); });
   d.after(5, [=](Canvas& c, auto& in) { click(in, lobby(c).create); });
   d.after(20, [](Canvas& c, auto& in) {
@@ -302,6 +313,40 @@ void shot_steps(Driver& d, const std::string& folder) {
   shot(d, 90, folder + "/solo.png");
   key(d, 1, SDLK_ESCAPE);
   battle_shot_steps(d, folder + "/lobby.png", folder + "/battle.png");
+  menu_click(d, 10, EXIT);
+}
+
+// Window preset (0: 1024, 1: 1280, ...) and UI scale preset (0: auto, 1: 100,
+// ... 5: 200) picked in the settings' display tab, which stays open.
+void display_presets(Driver& d, std::size_t window, std::size_t ui_scale) {
+  menu_click(d, 10, SETTINGS);
+  settings_tab(d, 3, DISPLAY_TAB);
+  settings_click(d, 3, [=](const SettingsLayout& l) { return l.display.window_presets[window]; });
+  settings_click(d, 3, [=](const SettingsLayout& l) { return l.display.scale_presets[ui_scale]; });
+}
+
+void fit_shot_steps(Driver& d, const std::string& folder) {
+  d.after(0, [](Canvas&, auto&) {
+    display_mgr().desktop_width = 1920;
+    display_mgr().desktop_height = 1080;
+  });
+  sign_in_steps(d, "Maximilian-Alexander Wimzelbauer", "turm123", /*registering=*/true);
+  display_presets(d, 1, 1);
+  shot(d, 5, folder + "/settings-1280x720-100.png");
+  settings_click(d, 1, [](const SettingsLayout& l) { return l.display.scale_presets[3]; });
+  shot(d, 5, folder + "/settings-1280x720-150.png");
+  settings_click(d, 1, [](const SettingsLayout& l) { return l.display.scale_presets[0]; });
+  key(d, 3, SDLK_ESCAPE);
+  battle_shot_steps(d, "", folder + "/battle-1280x720.png");
+  display_presets(d, 0, 5);
+  key(d, 3, SDLK_ESCAPE);
+  menu_click(d, 10, SOLO);
+  for (int i = 0; i < 8; ++i) key(d, 50, i % 2 == 0 ? SDLK_UP : SDLK_SPACE);
+  d.after(40, [](Canvas&, auto& in) {
+    for (int i = 0; i < 4; ++i) in.key(i, SDLK_LEFT);
+  });
+  shot(d, 30, folder + "/solo-1024x600-200.png");
+  key(d, 1, SDLK_ESCAPE);
   menu_click(d, 10, EXIT);
 }
 
@@ -361,7 +406,8 @@ void seed_leaderboard() {
 
 int usage() {
   std::printf(
-      "usage: wt-screens shots <folder> | flow | settings | settings-restart | uninstall | gamepad | first-frame\n");
+      "usage: wt-screens shots <folder> | fit-shots <folder> | flow | settings | settings-restart | uninstall | "
+      "gamepad | first-frame\n");
   return 2;
 }
 
@@ -377,6 +423,8 @@ int main(int argc, char** argv) {
   if (args[0] == "shots" && args.size() == 2) {
     seed_leaderboard();
     shot_steps(driver, args[1]);
+  } else if (args[0] == "fit-shots" && args.size() == 2) {
+    fit_shot_steps(driver, args[1]);
   } else if (args[0] == "flow") {
     flow_steps(driver);
   } else if (args[0] == "settings") {

@@ -147,12 +147,16 @@ std::string apply_sound_action(SoundManager& sound, SoundAction action) {
 
 // ---- display -------------------------------------------------------------------
 
-std::string auto_scale_caption(double multiplier) {
-  return "Auto (" + std::to_string(whole_percent(multiplier)) + "%)";
+std::string auto_scale_caption(double auto_scale) {
+  return "Auto (" + std::to_string(whole_percent(auto_scale)) + "%)";
 }
 
-std::string current_scale_line(double ui_scale) {
-  return "Skalierung für Buttons & Text (Aktuell: " + std::to_string(whole_percent(ui_scale)) + "%):";
+std::string current_scale_line(double ui_scale, double requested_scale) {
+  const std::string now = std::to_string(whole_percent(ui_scale)) + "%";
+  if (whole_percent(requested_scale) > whole_percent(ui_scale)) {
+    return "Aktuell: " + now + " (" + std::to_string(whole_percent(requested_scale)) + "% passt nicht ins Fenster):";
+  }
+  return "Skalierung für Buttons & Text (Aktuell: " + now + "):";
 }
 
 std::string monitor_line(int w, int h) {

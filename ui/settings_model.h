@@ -150,10 +150,12 @@ inline constexpr std::array<WindowPreset, 5> WINDOW_PRESETS{{
     {"auto", "Auto (Desktop)", "Automatische Fenstergröße gewählt!"},
 }};
 
-// "Auto (135%)" for the multiplier 1.35.
-std::string auto_scale_caption(double multiplier);
-// "Skalierung für Buttons & Text (Aktuell: 100%):".
-std::string current_scale_line(double ui_scale);
+// "Auto (135%)" for an automatic scale of 1.35: what choosing it would apply.
+std::string auto_scale_caption(double auto_scale);
+// "Skalierung für Buttons & Text (Aktuell: 100%):" with the applied scale; when
+// the window cannot hold the requested scale, it says so instead:
+// "Aktuell: 117% (150% passt nicht ins Fenster):".
+std::string current_scale_line(double ui_scale, double requested_scale);
 // "Monitor: 1920 × 1080 Pixel (Nativ)" and "Basis-Auflösung (Aktuell: 1280 × 860 Pixel):".
 std::string monitor_line(int w, int h);
 std::string window_size_line(int w, int h);

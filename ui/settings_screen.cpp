@@ -29,6 +29,11 @@ constexpr Rgb TRACK_PILL_FILL{240, 246, 254};
 constexpr int BAR_RADIUS = 5;
 constexpr int TRACK_PILL_RADIUS = 8;
 
+// Where a text in a box must end: 8·c left of a button beside it, or 16·c
+// inside the box's right edge.
+int before(const SettingsLayout& l, const SDL_Rect& button) { return button.x - scaled(8, l.c); }
+int inside(const SettingsLayout& l, const SDL_Rect& box) { return box.x + box.w - scaled(16, l.c); }
+
 // The buttons of the sound tab, in the order of SoundAction.
 struct ButtonDef {
   const char* caption;
@@ -87,7 +92,8 @@ class SettingsScreen {
   void draw(const SettingsLayout& l);
   void draw_box(const SettingsLayout& l, const SDL_Rect& box);
   void draw_icon(std::string_view name, BoxPoint at, int size, Rgb color);
-  void draw_text(const Font& font, const std::string& text, Rgb color, BoxPoint at);
+  // A text from `at` that must end left of x = right; a longer one ends in "…".
+  void draw_text(const Font& font, const std::string& text, Rgb color, BoxPoint at, int right);
   void draw_profile(const SettingsLayout& l);
   void draw_sound(const SettingsLayout& l);
   void draw_volume_row(const SettingsLayout& l, const VolumeRowLayout& row, std::size_t first_button,
@@ -183,7 +189,7 @@ void SettingsScreen::place(const SettingsLayout& l) {
     scale_presets_[i].rect = d.scale_presets[i];
     highlight(scale_presets_[i], display_.ui_scale_preset == SCALE_PRESETS[i].key, PRESET_ACTIVE_FILL);
   }
-  scale_presets_[0].text = auto_scale_caption(display_.get_ui_scale_multiplier());
+  scale_presets_[0].text = auto_scale_caption(display_.get_auto_ui_scale());
   for (std::size_t i = 0; i < window_presets_.size(); ++i) {
     window_presets_[i].rect = d.window_presets[i];
     highlight(window_presets_[i], display_.scale_mode == WINDOW_PRESETS[i].key, PRESET_ACTIVE_FILL);
@@ -374,8 +380,8 @@ void SettingsScreen::draw_icon(std::string_view name, BoxPoint at, int size, Rgb
   LucideIcons::draw(screen_, name, {at.x, at.y, size, size}, color);
 }
 
-void SettingsScreen::draw_text(const Font& font, const std::string& text, Rgb color, BoxPoint at) {
-  screen_.draw_text(font, text, color, at.x, at.y);
+void SettingsScreen::draw_text(const Font& font, const std::string& text, Rgb color, BoxPoint at, int right) {
+  screen_.draw_text_within(font, text, color, at.x, at.y, right - at.x);
 }
 
 void SettingsScreen::draw_profile(const SettingsLayout& l) {
@@ -383,20 +389,21 @@ void SettingsScreen::draw_profile(const SettingsLayout& l) {
   const SDL_Rect& a = p.account_box;
   draw_box(l, a);
   draw_icon("user", l.in_box(a, 16, 14), l.box_icon, ACCENT_COLOR);
-  draw_text(menu_.font_btn, "Name: " + view_.name, TEXT_COLOR, l.in_box(a, 48, 14));
+  draw_text(menu_.font_btn, "Name: " + view_.name, TEXT_COLOR, l.in_box(a, 48, 14), before(l, p.edit_name));
   const int inset = scaled(16, l.c);
   screen_.fill_rect({a.x + inset, l.in_box(a, 0, 56).y, a.w - 2 * inset, 1}, PANEL_BORDER);
   draw_icon("lock", l.in_box(a, 16, 70), l.box_icon, ACCENT_PINK);
-  draw_text(menu_.font_btn, password_line(view_, password_visible_), TEXT_COLOR, l.in_box(a, 48, 70));
+  draw_text(menu_.font_btn, password_line(view_, password_visible_), TEXT_COLOR, l.in_box(a, 48, 70),
+            inside(l, a));
   edit_name_.draw(screen_, menu_.font_small);
   visibility_.draw(screen_, menu_.font_small);
   edit_password_.draw(screen_, menu_.font_small);
 
   const SDL_Rect& s = p.stats_box;
   draw_box(l, s);
-  draw_text(menu_.font_main, best_height_line(view_), SUCCESS_COLOR, l.in_box(s, 20, 16));
-  draw_text(menu_.font_main, total_score_line(view_), ACCENT_COLOR, l.in_box(s, 20, 48));
-  draw_text(menu_.font_small, rounds_line(view_), TEXT_MUTED, l.in_box(s, 20, 82));
+  draw_text(menu_.font_main, best_height_line(view_), SUCCESS_COLOR, l.in_box(s, 20, 16), inside(l, s));
+  draw_text(menu_.font_main, total_score_line(view_), ACCENT_COLOR, l.in_box(s, 20, 48), inside(l, s));
+  draw_text(menu_.font_small, rounds_line(view_), TEXT_MUTED, l.in_box(s, 20, 82), inside(l, s));
 
   sign_out_.draw(screen_, menu_.font_btn);
   uninstall_.draw(screen_, menu_.font_small);
@@ -406,9 +413,11 @@ void SettingsScreen::draw_volume_row(const SettingsLayout& l, const VolumeRowLay
                                      std::string_view icon, Rgb accent, const std::string& title, int percent) {
   draw_box(l, row.box);
   draw_icon(icon, l.in_box(row.box, 16, 14), l.box_icon, accent);
-  draw_text(menu_.font_btn, title, TEXT_COLOR, l.in_box(row.box, 46, 14));
+  draw_text(menu_.font_btn, title, TEXT_COLOR, l.in_box(row.box, 46, 14),
+            before(l, sound_buttons_[first_button].rect));
   sound_buttons_[first_button].draw(screen_, menu_.font_small);
-  draw_text(menu_.font_small, volume_line(percent), TEXT_MUTED, l.in_box(row.box, 20, 56));
+  draw_text(menu_.font_small, volume_line(percent), TEXT_MUTED, l.in_box(row.box, 20, 56),
+            inside(l, row.box));
   screen_.fill_rounded_rect(row.bar, BAR_RADIUS, BAR_TRACK);
   const int filled = bar_fill_width(row.bar.w, percent);
   if (filled > 0) screen_.fill_rounded_rect({row.bar.x, row.bar.y, filled, row.bar.h}, BAR_RADIUS, accent);
@@ -422,7 +431,8 @@ void SettingsScreen::draw_sound(const SettingsLayout& l) {
                   volume_percent(sound_.sfx_volume, sound_.sfx_enabled));
 
   draw_box(l, s.tests_box);
-  draw_text(menu_.font_small, "Effekte Probehören:", TEXT_MUTED, l.in_box(s.tests_box, 20, 12));
+  draw_text(menu_.font_small, "Effekte Probehören:", TEXT_MUTED, l.in_box(s.tests_box, 20, 12),
+            inside(l, s.tests_box));
   for (std::size_t i = 3; i < 6; ++i) sound_buttons_[i].draw(screen_, menu_.font_small);
 
   draw_volume_row(l, s.music, MUSIC_TOGGLE, "music", ACCENT_PINK, "Hintergrundmusik",
@@ -440,22 +450,25 @@ void SettingsScreen::draw_display(const SettingsLayout& l) {
   const SDL_Rect& f = d.fullscreen_box;
   draw_box(l, f);
   draw_icon("eye", l.in_box(f, 18, 14), l.box_icon, ACCENT_COLOR);
-  draw_text(menu_.font_btn, "Vollbildmodus (F11)", TEXT_COLOR, l.in_box(f, 48, 14));
-  draw_text(menu_.font_small, monitor_line(desktop_.w, desktop_.h), TEXT_MUTED, l.in_box(f, 20, 44));
+  draw_text(menu_.font_btn, "Vollbildmodus (F11)", TEXT_COLOR, l.in_box(f, 48, 14), before(l, d.fullscreen));
+  draw_text(menu_.font_small, monitor_line(desktop_.w, desktop_.h), TEXT_MUTED, l.in_box(f, 20, 44),
+            before(l, d.fullscreen));
   fullscreen_.draw(screen_, menu_.font_small);
 
   const SDL_Rect& s = d.scale_box;
   draw_box(l, s);
   draw_icon("maximize-2", l.in_box(s, 18, 14), l.box_icon, ACCENT_COLOR);
-  draw_text(menu_.font_btn, "GUI- & Elementgröße (Skalierung)", TEXT_COLOR, l.in_box(s, 48, 14));
-  draw_text(menu_.font_small, current_scale_line(display_.get_ui_scale()), TEXT_MUTED, l.in_box(s, 20, 42));
+  draw_text(menu_.font_btn, "GUI- & Elementgröße (Skalierung)", TEXT_COLOR, l.in_box(s, 48, 14), inside(l, s));
+  draw_text(menu_.font_small, current_scale_line(display_.get_ui_scale(), display_.get_requested_ui_scale()),
+            TEXT_MUTED, l.in_box(s, 20, 42), inside(l, s));
   for (PastelButton& b : scale_presets_) b.draw(screen_, menu_.font_small);
 
   const SDL_Rect& w = d.window_box;
   draw_box(l, w);
   draw_icon("monitor", l.in_box(w, 18, 12), std::max(14, scaled(20, l.c)), ACCENT_COLOR);
-  draw_text(menu_.font_btn, "Fenstergröße (Fenstermodus)", TEXT_COLOR, l.in_box(w, 46, 12));
-  draw_text(menu_.font_small, window_size_line(screen_.width(), screen_.height()), TEXT_MUTED, l.in_box(w, 20, 36));
+  draw_text(menu_.font_btn, "Fenstergröße (Fenstermodus)", TEXT_COLOR, l.in_box(w, 46, 12), inside(l, w));
+  draw_text(menu_.font_small, window_size_line(screen_.width(), screen_.height()), TEXT_MUTED, l.in_box(w, 20, 36),
+            inside(l, w));
   for (PastelButton& b : window_presets_) b.draw(screen_, menu_.font_small);
 }
 

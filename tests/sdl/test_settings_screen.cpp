@@ -257,6 +257,11 @@ TEST(SettingsDisplayActions, WindowPresetWhileFullscreenReturnsToAWindow) {
   EXPECT_FALSE((SDL_GetWindowFlags(display.window()) & SDL_WINDOW_FULLSCREEN) != 0);
 
   EXPECT_EQ(apply_scale_preset(display, SCALE_PRESETS[4]).text, "GUI-Skalierung auf 175% (Sehr Groß) gesetzt!");
-  EXPECT_EQ(auto_scale_caption(display.get_ui_scale_multiplier()), "Auto (175%)");
+  // The small window holds 100 %: the line says so, and "Auto" shows what it would apply.
+  EXPECT_DOUBLE_EQ(display.get_requested_ui_scale(), 1.75);
+  EXPECT_DOUBLE_EQ(display.get_ui_scale(), 1.0);
+  EXPECT_EQ(current_scale_line(display.get_ui_scale(), display.get_requested_ui_scale()),
+            "Aktuell: 100% (175% passt nicht ins Fenster):");
+  EXPECT_EQ(auto_scale_caption(display.get_auto_ui_scale()), "Auto (100%)");
   display.close_display();
 }

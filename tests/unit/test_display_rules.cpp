@@ -57,21 +57,39 @@ TEST(UiScale, PresetAndAutoRules) {
     double ratio;
     double expected;
   };
+  const double holds_720 = 680.0 / 580.0;  // what a 720 px high window holds (117 %)
   const Case cases[] = {
-      {std::nullopt, "200", 2.0, 1.0},        // no window yet
+      {std::nullopt, "200", 2.0, 1.0},  // no window yet
       {WindowSize{1280, 860}, "auto", 1.0, 1.0},
-      {WindowSize{1280, 860}, "150", 1.0, 1.5},
+      {WindowSize{1280, 860}, "125", 1.0, 1.25},
+      {WindowSize{1280, 860}, "150", 1.0, 820.0 / 580.0},  // held to the window
+      // A preset applies its own figure, not its share of the 1280 x 860 design.
+      {WindowSize{1280, 720}, "100", 1.0, 1.0},
+      {WindowSize{1280, 720}, "150", 1.0, holds_720},
+      {WindowSize{1280, 720}, "auto", 2.0, holds_720},
+      {WindowSize{1920, 1080}, "150", 1.0, 1.5},
+      {WindowSize{1920, 1080}, "200", 1.0, 1040.0 / 580.0},
+      {WindowSize{1024, 600}, "200", 1.0, 1.0},  // the smallest preset holds 100 %
       {WindowSize{3840, 2160}, "auto", 2.0, 2160.0 / 860.0},
-      {WindowSize{3840, 2160}, "200", 2.0, 3.5},  // 5.02 clamped
-      {WindowSize{640, 480}, "100", 1.0, 0.8},    // 0.5 clamped
+      {WindowSize{3840, 2160}, "200", 2.0, 2.0},
+      {WindowSize{640, 480}, "100", 1.0, 1.0},
       {WindowSize{640, 480}, "auto", 1.0, 1.0},
-      {WindowSize{1280, 860}, "300", 1.35, 1.35},  // unknown preset: product with the ratio
-      {WindowSize{2560, 860}, "125", 1.0, 1.25},   // the smaller axis decides
+      {WindowSize{1280, 860}, "300", 1.35, 1.35},  // unknown preset: the ratio
+      {WindowSize{2560, 860}, "125", 1.0, 1.25},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.preset);
+    SCOPED_TRACE(std::string(c.preset) + (c.window ? " " + std::to_string(c.window->w) + "x" +
+                                                         std::to_string(c.window->h) : ""));
     EXPECT_NEAR(compute_ui_scale(c.window, c.preset, c.ratio), c.expected, 1e-9);
   }
+  // "auto" at the detected ratio 1.0 is what it always was at every window preset:
+  // the window's share of the design, never below 100 %.
+  for (const WindowSize w : {WindowSize{1024, 600}, WindowSize{1280, 720}, WindowSize{1600, 900},
+                             WindowSize{1920, 1080}, WindowSize{2200, 1240}, WindowSize{600, 450}}) {
+    EXPECT_DOUBLE_EQ(compute_ui_scale(w, "auto", 1.0), std::max(1.0, std::min(w.w / 1280.0, w.h / 860.0)));
+  }
+  EXPECT_DOUBLE_EQ(requested_ui_scale(WindowSize{1280, 720}, "150", 1.0), 1.5);
+  EXPECT_DOUBLE_EQ(max_ui_scale(WindowSize{600, 450}), 1.0);
   EXPECT_DOUBLE_EQ(ui_scale_multiplier("175", 1.0), 1.75);
   EXPECT_DOUBLE_EQ(ui_scale_multiplier("auto", 1.35), 1.35);
 }

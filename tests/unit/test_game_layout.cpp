@@ -259,8 +259,10 @@ TEST(BattleHud, OpponentLine) {
 }
 
 TEST(BattleHud, TitlesModeAndHoldBanner) {
-  EXPECT_EQ(battle_player_title("Maximilianeum Müller"), "DU: Maximilianeu");
-  EXPECT_EQ(battle_opponent_title("Jürgen-Ölberger-Straße"), "GEGNER: Jürgen-Ölber");
+  // Names keep 12 characters, and a cut one says so.
+  EXPECT_EQ(battle_player_title("Maximilianeum Müller"), "DU: Maximilianeu…");
+  EXPECT_EQ(battle_opponent_title("Jürgen-Ölberger-Straße"), "GEGNER: Jürgen-Ölber…");
+  EXPECT_EQ(battle_opponent_title("Jürgen-Ölber"), "GEGNER: Jürgen-Ölber");
   EXPECT_EQ(battle_opponent_title(""), "GEGNER: Gegner");
   EXPECT_EQ(battle_player_line(2.0, 5, 30.0), (ColoredText{"Höhe: 2.0 Blöcke  |  5 Steine", WARNING_COLOR}));
   EXPECT_EQ(battle_mode_line(BattleMode::Race, 15.0), "DUO RACE (ZIEL: 15 BLÖCKE)");

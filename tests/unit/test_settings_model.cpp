@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "display/display_manager.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_model.h"
 #include "support/test_helpers.h"
@@ -100,6 +101,23 @@ TEST(SettingsLayout, LowWindowUsesTheCardScaleFloorAndMinimumSizes) {
 
   // A tall window at UI scale 0.8 keeps the card at 0.8.
   EXPECT_DOUBLE_EQ(settings_layout(1280, 2000, 0.8).c, 0.8);
+}
+
+// The fonts of the menus follow the UI scale and the card follows the card scale:
+// at every preset the window holds, both are one, so boxes and buttons grow with
+// their texts (the smallest preset window, 1024 x 600, holds 100 % and its card
+// keeps its 0.966 of old).
+TEST(SettingsLayout, TheCardGrowsWithTheTextAtEveryPreset) {
+  for (const WindowSize w : {WindowSize{1280, 720}, WindowSize{1280, 860}, WindowSize{1600, 900},
+                             WindowSize{1920, 1080}, WindowSize{2200, 1240}}) {
+    for (const char* preset : {"auto", "100", "125", "150", "175", "200"}) {
+      SCOPED_TRACE(testing::Message() << w.w << "x" << w.h << " " << preset);
+      const double s = compute_ui_scale(w, preset, 1.0);
+      EXPECT_DOUBLE_EQ(settings_layout(w.w, w.h, s).c, s);
+    }
+  }
+  EXPECT_NEAR(settings_layout(1024, 600, compute_ui_scale(WindowSize{1024, 600}, "200", 1.0)).c, 560.0 / 580.0,
+              1e-9);
 }
 
 TEST(SettingsLayout, EveryControlStaysInsideItsBoxAndCard) {
@@ -220,7 +238,9 @@ TEST(SettingsDisplay, CaptionsAndFeedbackTexts) {
   EXPECT_EQ(auto_scale_caption(1.0), "Auto (100%)");
   EXPECT_EQ(auto_scale_caption(1.35), "Auto (135%)");
   EXPECT_EQ(auto_scale_caption(1.15), "Auto (115%)");
-  EXPECT_EQ(current_scale_line(1.4999), "Skalierung für Buttons & Text (Aktuell: 149%):");
+  EXPECT_EQ(current_scale_line(1.4999, 1.4999), "Skalierung für Buttons & Text (Aktuell: 149%):");
+  // A window too small for the preset says so beside the figure it applies.
+  EXPECT_EQ(current_scale_line(680.0 / 580.0, 1.5), "Aktuell: 117% (150% passt nicht ins Fenster):");
   EXPECT_EQ(monitor_line(1920, 1080), "Monitor: 1920 × 1080 Pixel (Nativ)");
   EXPECT_EQ(window_size_line(1280, 860), "Basis-Auflösung (Aktuell: 1280 × 860 Pixel):");
   EXPECT_EQ(SCALE_PRESETS[3].label, "150% (Groß)");
