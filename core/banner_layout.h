@@ -91,33 +91,49 @@ inline BannerContent battle_banner_content(bool won, BattleMode mode, const std:
           {"Gegner: " + opponent_name + "  |  Deine Höhe: " + fixed(height_blocks, 1) + " Blöcke"}};
 }
 
-// The pause card over a paused solo game: centred, translucent, shrinking with the
-// window like the result banners. It covers the scene only, so nothing moves.
-inline constexpr std::uint8_t PAUSE_CARD_ALPHA = 215;  // of 255: the frozen tower shows through
+// A card that asks the player to choose while the game is on screen: a title,
+// one line and two buttons side by side (the left one keeps playing). It is
+// centred and shrinks with the window like the result banners. Two cards use it:
+// the pause card over a paused solo game (translucent, so the frozen tower shows
+// through) and the question before a battle is left.
+inline constexpr std::uint8_t PAUSE_CARD_ALPHA = 215;  // of 255
 inline constexpr std::string_view PAUSE_TITLE = "Pause";
-inline constexpr std::string_view PAUSE_HINT = "[P/START] Weiter  |  [ESC] Hauptmenü";
+inline constexpr std::string_view PAUSE_HINT = "[ESC/P/START] Weiter";
+inline constexpr std::string_view PAUSE_CONTINUE = "Weiter";
+inline constexpr std::string_view PAUSE_QUIT = "Beenden";
+inline constexpr std::string_view LEAVE_TITLE = "Duell verlassen?";
+inline constexpr std::string_view LEAVE_LINE = "Wenn du jetzt gehst, gewinnt dein Gegner.";
+inline constexpr std::string_view LEAVE_STAY = "Weiterspielen";
+inline constexpr std::string_view LEAVE_GO = "Verlassen";
 
-struct PauseCardLayout {
+struct ChoiceCardLayout {
   Rect card;
   int radius = 0;
   int border = 0;
+  int shadow = 0;  // offset right and down of the dialog look's shadow
   Point title_center;
-  Point hint_center;
+  Point line_center;
   int max_text_width = 0;
+  Rect left_button;   // keeps playing
+  Rect right_button;  // leaves
 };
 
-inline PauseCardLayout pause_card_layout(int width, int height, double s) {
+inline ChoiceCardLayout choice_card_layout(int width, int height, double s) {
   const double c = banner_card_scale(width, height, s);
   auto n = [c](double v) { return scaled(v, c); };
-  PauseCardLayout l;
-  l.card = {0, 0, n(440), n(150)};
+  ChoiceCardLayout l;
+  l.card = {0, 0, n(460), n(200)};
   l.card.x = floor_div(width - l.card.w, 2);
   l.card.y = floor_div(height - l.card.h, 2);
   l.radius = n(16);
   l.border = std::max(1, n(2));
-  l.title_center = {l.card.center_x(), l.card.y + n(52)};
-  l.hint_center = {l.card.center_x(), l.card.y + n(106)};
+  l.shadow = n(6);
+  l.title_center = {l.card.center_x(), l.card.y + n(44)};
+  l.line_center = {l.card.center_x(), l.card.y + n(88)};
   l.max_text_width = l.card.w - n(40);
+  const int bw = n(190), bh = n(48), by = l.card.y + n(124);
+  l.left_button = {l.card.x + n(30), by, bw, bh};
+  l.right_button = {l.card.right() - n(30) - bw, by, bw, bh};
   return l;
 }
 

@@ -5,13 +5,13 @@
 //
 // While paused the screen skips the physics step, the rules' frame (piece timer,
 // hold timer, lost pieces, held keys) and the effects' update, and ignores every
-// steering input; Escape still leaves.
+// steering input; the pause card's "Beenden" leaves.
 #pragma once
 
 namespace wt {
 
 enum class PauseRequest {
-  Toggle,     // the pause key or button: pauses, or continues a paused game
+  Toggle,     // the pause key or button, or Escape: pauses, or continues a paused game
   FocusLost,  // the window lost the focus: pauses, never continues
 };
 

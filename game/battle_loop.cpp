@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "game/battle_mode_screen.h"
 #include "net/client.h"
+#include "ui/lobby.h"
 #include "ui/waiting_room.h"
 
 namespace wt {
@@ -25,15 +26,19 @@ void run_battle_loop(Canvas& screen, MenuHost& menu, MatchStart start) {
   while (next && next->client) {
     const MatchStart current = std::move(*next);
     NetworkClient& client = *current.client;
+    const bool against_computer = menu.active_computer() != nullptr;
     BattleSettings settings = battle_settings(current, db().backend() == Backend::MySQL);
-    settings.record_match = !menu.active_computer();  // leaderboards stay between people
+    settings.record_match = !against_computer;  // leaderboards stay between people
     const BattleExit exit = run_multiplayer_battle(screen, client, settings);
     if (exit != BattleExit::Lobby || !client.connected()) {
       client.disconnect();
       break;
     }
     next = _wait_in_lobby(menu, {current.client, current.is_host, current.room_code, current.server_name,
-                                 current.mode, current.target_height, current.drop_seconds});
+                                 current.mode, current.target_height, current.drop_seconds, against_computer});
+    // Out of the computer's waiting room the player is back on the lobby's
+    // computer tab, as after leaving it before the first battle.
+    if (!next && against_computer) next = _run_multiplayer_lobby_menu(menu);
   }
   menu.cleanup_server();
 }

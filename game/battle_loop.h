@@ -16,6 +16,8 @@ BattleSettings battle_settings(const MatchStart& start, bool shared_database);
 
 // Runs battles from `start` until a battle ends for the main menu, the
 // connection is gone or the player leaves the waiting room; then cleanup_server.
+// Leaving the waiting room of a room against the computer opens the lobby again
+// (on its computer tab); a match started there goes on in this loop.
 void run_battle_loop(Canvas& screen, MenuHost& menu, MatchStart start);
 
 }  // namespace wt

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/sound_manager.h"
 #include "core/banner_layout.h"
@@ -17,6 +18,7 @@
 #include "render/frame_runner.h"
 #include "render/hud.h"
 #include "render/renderer.h"
+#include "ui/focus.h"
 #include "ui/widgets.h"
 
 namespace wt {
@@ -26,6 +28,10 @@ constexpr Rgb LOBBY_BUTTON_FACE{235, 255, 240};
 constexpr Rgb LOBBY_BUTTON_BORDER{100, 210, 140};
 constexpr Rgb LOBBY_BUTTON_HOVER{218, 250, 228};
 constexpr Rgb LOBBY_BUTTON_TEXT{20, 135, 60};
+constexpr Rgb LEAVE_BUTTON_FACE{255, 240, 240};
+constexpr Rgb LEAVE_BUTTON_BORDER{245, 140, 140};
+constexpr Rgb LEAVE_BUTTON_HOVER{255, 228, 228};
+constexpr Rgb LEAVE_BUTTON_TEXT{195, 45, 45};
 
 }  // namespace
 
@@ -40,6 +46,10 @@ class MultiplayerBattle::Screen {
         lobby_button_(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
                       LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12),
         menu_button_(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12),
+        stay_button_(0, 0, 10, 10, std::string(layout::LEAVE_STAY), "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+                     PANEL_BORDER, 12),
+        go_button_(0, 0, 10, 10, std::string(layout::LEAVE_GO), "log-out", LEAVE_BUTTON_FACE, LEAVE_BUTTON_HOVER,
+                   LEAVE_BUTTON_TEXT, LEAVE_BUTTON_BORDER, 12),
         own_label_("DU: " + utf8::to_upper(settings.player_name)),
         opponent_label_("GEGNER: " + utf8::to_upper(settings.opponent_name)) {
     // Nothing queued before the battle counts.
@@ -69,6 +79,7 @@ class MultiplayerBattle::Screen {
     }
     finish_frame(rules_.end_frame(tower_));
     draw();
+    card_keys_.frame_drawn(rules_.done);
     frames::present(screen_);
     return std::nullopt;
   }
@@ -89,23 +100,59 @@ class MultiplayerBattle::Screen {
     scene_opponent_ = to_scene_snapshot(*snapshot);
   }
 
+  // Closing the window leaves at once; Escape (or Back) leaves an ended battle
+  // at once, and asks first while it runs, for leaving hands the opponent the win.
   std::optional<BattleExit> handle(const SDL_Event& e) {
-    if (leave_request(e)) return BattleExit::Menu;
+    const bool confirm = card_keys_.confirms(e, /*with_return=*/true);
+    if (e.type == SDL_QUIT) return BattleExit::Menu;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       display_mgr().handle_resize(e.window.data1, e.window.data2);
       renderer_._check_scale();
     }
     keys_.on_event(e);
+    if (asking()) return handle_question(e);
+    if (leave_request(e)) {
+      if (rules_.done) return BattleExit::Menu;
+      asking_ = true;
+      leave_focus_.show(question_items(), &stay_button_);
+      return std::nullopt;
+    }
     if (rules_.done) {
-      // On a gamepad A stands for "Zurück zur Lobby" (like Space) and B for "Hauptmenü".
-      const bool confirm = key_pressed(e, SDLK_SPACE) || key_pressed(e, SDLK_RETURN) ||
-                           key_pressed(e, SDLK_KP_ENTER) || pad_pressed(e, SDL_CONTROLLER_BUTTON_A);
+      // On a gamepad A stands for "Zurück zur Lobby" (like Space) and B for "Hauptmenü";
+      // the keys only as a fresh press on a card that has been up a moment.
       if (lobby_button_.handle_event(e) || confirm) return BattleExit::Lobby;
       if (menu_button_.handle_event(e) || pad_pressed(e, SDL_CONTROLLER_BUTTON_B)) return BattleExit::Menu;
       return std::nullopt;
     }
     const AimFrame aim{screen_.width(), renderer_.scale(), PLAYER_OFFSET};
     if (const auto command = piece_command(e, aim)) apply_piece_command(rules_, tower_, *command);
+    return std::nullopt;
+  }
+
+  // The question before leaving, while the battle is still running (once it is
+  // decided, leaving takes nothing away and the result card has its own buttons).
+  bool asking() const { return asking_ && !rules_.done; }
+
+  // Its two buttons, placed where the card draws them, in screen order.
+  std::vector<FocusItem> question_items() {
+    place_choice_buttons(screen_.width(), screen_.height(), renderer_.scale(), stay_button_, go_button_);
+    return {focus_item(stay_button_), focus_item(go_button_)};
+  }
+
+  // The battle plays on under the question; the piece takes no input meanwhile.
+  // Escape (B, Back) or "Weiterspielen" go back to it, "Verlassen" leaves.
+  std::optional<BattleExit> handle_question(const SDL_Event& raw) {
+    for (const SDL_Event& e : leave_focus_.route(raw, question_items())) {
+      if (leave_request(e)) {
+        asking_ = false;
+        return std::nullopt;
+      }
+      if (go_button_.handle_event(e)) return BattleExit::Menu;
+      if (stay_button_.handle_event(e)) {
+        asking_ = false;
+        return std::nullopt;
+      }
+    }
     return std::nullopt;
   }
 
@@ -167,6 +214,12 @@ class MultiplayerBattle::Screen {
                                       {renderer_.font_title, renderer_.font_bold}, lobby_button_, menu_button_,
                                       renderer_.scale());
     }
+    if (asking()) {
+      draw_choice_card(screen_, ChoiceLook::Dialog, layout::LEAVE_TITLE, layout::LEAVE_LINE,
+                       {renderer_.font_title, renderer_.font_small, renderer_.font_bold}, stay_button_, go_button_,
+                       renderer_.scale());
+      leave_focus_.draw(screen_, question_items(), renderer_.scale());
+    }
   }
 
   Canvas& screen_;
@@ -178,6 +231,11 @@ class MultiplayerBattle::Screen {
   TowerRenderer renderer_;
   PastelButton lobby_button_;
   PastelButton menu_button_;
+  PastelButton stay_button_;
+  PastelButton go_button_;
+  FocusRing leave_focus_;
+  bool asking_ = false;
+  ResultCardKeys card_keys_;
   std::string own_label_;
   std::string opponent_label_;
   HeldKeyTracker keys_;

@@ -1,5 +1,7 @@
 #include "game/play_input.h"
 
+#include <algorithm>
+
 namespace wt {
 namespace {
 
@@ -28,7 +30,47 @@ std::optional<PieceCommand> pad_command(Uint8 button) {
   }
 }
 
+// One bit per confirm key of a result card; 0 for every other event.
+unsigned card_key_bit(const SDL_Event& event) {
+  constexpr unsigned SPACE = 1, RETURN = 2, KEYPAD_ENTER = 4, PAD_A = 8;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      switch (event.key.keysym.sym) {
+        case SDLK_SPACE: return SPACE;
+        case SDLK_RETURN: return RETURN;
+        case SDLK_KP_ENTER: return KEYPAD_ENTER;
+        default: return 0;
+      }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: return event.cbutton.button == SDL_CONTROLLER_BUTTON_A ? PAD_A : 0;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+bool ResultCardKeys::confirms(const SDL_Event& event, bool with_return) {
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    held_ = 0;  // a key let go in another window is up
+    return false;
+  }
+  const unsigned bit = card_key_bit(event);
+  if (bit == 0) return false;
+  if (event.type == SDL_KEYUP || event.type == SDL_CONTROLLERBUTTONUP) {
+    held_ &= ~bit;
+    return false;
+  }
+  const bool fresh = (held_ & bit) == 0 && !(event.type == SDL_KEYDOWN && event.key.repeat != 0);
+  held_ |= bit;
+  const bool is_return = event.type == SDL_KEYDOWN && event.key.keysym.sym != SDLK_SPACE;
+  if (is_return && !with_return) return false;
+  return fresh && shown_frames_ >= CARD_ARM_FRAMES;
+}
+
+void ResultCardKeys::frame_drawn(bool card_shown) {
+  shown_frames_ = card_shown ? std::min(shown_frames_ + 1, CARD_ARM_FRAMES) : 0;
+}
 
 bool pad_pressed(const SDL_Event& event, SDL_GameControllerButton button) {
   return event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == button;

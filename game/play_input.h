@@ -17,7 +17,10 @@
 //   X, left shoulder            turn a quarter back
 //   A                           drop; on a result banner: the left button (like Space)
 //   B                           on a result banner: "Hauptmenü"
-//   Back                        leave, like Escape
+//   Back                        like Escape
+//
+// Escape (or Back) never throws a running game away: solo mode pauses, a battle
+// asks first. Window close leaves at once.
 #pragma once
 
 #include <SDL.h>
@@ -62,6 +65,28 @@ bool pad_pressed(const SDL_Event& event, SDL_GameControllerButton button);
 // Whether the event asks to leave the screen: window closed, Escape or the
 // gamepad's Back button.
 bool leave_request(const SDL_Event& event);
+
+// The keys that confirm a result card (Space, Return and keypad Enter, the
+// gamepad's A) are keys that drop pieces, so a card takes them only as a fresh
+// press: the key went down while up before, once the card had been on screen
+// for CARD_ARM_FRAMES. A player still dropping when the game ends (a press in its
+// last moments, or a key held across the end) sees the result before a key
+// leaves it. Clicks on the card's buttons are not held back.
+inline constexpr int CARD_ARM_FRAMES = 30;  // 0.5 s at 60 frames per second
+
+class ResultCardKeys {
+ public:
+  // Every event of the screen, in order (the card's or not). True for a fresh
+  // press of a confirm key on an armed card; with_return: Return and keypad
+  // Enter confirm too, not only Space and A.
+  bool confirms(const SDL_Event& event, bool with_return);
+  // After each frame is drawn: whether the card was on it.
+  void frame_drawn(bool card_shown);
+
+ private:
+  unsigned held_ = 0;  // bits of the confirm keys that are down
+  int shown_frames_ = 0;
+};
 
 // Tracks the steering keys and the D-pad's left and right from the events a
 // screen sees, so scripted input steers exactly like a keyboard. Losing the window focus releases them: a key

@@ -4,6 +4,7 @@
 
 #include "core/banner_layout.h"
 #include "render/hud.h"
+#include "ui/layout.h"
 
 namespace wt {
 namespace {
@@ -40,12 +41,29 @@ void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string
               layout::battle_banner_content(won, mode, opponent_name, height), fonts, btn_rematch, btn_menu);
 }
 
-void draw_pause_card(Canvas& screen, const Font& font_l, const Font& font_s, double ui_scale) {
-  const layout::PauseCardLayout l = layout::pause_card_layout(screen.width(), screen.height(), ui_scale);
-  screen.fill_rounded_rect(to_sdl(l.card), l.radius, Color(PANEL_BG, layout::PAUSE_CARD_ALPHA));
-  screen.outline_rounded_rect(to_sdl(l.card), l.radius, l.border, Color(ACCENT_COLOR));
-  draw_text_fitted(screen, font_l, layout::PAUSE_TITLE, ACCENT_COLOR, l.title_center, l.max_text_width);
-  draw_text_fitted(screen, font_s, layout::PAUSE_HINT, TEXT_MUTED, l.hint_center, l.max_text_width);
+void place_choice_buttons(int width, int height, double ui_scale, PastelButton& left, PastelButton& right) {
+  const layout::ChoiceCardLayout l = layout::choice_card_layout(width, height, ui_scale);
+  place(left, l.left_button);
+  place(right, l.right_button);
+}
+
+void draw_choice_card(Canvas& screen, ChoiceLook look, std::string_view title, std::string_view line,
+                      ChoiceFonts fonts, PastelButton& left, PastelButton& right, double ui_scale) {
+  const layout::ChoiceCardLayout l = layout::choice_card_layout(screen.width(), screen.height(), ui_scale);
+  Rgb title_color = ACCENT_COLOR;
+  if (look == ChoiceLook::Pause) {
+    screen.fill_rounded_rect(to_sdl(l.card), l.radius, Color(PANEL_BG, layout::PAUSE_CARD_ALPHA));
+    screen.outline_rounded_rect(to_sdl(l.card), l.radius, l.border, Color(ACCENT_COLOR));
+  } else {
+    draw_card(screen, l.card, {l.radius, {l.shadow, l.shadow}, MODAL_CARD_SHADOW, PANEL_BG, l.border, PANEL_BORDER});
+    title_color = DANGER_COLOR;
+  }
+  draw_text_fitted(screen, fonts.font_l, title, title_color, l.title_center, l.max_text_width);
+  draw_text_fitted(screen, fonts.font_s, line, TEXT_MUTED, l.line_center, l.max_text_width);
+  place(left, l.left_button);
+  place(right, l.right_button);
+  left.draw(screen, fonts.font_m);
+  right.draw(screen, fonts.font_m);
 }
 
 }  // namespace wt

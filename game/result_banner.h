@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/battle_mode.h"
 #include "render/canvas.h"
@@ -32,8 +33,24 @@ void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string
                                      BattleMode mode, BannerFonts fonts, PastelButton& btn_rematch,
                                      PastelButton& btn_menu, double ui_scale);
 
-// The translucent pause card over a paused solo game: "Pause" and the keys that
-// continue or leave. font_s draws the keys (the scene's font_small).
-void draw_pause_card(Canvas& screen, const Font& font_l, const Font& font_s, double ui_scale);
+// The fonts of a choice card: the title, the line and the buttons.
+struct ChoiceFonts {
+  const Font& font_l;
+  const Font& font_s;
+  const Font& font_m;
+};
+
+// How a choice card looks: the pause card is translucent with an accent outline;
+// the question before leaving a battle is a dialog card like the menus'.
+enum class ChoiceLook { Pause, Dialog };
+
+// Puts the two buttons of a choice card where the card will draw them, so the
+// events of a frame meet the buttons where they are shown.
+void place_choice_buttons(int width, int height, double ui_scale, PastelButton& left, PastelButton& right);
+
+// A choice card (core/banner_layout.h) over the game: title, line and the two
+// buttons, which it also places.
+void draw_choice_card(Canvas& screen, ChoiceLook look, std::string_view title, std::string_view line,
+                      ChoiceFonts fonts, PastelButton& left, PastelButton& right, double ui_scale);
 
 }  // namespace wt

@@ -1,6 +1,7 @@
 #include "game/solo_mode.h"
 
 #include "audio/sound_manager.h"
+#include "core/banner_layout.h"
 #include "display/display_manager.h"
 #include "game/result_banner.h"
 #include "render/frame_runner.h"
@@ -28,7 +29,9 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       renderer_(screen, options.scale),
       rules_(stored_best_height(), options.pieces ? options.pieces : uniform_piece_generator()),
       btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
-      btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")) {
+      btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
+      btn_continue_(banner_button(RESTART_X, std::string(layout::PAUSE_CONTINUE), "play")),
+      btn_quit_(banner_button(MENU_X, std::string(layout::PAUSE_QUIT), "log-out")) {
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
     sound_mgr().play_jelly_impact(impulse, first_landing);
   };
@@ -51,12 +54,14 @@ bool SoloMode::frame(std::span<const SDL_Event> events) {
     database_.save_highscore(player_name_, r.score, r.height, r.pieces_placed, SOLO_MODE);
   }
   draw();
+  card_keys_.frame_drawn(rules_.done);
   return !leaving_;
 }
 
 void SoloMode::handle(const SDL_Event& event) {
+  const bool confirm = card_keys_.confirms(event, /*with_return=*/false);
   held_keys_.on_event(event);
-  if (leave_request(event)) {
+  if (event.type == SDL_QUIT) {
     leaving_ = true;
     return;
   }
@@ -65,22 +70,60 @@ void SoloMode::handle(const SDL_Event& event) {
     renderer_._check_scale();
     return;
   }
-  if (const auto request = pause_request(event); request && pause_.request(*request, !rules_.done)) return;
-  if (pause_.paused) return;
-  if (rules_.done) return handle_ended(event);
+  if (pause_.paused) return handle_paused(event);
+  // Escape leaves an ended game at once; a running one it pauses, like P.
+  if (leave_request(event) && rules_.done) {
+    leaving_ = true;
+    return;
+  }
+  const std::optional<PauseRequest> request = leave_request(event) ? PauseRequest::Toggle : pause_request(event);
+  if (request && pause_.request(*request, !rules_.done)) {
+    pause_focus_.show(pause_items(), &btn_continue_);
+    return;
+  }
+  if (rules_.done) return handle_ended(event, confirm);
   const AimFrame aim{screen_.width(), renderer_.scale(), 0.0};
   if (const auto command = piece_command(event, aim)) apply_piece_command(rules_, tower_, *command);
 }
 
+// The pause card's two buttons, placed where it draws them, in screen order.
+std::vector<FocusItem> SoloMode::pause_items() {
+  place_choice_buttons(screen_.width(), screen_.height(), renderer_.scale(), btn_continue_, btn_quit_);
+  return {focus_item(btn_continue_), focus_item(btn_quit_)};
+}
+
+// Paused: Escape, P, Start (and B or Back, which the focus hands on as Escape)
+// continue, as does "Weiter"; "Beenden" leaves without saving anything.
+void SoloMode::handle_paused(const SDL_Event& raw) {
+  for (const SDL_Event& event : pause_focus_.route(raw, pause_items())) {
+    const std::optional<PauseRequest> request =
+        leave_request(event) ? PauseRequest::Toggle : pause_request(event);
+    if (request) {
+      pause_.request(*request, true);
+      if (!pause_.paused) return;
+      continue;
+    }
+    if (btn_quit_.handle_event(event)) {
+      leaving_ = true;
+      return;
+    }
+    if (btn_continue_.handle_event(event)) {
+      pause_.request(PauseRequest::Toggle, true);
+      return;
+    }
+  }
+}
+
 // Both buttons see every event (so both show hover); the menu button first.
-// On a gamepad B stands for "Hauptmenü" and A, like Space, for "Neuer Turm".
-void SoloMode::handle_ended(const SDL_Event& event) {
+// On a gamepad B stands for "Hauptmenü" and A, like Space, for "Neuer Turm";
+// the keys only as a fresh press on a card that has been up a moment.
+void SoloMode::handle_ended(const SDL_Event& event, bool confirm) {
   if (btn_menu_.handle_event(event) || pad_pressed(event, SDL_CONTROLLER_BUTTON_B)) {
     leaving_ = true;
     return;
   }
   const bool restart_clicked = btn_restart_.handle_event(event);
-  if (restart_clicked || key_pressed(event, SDLK_SPACE) || pad_pressed(event, SDL_CONTROLLER_BUTTON_A)) restart();
+  if (restart_clicked || confirm) restart();
 }
 
 // The stored best is read again, so it includes the game just saved.
@@ -124,7 +167,12 @@ void SoloMode::draw() {
     _draw_game_over_banner(screen_, rules_.score, rules_.max_height, rules_.pieces_placed,
                            {renderer_.font_title, renderer_.font_bold}, btn_restart_, btn_menu_, renderer_.scale());
   }
-  if (pause_.paused) draw_pause_card(screen_, renderer_.font_title, renderer_.font_small, renderer_.scale());
+  if (pause_.paused) {
+    draw_choice_card(screen_, ChoiceLook::Pause, layout::PAUSE_TITLE, layout::PAUSE_HINT,
+                     {renderer_.font_title, renderer_.font_small, renderer_.font_bold}, btn_continue_, btn_quit_,
+                     renderer_.scale());
+    pause_focus_.draw(screen_, pause_items(), renderer_.scale());
+  }
 }
 
 void run_solo_mode(Canvas& screen, std::string_view player_name) { run_solo_mode(screen, player_name, {}); }

@@ -7,9 +7,11 @@
 // A frame, in order: music, one physics step of 1/60 s, the rules' frame (impacts,
 // countdown, hold, lost pieces, held keys), the frame's events, the result (saved
 // in the frame the game ends), then the scene, the effects, the HUD, the help bar
-// and, once the game is over, the banner. P, the gamepad's Start button and the
-// window losing the focus pause a running game (see core/pause.h): the frame then
-// skips the physics, the rules' frame and the effects and draws the pause card.
+// and, once the game is over, the banner. Escape, P, the gamepad's Start and
+// Back buttons and the window losing the focus pause a running game (see
+// core/pause.h): the frame then skips the physics, the rules' frame and the
+// effects and draws the pause card, whose "Weiter" continues and "Beenden"
+// leaves. The keyboard's and gamepad's focus starts on "Weiter".
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/pause.h"
 #include "core/physics_engine.h"
@@ -27,6 +30,7 @@
 #include "game/play_input.h"
 #include "render/canvas.h"
 #include "render/renderer.h"
+#include "ui/focus.h"
 #include "ui/widgets.h"
 
 namespace wt {
@@ -55,10 +59,14 @@ class SoloMode {
   TowerRenderer& renderer() { return renderer_; }
   const PastelButton& restart_button() const { return btn_restart_; }
   const PastelButton& menu_button() const { return btn_menu_; }
+  const PastelButton& continue_button() const { return btn_continue_; }
+  const PastelButton& quit_button() const { return btn_quit_; }
 
  private:
   void handle(const SDL_Event& event);
-  void handle_ended(const SDL_Event& event);
+  void handle_ended(const SDL_Event& event, bool confirm);
+  void handle_paused(const SDL_Event& event);
+  std::vector<FocusItem> pause_items();
   void restart();
   void show(const FrameEvents& events);
   void draw();
@@ -74,7 +82,11 @@ class SoloMode {
   PastelButton btn_restart_;
   PastelButton btn_menu_;
   HeldKeyTracker held_keys_;
+  ResultCardKeys card_keys_;
   PauseRule pause_;
+  PastelButton btn_continue_;
+  PastelButton btn_quit_;
+  FocusRing pause_focus_;
   bool leaving_ = false;
 };
 

@@ -10,7 +10,9 @@
 //                       [--no-frame-cap] [--input pad]]
 // The computer script plays against the computer (strength "Leicht" unless
 // --strength says otherwise) from the lobby's computer tab, alone, with no
-// exchange folder. With --input pad it uses no mouse and no keyboard: a virtual
+// exchange folder; after the last battle it goes back to the waiting room, cancels
+// there and leaves the lobby's computer tab that follows (reporting
+// "LOBBY computer tab after round N"). With --input pad it uses no mouse and no keyboard: a virtual
 // gamepad (SDL's virtual joystick, plugged in after start-up) moves the focus
 // through the lobby and the waiting room, presses the buttons, steers, turns
 // and drops in the battle and leaves the banners.
@@ -55,7 +57,9 @@ using wt::tools::VirtualPad;
 namespace {
 
 // Which screen a frame shows, told from a few pixels at places the layouts fix.
-enum class Seen { Other, WaitingRoom, Battle, Won, Lost };
+enum class Seen { Other, WaitingRoom, Battle, Won, Lost, ComputerTab };
+
+constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
 
 Seen look_at(Canvas& c, double s) {
   const layout::BannerLayout banner = layout::battle_banner_layout(c.width(), c.height(), s);
@@ -72,6 +76,11 @@ Seen look_at(Canvas& c, double s) {
   const WaitingRoomLayout room = waiting_room_layout(c.width(), c.height(), s);
   if (c.read_pixel(room.code_box.x + 4, room.code_box.y + room.code_box.h / 2) == Color(Rgb{240, 246, 255})) {
     return Seen::WaitingRoom;
+  }
+  const LobbyLayout lobby = lobby_layout(c.width(), c.height(), s);
+  if (c.read_pixel(lobby.computer_tab.x + 4, lobby.computer_tab.y + lobby.computer_tab.h / 2) ==
+      Color(ACTIVE_TAB_FILL)) {
+    return Seen::ComputerTab;
   }
   return Seen::Other;
 }
@@ -191,17 +200,22 @@ class Script {
     });
   }
 
-  // The waiting room by D-pad: down shows the focus on the copy button, then
-  // down to the target, the drop time and the row of cancel and ready, right to
-  // ready, and A.
+  // The waiting room against the computer: the focus starts on ready, A presses
+  // it; after the last battle left to cancel and A, back to the lobby's computer
+  // tab, which B leaves.
   // A battle: a turn with the right shoulder, the stick pushed right for two
-  // frames, and A drops. A banner: A back to the waiting room, B to leave.
+  // frames, and A drops. A banner: A back to the waiting room.
   void entered_by_pad(Seen seen) {
-    using B = SDL_GameControllerButton;
-    const B down = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
     switch (seen) {
       case Seen::WaitingRoom:
-        pad_presses(20, {down, down, down, down, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A});
+        if (round_ >= o_.rounds) {
+          pad_presses(20, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_A});
+        } else {
+          pad_presses(20, {SDL_CONTROLLER_BUTTON_A});
+        }
+        break;
+      case Seen::ComputerTab:
+        if (round_ >= o_.rounds) pad_presses(20, {SDL_CONTROLLER_BUTTON_B});
         break;
       case Seen::Battle:
         pad_presses(5, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER});
@@ -211,7 +225,7 @@ class Script {
         break;
       case Seen::Won:
       case Seen::Lost:
-        pad_presses(30, {round_ >= o_.rounds ? SDL_CONTROLLER_BUTTON_B : SDL_CONTROLLER_BUTTON_A});
+        pad_presses(30, {SDL_CONTROLLER_BUTTON_A});
         break;
       case Seen::Other: break;
     }
@@ -236,17 +250,30 @@ class Script {
         if (o_.script == "host" && menu_.active_server()) write_room();
         report(seen);
         const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), menu_.ui_scale());
-        queue(20, frames::ScriptedInput().click(0, centre(l.ready).x, centre(l.ready).y));
+        // Against the computer, after the last battle: "Abbrechen", back to the lobby.
+        const SDL_Rect& button = o_.script == "computer" && round_ >= o_.rounds ? l.cancel : l.ready;
+        queue(20, frames::ScriptedInput().click(0, centre(button).x, centre(button).y));
         break;
       }
+      case Seen::ComputerTab:
+        report(seen);
+        if (round_ >= o_.rounds) queue(20, frames::ScriptedInput().key(0, SDLK_ESCAPE));
+        break;
       case Seen::Battle:
         if (o_.script != "guest") queue(5, frames::ScriptedInput().key(0, SDLK_SPACE));
-        if (o_.script == "guest" && round_ >= o_.rounds) queue(60, frames::ScriptedInput().key(0, SDLK_ESCAPE));
+        // Escape asks first; the focus goes right to "Verlassen" and Return leaves.
+        if (o_.script == "guest" && round_ >= o_.rounds) {
+          queue(60, frames::ScriptedInput().key(0, SDLK_ESCAPE).key(1, SDLK_RIGHT).key(2, SDLK_RETURN));
+        }
         break;
       case Seen::Won:
       case Seen::Lost:
         report(seen);
-        queue(30, frames::ScriptedInput().key(0, round_ >= o_.rounds ? SDLK_ESCAPE : SDLK_SPACE));
+        {
+          // The computer's room is left from its waiting room, a person's from the banner.
+          const bool leave = round_ >= o_.rounds && o_.script != "computer";
+          queue(30, frames::ScriptedInput().key(0, leave ? SDLK_ESCAPE : SDLK_SPACE));
+        }
         break;
       case Seen::Other: break;
     }
@@ -257,6 +284,8 @@ class Script {
   void report(Seen seen) {
     if (seen == Seen::WaitingRoom && o_.script == "computer" && menu_.active_computer()) {
       std::printf("OPPONENT %s\n", menu_.active_computer()->name().c_str());
+    } else if (seen == Seen::ComputerTab && round_ > 0) {
+      std::printf("LOBBY computer tab after round %d\n", round_);
     } else if (seen == Seen::Won || seen == Seen::Lost) {
       std::printf("RESULT %d %s\n", round_, seen == Seen::Won ? "won" : "lost");
     }

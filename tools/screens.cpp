@@ -5,8 +5,9 @@
 //                               leaderboard, the settings, a solo game, the
 //                               lobby (with the focus ring) and a battle
 //                               against the computer, for the README
-//   wt-screens flow             registers "Tester", starts solo, leaves it with
-//                               Escape, opens the leaderboard and quits
+//   wt-screens flow             registers "Tester", starts solo, pauses it with
+//                               Escape and leaves it with "Beenden", opens the
+//                               leaderboard and quits
 //   wt-screens settings         registers "Tester", renames the account and
 //                               changes its password in the settings, turns the
 //                               effects up and the music down, picks the 125 %
@@ -52,7 +53,9 @@
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "game/app.h"
+#include "core/banner_layout.h"
 #include "render/frame_runner.h"
+#include "render/hud.h"
 #include "ui/layout.h"
 #include "ui/lobby_layout.h"
 #include "ui/settings_layout.h"
@@ -253,11 +256,20 @@ void uninstall_steps(Driver& d) {
   d.after(15000, [](Canvas&, auto&) {});
 }
 
+// Escape pauses a running solo game (or asks before a running battle is left);
+// the choice card's right button then leaves.
+void leave_running_game(Driver& d, std::uint64_t wait) {
+  key(d, wait, SDLK_ESCAPE);
+  d.after(2, [](Canvas& c, auto& in) {
+    click(in, to_sdl(layout::choice_card_layout(c.width(), c.height(), scale()).right_button));
+  });
+}
+
 void flow_steps(Driver& d) {
   sign_in_steps(d, "Tester", "geheim1", /*registering=*/true);
   menu_click(d, 10, SOLO);
   key(d, 60, SDLK_SPACE);  // one piece dropped
-  key(d, 60, SDLK_ESCAPE);
+  leave_running_game(d, 60);
   menu_click(d, 10, LEADERBOARD);
   key(d, 10, SDLK_ESCAPE);
   menu_click(d, 10, EXIT);
@@ -265,7 +277,7 @@ void flow_steps(Driver& d) {
 
 // A battle against the computer ("Mittel", a race to 15 blocks) from the lobby's
 // computer tab: ready in the waiting room, a few pieces dropped, then the shot,
-// and Escape back to the main menu. The computer plays on the wall clock in a
+// and Escape and "Verlassen" back to the main menu. The computer plays on the wall clock in a
 // thread of its own, so the battle runs at the real 60 frames per second.
 // An empty lobby_path takes no picture of the lobby.
 void battle_shot_steps(Driver& d, const std::string& lobby_path, const std::string& path) {
@@ -289,10 +301,8 @@ void battle_shot_steps(Driver& d, const std::string& lobby_path, const std::stri
   const SDL_Keycode moves[] = {SDLK_SPACE, SDLK_UP, SDLK_SPACE, SDLK_LEFT, SDLK_SPACE, SDLK_SPACE};
   for (SDL_Keycode k : moves) key(d, 60, k);
   shot(d, 120, path);
-  d.after(1, [](Canvas&, auto& in) {
-    frames::set_frame_cap(false);
-    in.key(0, SDLK_ESCAPE);
-  });
+  d.after(1, [](Canvas&, auto&) { frames::set_frame_cap(false); });
+  leave_running_game(d, 1);
 }
 
 void shot_steps(Driver& d, const std::string& folder) {
@@ -311,7 +321,7 @@ void shot_steps(Driver& d, const std::string& folder) {
   menu_click(d, 10, SOLO);
   for (int i = 0; i < 6; ++i) key(d, 70, i % 2 == 0 ? SDLK_UP : SDLK_SPACE);
   shot(d, 90, folder + "/solo.png");
-  key(d, 1, SDLK_ESCAPE);
+  leave_running_game(d, 1);
   battle_shot_steps(d, folder + "/lobby.png", folder + "/battle.png");
   menu_click(d, 10, EXIT);
 }
@@ -383,7 +393,7 @@ void gamepad_steps(Driver& d) {
   pad_taps(d, 20, {down, down, a});  // "Online Multiplayer"
   // The lobby: the computer tab, strength down to "Leicht", target 15 -> 1, start.
   pad_taps(d, 20, {up, up, a, down, down, a, a, down, down, right, a, a, a, down, a});
-  pad_taps(d, 40, {down, down, down, down, right, a});  // ready in the waiting room
+  pad_taps(d, 40, {a});  // ready in the waiting room: the focus starts there
   pad_taps(d, 60, {a});                                   // one piece: a race to 1 block
   pad_taps(d, 420, {SDL_CONTROLLER_BUTTON_B});            // the banner: to the main menu
   pad_taps(d, 30, {down, down, down, down, down, a});     // "Spiel Beenden"

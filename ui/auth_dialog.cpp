@@ -1,4 +1,7 @@
 // The sign-in dialog: the gate to the game, in login and registration mode.
+#include <array>
+#include <string>
+
 #include "audio/sound_manager.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
@@ -8,6 +11,15 @@
 #include "ui/widgets.h"
 
 namespace wt {
+namespace {
+
+// Return or keypad Enter, pressed (not held, not Alt+Return, which switches fullscreen).
+bool submits(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN && e.key.repeat == 0 && (e.key.keysym.mod & KMOD_ALT) == 0 &&
+         (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER);
+}
+
+}  // namespace
 
 bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
   AuthMode mode = AuthMode::Login;
@@ -22,6 +34,8 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
   Color status_color = TEXT_MUTED;
   const AccountService accounts = AccountService::of(database);
   FocusRing focus;
+  // With a remembered name only the password is missing: typing starts there.
+  if (!remembered_name.empty()) password.active = true;
 
   for (;;) {
     _check_scale();
@@ -45,14 +59,24 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
       for (const SDL_Event& event : focus.route(raw, focusable)) {
         if (event.type == SDL_QUIT) return false;
         follow_resize(event);
+        // Return submits from anywhere in the card (a field drops its typing
+        // focus on it first); the focused field gets that focus back when the
+        // submit fails, so the player can correct it at once.
+        TextInputField* typing = user.active       ? &user
+                                 : password.active ? &password
+                                 : registering && confirm.active ? &confirm
+                                                                 : nullptr;
+        const std::array<std::string, 3> before{user.value, password.value, confirm.value};
         user.handle_event(event);
         password.handle_event(event);
         if (registering) confirm.handle_event(event);
+        // A message about what was typed goes once the player types again.
+        if (before != std::array<std::string, 3>{user.value, password.value, confirm.value}) status.clear();
         if (switch_mode.handle_event(event)) {
           mode = registering ? AuthMode::Login : AuthMode::Register;
           status.clear();
         }
-        if (submit.handle_event(event)) {
+        if (submit.handle_event(event) || submits(event)) {
           AuthOutcome outcome = submit_auth(mode, user.value, password.value, confirm.value, accounts);
           if (outcome.signed_in) {
             current_user = std::move(outcome.signed_in->account);
@@ -62,6 +86,7 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
           }
           status = std::move(outcome.message);
           status_color = DANGER_COLOR;
+          if (typing != nullptr) typing->active = true;
         }
       }
     }

@@ -16,7 +16,6 @@
 namespace wt {
 namespace {
 
-constexpr Color CARD_SHADOW{220, 230, 242};
 constexpr Rgb DANGER_ICON{210, 45, 45};
 constexpr Color DANGER_TITLE{200, 40, 40};
 constexpr Color DANGER_HINT{200, 50, 50};
@@ -53,7 +52,7 @@ struct PointerState {
 void MainMenu::_draw_modal_card(const SDL_Rect& rect) {
   const ModalCardStyle style = modal_card_style(display_mgr().get_ui_scale());
   const SDL_Rect shadow{rect.x + style.shadow_offset, rect.y + style.shadow_offset, rect.w, rect.h};
-  screen.fill_rounded_rect(shadow, style.radius, CARD_SHADOW);
+  screen.fill_rounded_rect(shadow, style.radius, MODAL_CARD_SHADOW);
   screen.fill_rounded_rect(rect, style.radius, PANEL_BG);
   screen.outline_rounded_rect(rect, style.radius, style.border, PANEL_BORDER);
 }

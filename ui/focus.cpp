@@ -151,6 +151,15 @@ void FocusRing::focus(std::span<const FocusItem> items, std::size_t index) {
   }
 }
 
+void FocusRing::show(std::span<const FocusItem> items, const void* id) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].id != id) continue;
+    focus(items, i);
+    visible_ = true;
+    return;
+  }
+}
+
 std::vector<SDL_Event> FocusRing::route(const SDL_Event& event, std::span<const FocusItem> items) {
   // A field the mouse clicked into (or a screen activated) carries the focus.
   for (const FocusItem& item : items) {

@@ -83,6 +83,10 @@ class FocusRing {
   // focus). `items` are this frame's widgets in screen order.
   std::vector<SDL_Event> route(const SDL_Event& event, std::span<const FocusItem> items);
 
+  // Shows the ring on the widget `id` of `items` at once, so the press keys act
+  // on it before any move (a screen's default choice); nothing when it is not there.
+  void show(std::span<const FocusItem> items, const void* id);
+
   // The ring around the focused widget, when shown.
   void draw(Canvas& canvas, std::span<const FocusItem> items, double ui_scale) const;
 

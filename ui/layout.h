@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "core/config.h"
+
 namespace wt {
 
 // Design length times a scale, rounded down (pixels).
@@ -37,7 +39,9 @@ struct AuthLayout {
 };
 AuthLayout auth_layout(bool register_mode, int window_w, int window_h, double ui_scale);
 
-// The card under every menu screen: corner radius, shadow offset and border width.
+// The card under every menu screen: corner radius, shadow offset and border width;
+// its shadow's colour.
+inline constexpr Rgb MODAL_CARD_SHADOW{220, 230, 242};
 struct ModalCardStyle {
   int radius = 0, shadow_offset = 0, border = 0;
 };

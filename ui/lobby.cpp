@@ -45,9 +45,14 @@ struct Status {
 
 class LobbyMenu {
  public:
-  explicit LobbyMenu(MenuHost& menu) : menu_(menu) {
+  // Opens on the computer tab, with its strength and mode, when the player left
+  // the lobby from there before.
+  explicit LobbyMenu(MenuHost& menu) : menu_(menu), computer_(menu.computer_choices()) {
     server_name_.value = default_server_name(menu.player_name());
     mode_.text = "Modus: Race";
+    computer_mode_.text = mode_caption(computer_.mode);
+    strength_.text = strength_caption(computer_.strength);
+    if (computer_.open) tab_ = Tab::Computer;
   }
 
   std::optional<MatchStart> run() {
@@ -85,6 +90,7 @@ class LobbyMenu {
     play_computer_.rect = l_.create;
     server_name_.rect = l_.server_name;
     mode_.rect = l_.mode;
+    computer_mode_.rect = l_.mode;
     drop_.rect = l_.drop_time;
     target_.rect = l_.target;
     minus_.rect = l_.minus;
@@ -128,7 +134,7 @@ class LobbyMenu {
       items.push_back(focus_item(join_));
     } else {
       items.push_back(tab_ == Tab::Host ? focus_item(server_name_) : focus_item(strength_));
-      items.push_back(focus_item(mode_));
+      items.push_back(focus_item(tab_ == Tab::Host ? mode_ : computer_mode_));
       items.push_back(focus_item(drop_));
       items.push_back(focus_item(target_));
       for (PastelButton* b : {&minus_, &plus_, &maximum_}) items.push_back(focus_item(*b));
@@ -140,12 +146,13 @@ class LobbyMenu {
 
   void select(Tab tab) {
     tab_ = tab;
+    computer_.open = tab == Tab::Computer;
     status_ = {};
   }
 
   Outcome handle_host(const SDL_Event& e) {
     server_name_.handle_event(e);
-    handle_settings(e);
+    handle_settings(e, mode_, mode_value_);
     if (create_.handle_event(e)) {
       if (auto start = host()) return Outcome(std::move(start));
     }
@@ -154,22 +161,23 @@ class LobbyMenu {
 
   Outcome handle_computer(const SDL_Event& e) {
     if (strength_.handle_event(e)) {
-      strength_value_ = next_strength(strength_value_);
-      strength_.text = strength_caption(strength_value_);
+      computer_.strength = next_strength(computer_.strength);
+      strength_.text = strength_caption(computer_.strength);
     }
-    handle_settings(e);
+    handle_settings(e, computer_mode_, computer_.mode);
     if (play_computer_.handle_event(e)) {
       if (auto start = play_computer()) return Outcome(std::move(start));
     }
     return std::nullopt;
   }
 
-  // Mode, drop time and target: the same controls on the host and computer tabs.
-  void handle_settings(const SDL_Event& e) {
+  // Mode, drop time and target: the same controls on the host and computer
+  // tabs; each tab has a mode of its own.
+  void handle_settings(const SDL_Event& e, PastelButton& mode_button, BattleMode& mode) {
     target_.handle_event(e);
-    if (mode_.handle_event(e)) {
-      mode_value_ = other_mode(mode_value_);
-      mode_.text = mode_caption(mode_value_);
+    if (mode_button.handle_event(e)) {
+      mode = other_mode(mode);
+      mode_button.text = mode_caption(mode);
     }
     if (drop_.handle_event(e)) {
       drop_seconds_ = next_drop_time(drop_seconds_);
@@ -247,8 +255,9 @@ class LobbyMenu {
   // A match server on loopback only, in no registry and on no discovery port,
   // with the computer seated as the second player; then the waiting room as host.
   std::optional<MatchStart> play_computer() {
-    RoomSettings room{"Duell gegen " + computer_player_name(strength_value_),
-                      std::string(battle_mode_name(mode_value_)), hosting_target_height(target_.value), drop_seconds_};
+    RoomSettings room{"Duell gegen " + computer_player_name(computer_.strength),
+                      std::string(battle_mode_name(computer_.mode)), hosting_target_height(target_.value),
+                      drop_seconds_};
     announce("Starte Computer-Gegner...", ACCENT_COLOR);
     try {
       menu_.cleanup_server();
@@ -261,15 +270,15 @@ class LobbyMenu {
       if (!client) return std::nullopt;
       const WimzelServer& server = *menu_.active_server();
       auto& computer = menu_.active_computer();
-      computer = std::make_unique<ComputerOpponent>(strength_value_, std::random_device{}());
+      computer = std::make_unique<ComputerOpponent>(computer_.strength, std::random_device{}());
       if (!computer->start(server.port())) {
         status_ = {"Computer-Gegner konnte nicht starten!", DANGER_COLOR};
         client->disconnect();
         menu_.cleanup_server();
         return std::nullopt;
       }
-      return _wait_in_lobby(menu_, {client, true, server.room_code(), room.server_name, mode_value_,
-                                    room.target_height, room.drop_seconds});
+      return _wait_in_lobby(menu_, {client, true, server.room_code(), room.server_name, computer_.mode,
+                                    room.target_height, room.drop_seconds, /*computer_room=*/true});
     } catch (const std::exception& failure) {
       status_ = {std::string("Server-Fehler: ") + failure.what(), DANGER_COLOR};
       menu_.cleanup_server();
@@ -322,7 +331,7 @@ class LobbyMenu {
     if (tab_ != Tab::Join) {
       if (tab_ == Tab::Host) server_name_.draw(c, f.small, f.main);
       if (tab_ == Tab::Computer) strength_.draw(c, f.btn);
-      mode_.draw(c, f.btn);
+      (tab_ == Tab::Host ? mode_ : computer_mode_).draw(c, f.btn);
       drop_.draw(c, f.btn);
       target_.draw(c, f.small, f.main);
       minus_.draw(c, f.btn);
@@ -342,8 +351,8 @@ class LobbyMenu {
   MenuHost& menu_;
   LobbyLayout l_;
   Tab tab_ = Tab::Host;
-  BattleMode mode_value_ = BattleMode::Race;
-  ComputerStrength strength_value_ = ComputerStrength::Medium;
+  BattleMode mode_value_ = BattleMode::Race;  // the host tab's
+  ComputerTabChoices& computer_;
   double drop_seconds_ = DROP_TIMES[1];
   Status status_;
   FocusRing focus_;
@@ -353,13 +362,13 @@ class LobbyMenu {
                          PANEL_BORDER, 10};
   PastelButton computer_tab_{0, 0, 10, 10, "Computer", "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
                              10};
-  PastelButton strength_{0, 0, 10, 10, strength_caption(ComputerStrength::Medium), "bot", PANEL_BG, BUTTON_HOVER_BG,
-                         TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton strength_{0, 0, 10, 10, "", "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton play_computer_{0, 0, 10, 10, "Gegen den Computer spielen", "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG,
                               TEXT_COLOR, ACCENT_COLOR, 12};
   TextInputField server_name_{0, 0, 10, 10, "Name deines Servers:", "", false,
                               static_cast<int>(SERVER_NAME_FIELD_CHARS)};
   PastelButton mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton computer_mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton drop_{0, 0, 10, 10, drop_time_caption(DROP_TIMES[1]), "timer", PANEL_BG, BUTTON_HOVER_BG,
                      TEXT_COLOR, PANEL_BORDER, 10};
   TextInputField target_{0, 0, 10, 10, "Ziel-Höhe (1-50 Blöcke):", std::to_string(LOBBY_DEFAULT_TARGET), false, 2,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/battle_mode.h"
+#include "core/computer_player.h"
 
 namespace wt {
 
@@ -17,6 +18,15 @@ inline constexpr int LOBBY_TARGET_STEP = 5;      // blocks per "-5" / "+5"
 inline constexpr int LOBBY_DEFAULT_TARGET = 15;
 inline constexpr std::size_t ROOM_CODE_FIELD_CHARS = 16;
 inline constexpr std::size_t SERVER_NAME_FIELD_CHARS = 24;
+
+// What the lobby's computer tab keeps for the rest of the program's run, so a
+// player who plays the computer again finds it as they left it: whether it was
+// the tab on show when the lobby was left, the strength and the mode.
+struct ComputerTabChoices {
+  bool open = false;
+  ComputerStrength strength = ComputerStrength::Medium;
+  BattleMode mode = BattleMode::Race;
+};
 
 // The drop times to choose from, seconds.
 inline constexpr double DROP_TIMES[] = {5.0, 10.0, 15.0};

@@ -20,6 +20,7 @@
 #include "render/fonts.h"
 #include "render/particles.h"
 #include "ui/layout.h"
+#include "ui/lobby_rules.h"
 #include "ui/match_start.h"
 
 namespace wt {
@@ -114,6 +115,8 @@ class MainMenu {
   std::unique_ptr<WimzelServer> active_server;
   // The computer opponent on that server, for a battle against the computer.
   std::unique_ptr<ComputerOpponent> active_computer;
+  // The lobby's computer tab as last left, for as long as the program runs.
+  ComputerTabChoices computer_choices;
 
  private:
   // A window resize: tell the display manager, then follow the scale.

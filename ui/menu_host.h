@@ -14,6 +14,7 @@
 #include "render/canvas.h"
 #include "render/fonts.h"
 #include "render/particles.h"
+#include "ui/lobby_rules.h"
 
 namespace wt {
 
@@ -49,6 +50,9 @@ class MenuHost {
   // cleanup_server drops it as well.
   virtual std::unique_ptr<ComputerOpponent>& active_computer() = 0;
   virtual void cleanup_server() = 0;
+
+  // The lobby's computer tab as the player last left it (ui/lobby_rules.h).
+  virtual ComputerTabChoices& computer_choices() = 0;
 };
 
 }  // namespace wt

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "audio/sound_manager.h"
 #include "core/clock.h"
 #include "core/utf8.h"
@@ -9,6 +11,7 @@
 #include "net/client.h"
 #include "net/clipboard/clipboard.h"
 #include "render/frame_runner.h"
+#include "render/hud.h"
 #include "render/icons.h"
 #include "ui/focus.h"
 #include "ui/lobby_layout.h"
@@ -30,6 +33,7 @@ constexpr Rgb CODE_BOX_FILL{240, 246, 255};
 constexpr Rgb SLOT_FILL{246, 250, 255};
 constexpr Rgb COPIED_FILL{220, 255, 235};
 constexpr Rgb COPIED_TEXT{20, 135, 60};
+constexpr const char* COMPUTER_ROOM_TEXT = "Privater Raum: nur du und der Computer";
 
 void restyle(PastelButton& button, const ButtonLook& look) {
   button.bg_color = look.face;
@@ -56,6 +60,8 @@ class WaitingRoom {
   std::optional<MatchStart> run() {
     // Every visit, also the one after a battle, starts unready.
     entry_.client->send(make_ready(false));
+    layout();
+    if (entry_.computer_room) focus_.show(focusable(), &ready_);
     while (entry_.client->connected()) {
       layout();
       sound_mgr().update_music();
@@ -87,7 +93,8 @@ class WaitingRoom {
 
   // In screen order; a guest's setting buttons take no events, so no focus either.
   std::vector<FocusItem> focusable() {
-    std::vector<FocusItem> items{focus_item(copy_)};
+    std::vector<FocusItem> items;
+    if (!entry_.computer_room) items.push_back(focus_item(copy_));
     if (entry_.is_host) {
       for (PastelButton* b : {&mode_, &target_, &drop_}) items.push_back(focus_item(*b));
     }
@@ -121,7 +128,7 @@ class WaitingRoom {
       layout();
       return;
     }
-    if (copy_.handle_event(e)) {
+    if (!entry_.computer_room && copy_.handle_event(e)) {
       (void)copy_to_clipboard(entry_.room_code);
       sound_mgr().play("bling");
       copied_until_ = clock::ticks_ms() + COPY_FEEDBACK_MS;
@@ -203,8 +210,15 @@ class WaitingRoom {
     c.fill_rounded_rect(l_.code_box, 8, CODE_BOX_FILL);
     c.outline_rounded_rect(l_.code_box, 8, 1, ACCENT_COLOR);
     const int mid = l_.code_box.y + l_.code_box.h / 2;
-    LucideIcons::draw(c, "share-2", {l_.share_x, mid - l_.share_icon / 2, l_.share_icon, l_.share_icon},
-                      ACCENT_COLOR);
+    LucideIcons::draw(c, entry_.computer_room ? "lock" : "share-2",
+                      {l_.share_x, mid - l_.share_icon / 2, l_.share_icon, l_.share_icon}, ACCENT_COLOR);
+    if (entry_.computer_room) {
+      // Left-aligned like the code, shrunk to the box where the window is small.
+      const int room = l_.code_box.x + l_.code_box.w - (l_.share_x - l_.code_box.x) - l_.code_text_x;
+      const int width = std::min(f.btn.measure(COMPUTER_ROOM_TEXT).w, room);
+      draw_text_fitted(c, f.btn, COMPUTER_ROOM_TEXT, TEXT_COLOR, {l_.code_text_x + width / 2, mid}, room);
+      return;
+    }
     const TextSize size = f.btn.measure("Raum-Code: " + entry_.room_code);
     c.draw_text(f.btn, "Raum-Code: " + entry_.room_code, TEXT_COLOR, l_.code_text_x, mid - size.h / 2);
     const bool copied = clock::ticks_ms() < copied_until_;

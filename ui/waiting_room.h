@@ -1,5 +1,6 @@
 // The waiting room between connecting to a match server and the start of a
-// battle: server name, room code with a copy button, the two player slots with
+// battle: server name, room code with a copy button (not in a room against the
+// computer), the two player slots with
 // their readiness, and the match settings, which only the host can change. Both
 // players report ready; the server then starts the match and the waiting room
 // returns the match start record.
@@ -24,6 +25,10 @@ struct WaitingRoomEntry {
   BattleMode mode = BattleMode::Race;
   double target_height = DEFAULT_TARGET_HEIGHT;  // blocks
   double drop_seconds = DEFAULT_DROP_SECONDS;    // s
+  // A room of this game with the computer as the other player: nobody can join
+  // it, so it shows no room code and no copy button, and the keyboard's and
+  // gamepad's focus starts on "Bereit Melden!".
+  bool computer_room = false;
 };
 
 // The match start record, or nothing when the player left (cancel, Escape,

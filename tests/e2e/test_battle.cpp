@@ -29,8 +29,9 @@ TEST(BattleEndToEnd, JoinByDiscoveryAndByAddressOnTwoSqliteFiles) {
 
 namespace {
 
-// Two battles against "Computer (Leicht)", each decided on its banner, then
-// left; nothing recorded.
+// Two battles against "Computer (Leicht)", each decided on its banner and back
+// to the waiting room; after the second, "Abbrechen" there leads back to the
+// lobby's computer tab, which is left. Nothing recorded.
 void expect_two_computer_battles(const BattleSide& side) {
   ASSERT_TRUE(side.finished) << side.output;
   const std::vector<std::string> opponents = lines_starting(side.output, "OPPONENT");
@@ -42,6 +43,7 @@ void expect_two_computer_battles(const BattleSide& side) {
     const std::string round = "RESULT " + std::to_string(i + 1) + " ";
     EXPECT_TRUE(results[i] == round + "won" || results[i] == round + "lost") << results[i];
   }
+  EXPECT_EQ(lines_starting(side.output, "LOBBY"), std::vector<std::string>{"LOBBY computer tab after round 2"});
   EXPECT_EQ(lines_starting(side.output, "DONE").size(), 1u);
   EXPECT_EQ(sqlite_match_rows(side.folder + "/wimzel_towers.db"), 0);
 }
@@ -59,7 +61,7 @@ TEST(BattleEndToEnd, AgainstTheComputerFromTheLobbyIsPlayedAndNotRecorded) {
 // The same with nothing but a gamepad, plugged in after start-up (SDL's virtual
 // joystick): the focus moves through the lobby and the waiting room by D-pad,
 // A presses, the battle is steered, turned and dropped by pad, A goes back from
-// the first banner and B leaves from the second.
+// each banner, left and A cancel the last waiting room and B leaves the lobby.
 TEST(BattleEndToEnd, AgainstTheComputerWithOnlyAGamepad) {
   TempDir dir;
   expect_two_computer_battles(play_against_computer(dir, {"DB_HOST=", "DB_PORT=1"}, 2, /*by_gamepad=*/true));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,7 +86,9 @@ class SoloModeRun : public ::testing::Test {
   }
 
   // Runs the screen with the script to its end; one entry per frame shown.
-  std::vector<Seen> play(const frames::ScriptedInput& script) {
+  // on_frame sees each entry as it is taken (its index is the frame's number).
+  std::vector<Seen> play(const frames::ScriptedInput& script,
+                         const std::function<void(const std::vector<Seen>&)>& on_frame = {}) {
     frames::set_scripted_input(script);
     std::vector<Seen> seen;
     SoloModeOptions options;
@@ -96,6 +99,7 @@ class SoloModeRun : public ::testing::Test {
       const auto& blocks = mode.engine().placed_blocks();
       seen.push_back({r.done, r.lives, r.score, r.pieces_placed, r.verified_height, r.hud_hold_timer(), mode.paused(),
                       r.control.piece_timer, blocks.empty() ? 0.0 : blocks.front()->position().y});
+      if (on_frame) on_frame(seen);
       clock::advance_ms(FRAME_MS);
     });
     return seen;
@@ -126,7 +130,7 @@ int first_frame(const std::vector<Seen>& seen, Pred pred, int from = 0) {
 }  // namespace
 
 TEST_F(SoloModeRun, BuildsBanksLosesThreePiecesSavesOnceRestartsAndLeaves) {
-  constexpr int RESTART_FRAME = 1100, LEAVE_FRAME = 1160;
+  constexpr int RESTART_FRAME = 1100, PAUSE_FRAME = 1150, LEAVE_FRAME = 1160;
   frames::ScriptedInput script;
   // Build: four squares at the plate's centre, dropped by click, then three seconds
   // of holding still. A wheel notch and R turn the ghost on the way.
@@ -137,7 +141,10 @@ TEST_F(SoloModeRun, BuildsBanksLosesThreePiecesSavesOnceRestartsAndLeaves) {
   // the plate with Space.
   script.at(420, key_event(SDL_KEYDOWN, SDLK_RIGHT)).at(460, key_event(SDL_KEYUP, SDLK_RIGHT));
   for (int f : {480, 540, 600}) script.key(static_cast<std::uint64_t>(f), SDLK_SPACE);
-  script.key(RESTART_FRAME, SDLK_SPACE).key(LEAVE_FRAME, SDLK_ESCAPE);
+  // Escape pauses the fresh game; the pause card's "Beenden" leaves it.
+  const layout::ChoiceCardLayout pause_card = layout::choice_card_layout(1280, 860, 1.0);
+  script.key(RESTART_FRAME, SDLK_SPACE).key(PAUSE_FRAME, SDLK_ESCAPE);
+  script.click(LEAVE_FRAME, pause_card.right_button.center_x(), pause_card.right_button.center_y());
 
   frames::set_frame_hook([&](Canvas& canvas, std::uint64_t) {
     const std::uint64_t f = frames::scripted_frame() - 1;  // the frame being shown
@@ -155,8 +162,10 @@ TEST_F(SoloModeRun, BuildsBanksLosesThreePiecesSavesOnceRestartsAndLeaves) {
   });
   const std::vector<Seen> seen = play(script);
 
-  // Left on Escape, after that very frame.
+  // Paused by Escape, left by "Beenden", after that very frame.
   ASSERT_EQ(seen.size(), static_cast<std::size_t>(LEAVE_FRAME + 1));
+  EXPECT_FALSE(seen[PAUSE_FRAME - 1].paused);
+  EXPECT_TRUE(seen[PAUSE_FRAME].paused);
   const int banked = first_frame(seen, [](const Seen& s) { return s.verified_height > 0.0; });
   ASSERT_GE(banked, 0) << "no height was ever stabilised";
   EXPECT_LT(banked, 420);
@@ -222,6 +231,43 @@ TEST_F(SoloModeRun, BannerButtonsRestartAndReturnToTheMenu) {
   EXPECT_EQ(database.get_top_highscores(10).size(), 1u);
 }
 
+// Space drops pieces and also starts a new game from the game-over card. A
+// player still pressing Space when the game ends (here every frame, so one press
+// lands in the very frame that ends it) sees the card: presses in its first half
+// second do not count, nor does the gamepad's A there, nor a key held down past
+// it; a fresh press afterwards does.
+TEST_F(SoloModeRun, ResultCardTakesOnlyAFreshPressAfterItIsShown) {
+  constexpr int FRESH = 50, LAST = 60;  // frames after the end
+  frames::ScriptedInput mash;
+  mash.mouse_move(5, 0, 400);  // the ghost at the plate's left edge: every piece falls off
+  for (int f = 10; f < 1500; ++f) mash.key(static_cast<std::uint64_t>(f), SDLK_SPACE);
+  mash.quit(1500);  // the game never ended: the checks below fail instead of a hang
+  int over = -1;
+  const auto on_frame = [&](const std::vector<Seen>& seen) {
+    if (over >= 0 || !seen.back().done) return;
+    over = static_cast<int>(seen.size()) - 1;
+    SDL_Event repeat = key_event(SDL_KEYDOWN, SDLK_SPACE);
+    repeat.key.repeat = 1;
+    frames::ScriptedInput after;  // frame 0 is the one after the end
+    after.key(0, SDLK_SPACE).key(10, SDLK_SPACE).at(15, gamepad_button(SDL_CONTROLLER_BUTTON_A));
+    after.at(20, key_event(SDL_KEYDOWN, SDLK_SPACE)).at(40, repeat);          // held past the half second,
+    after.at(42, key_event(SDL_KEYDOWN, SDLK_SPACE)).at(45, key_event(SDL_KEYUP, SDLK_SPACE));  // never let go
+    after.key(FRESH, SDLK_SPACE).quit(LAST);
+    frames::set_scripted_input(after);
+  };
+  const std::vector<Seen> seen = play(mash, on_frame);
+
+  ASSERT_GE(over, 0) << "the game did not end, or its card was skipped in the frame it ended";
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(over + 1 + LAST + 1));
+  const int fresh = over + 1 + FRESH;
+  for (int f = over; f < fresh; ++f) {
+    ASSERT_TRUE(seen[static_cast<std::size_t>(f)].done) << "card left " << f - over << " frames after the end";
+  }
+  EXPECT_FALSE(seen[static_cast<std::size_t>(fresh)].done);
+  EXPECT_EQ(seen[static_cast<std::size_t>(fresh)].lives, 3);
+  EXPECT_EQ(games_played(), 1);
+}
+
 TEST_F(SoloModeRun, ClosingTheWindowLeavesWithoutSaving) {
   frames::ScriptedInput script;
   script.click(10, 640, 400).quit(40);
@@ -233,17 +279,21 @@ TEST_F(SoloModeRun, ClosingTheWindowLeavesWithoutSaving) {
 }
 
 // P pauses: the falling piece, the piece timer and the hold stand still for many
-// frames, clicks drop nothing, and the card is up; P continues. Losing the focus
-// pauses as well, and the gamepad's Start button continues.
+// frames, clicks drop nothing, and the card is up; its "Weiter" continues. Losing
+// the focus pauses as well, and the gamepad's Start button continues. Escape
+// pauses too, and the keyboard leaves by the card: right to "Beenden", Return.
 TEST_F(SoloModeRun, PauseFreezesPhysicsAndTimersUntilContinued) {
-  constexpr int PAUSE = 20, CONTINUE = 140, FOCUS_LOST = 200, START = 320, LEAVE = 360;
+  constexpr int PAUSE = 20, CONTINUE = 140, FOCUS_LOST = 200, START = 320, ESCAPE = 340, LEAVE = 350;
+  const layout::ChoiceCardLayout pause_card = layout::choice_card_layout(1280, 860, 1.0);
   frames::ScriptedInput script;
   script.mouse_move(5, 640, 400).click(10, 640, 400);
-  script.key(PAUSE, SDLK_p).click(60, 640, 400).key(CONTINUE, SDLK_p);
+  script.key(PAUSE, SDLK_p).click(60, 640, 400);
+  script.click(CONTINUE, pause_card.left_button.center_x(), pause_card.left_button.center_y());
   script.at(FOCUS_LOST, window_event(SDL_WINDOWEVENT_FOCUS_LOST)).click(240, 640, 400);
-  script.at(START, gamepad_button(SDL_CONTROLLER_BUTTON_START)).key(LEAVE, SDLK_ESCAPE);
+  script.at(START, gamepad_button(SDL_CONTROLLER_BUTTON_START));
+  script.key(ESCAPE, SDLK_ESCAPE).key(345, SDLK_RIGHT).key(LEAVE, SDLK_RETURN);
 
-  const layout::Rect card = layout::pause_card_layout(1280, 860, 1.0).card;
+  const layout::Rect card = pause_card.card;
   std::optional<Color> border_paused, border_playing;
   frames::set_frame_hook([&](Canvas& canvas, std::uint64_t) {
     const std::uint64_t f = frames::scripted_frame() - 1;
@@ -285,6 +335,8 @@ TEST_F(SoloModeRun, PauseFreezesPhysicsAndTimersUntilContinued) {
   }
   EXPECT_FALSE(frame(START).paused);
   EXPECT_GT(frame(START + 5).hold_timer, at_focus_loss.hold_timer);
+  EXPECT_FALSE(frame(ESCAPE - 1).paused);
+  for (int f = ESCAPE; f <= LEAVE; ++f) ASSERT_TRUE(frame(f).paused) << f;
 
   // The card's border was up while paused and gone while playing.
   ASSERT_TRUE(border_paused && border_playing);

@@ -9,9 +9,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "core/banner_layout.h"
 #include "data/database.h"
 #include "game/battle_mode_screen.h"
 #include "game/battle_wire.h"
+#include "game/play_input.h"
 #include "net/client.h"
 #include "net/messages.h"
 #include "net/server.h"
@@ -87,6 +89,15 @@ class BattleScreenTest : public WindowTest<1280, 860> {
 
 Message raw(const char* json) { return *parse_message(json); }
 
+SDL_Event key_down(SDL_Keycode key, Uint8 repeat = 0) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat;
+  e.key.keysym.sym = key;
+  return e;
+}
+
 }  // namespace
 
 TEST_F(BattleScreenTest, HostileSnapshotsAreRefusedAndTheOpponentsLossWins) {
@@ -143,11 +154,28 @@ TEST_F(BattleScreenTest, ReadyFlagsDropWhenABattleStarts) {
   EXPECT_FALSE(opponent_receives(msg::START_GAME, std::chrono::milliseconds(400)));
 }
 
-TEST_F(BattleScreenTest, EscapeLeavesForTheMenuAndTheOpponentWins) {
+// Escape asks before a running battle is left, and the battle plays on under the
+// question: "Weiterspielen" goes back to it. Escape again, right to "Verlassen"
+// and Return leave for the menu; the connection closes and the opponent wins.
+TEST_F(BattleScreenTest, EscapeAsksAndLeavingHandsTheOpponentTheWin) {
   auto battle = start_battle();
   battle->frame();
-  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_ESCAPE));
-  EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Menu);
+  const layout::ChoiceCardLayout card = layout::choice_card_layout(1280, 860, 1.0);
+  frames::ScriptedInput stay;
+  stay.key(0, SDLK_ESCAPE).click(30, card.left_button.center_x(), card.left_button.center_y());
+  stay.key(31, SDLK_LEFT);  // the piece steers again
+  frames::set_scripted_input(stay);
+  const double timer_before = battle->rules().control.piece_timer;
+  const double ghost_before = battle->rules().control.target_x_offset;
+  for (int f = 0; f < 32; ++f) ASSERT_FALSE(battle->frame().has_value()) << f;
+  EXPECT_NEAR(battle->rules().control.piece_timer, timer_before - 32.0 / 60.0, 1e-9);
+  EXPECT_LT(battle->rules().control.target_x_offset, ghost_before);
+  EXPECT_TRUE(own.connected());
+
+  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_ESCAPE).key(1, SDLK_RIGHT).key(2, SDLK_RETURN));
+  EXPECT_FALSE(battle->frame().has_value());
+  EXPECT_FALSE(battle->frame().has_value());
+  EXPECT_EQ(battle->frame(), BattleExit::Menu);
   EXPECT_FALSE(own.connected());
   EXPECT_TRUE(opponent_receives(msg::OPPONENT_DISCONNECTED, std::chrono::seconds(2)));
 }
@@ -167,13 +195,25 @@ TEST_F(BattleScreenTest, NeitherPNorFocusLossPausesABattle) {
   EXPECT_FALSE(battle->rules().done);
 }
 
-TEST_F(BattleScreenTest, AfterTheEndSpaceReturnsToTheLobby) {
+// The result card takes Space, Return and A only as a fresh press once it has
+// been up half a second: not right after the end, not from a key held down from
+// the battle. The fresh press then goes back to the lobby.
+TEST_F(BattleScreenTest, AfterTheEndAFreshSpaceReturnsToTheLobby) {
   auto battle = start_battle();
+  frames::set_scripted_input(frames::ScriptedInput().at(0, key_down(SDLK_RETURN)));  // held from the battle on
+  battle->frame();
   ASSERT_TRUE(opponent.send(make_round_over_lost("Bert")));
   frames_until(*battle, [&] { return battle->rules().done; });
   ASSERT_TRUE(battle->rules().won);
+  SDL_Event pad_a{};
+  pad_a.type = SDL_CONTROLLERBUTTONDOWN;
+  pad_a.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+  frames::ScriptedInput early;
+  early.key(0, SDLK_SPACE).at(10, pad_a).at(40, key_down(SDLK_RETURN, 1)).at(42, key_down(SDLK_RETURN));
+  frames::set_scripted_input(early);
+  for (int f = 0; f < 45; ++f) ASSERT_FALSE(battle->frame().has_value()) << f;
   frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_SPACE));
-  EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Lobby);
+  EXPECT_EQ(battle->frame(), BattleExit::Lobby);
   EXPECT_TRUE(own.connected());
   EXPECT_TRUE(opponent_receives(msg::LOBBY_STATE, std::chrono::seconds(2)));
 }
@@ -199,7 +239,7 @@ TEST_F(BattleScreenTest, AVanishedServerLeavesTheBattleToFinishLocally) {
   ASSERT_TRUE(battle->rules().done);
   EXPECT_FALSE(battle->rules().won);
 
-  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_SPACE));
+  frames::set_scripted_input(frames::ScriptedInput().key(CARD_ARM_FRAMES, SDLK_SPACE));
   EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Lobby);
   EXPECT_FALSE(own.connected());
 }

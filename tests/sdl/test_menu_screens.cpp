@@ -10,11 +10,15 @@
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
+#include "net/client.h"
 #include "render/frame_runner.h"
 #include "support/sdl_window.h"
 #include "support/temp_dir.h"
 #include "ui/focus.h"
 #include "ui/layout.h"
+#include "ui/lobby.h"
+#include "ui/lobby_layout.h"
+#include "ui/main_menu_host.h"
 #include "ui/menu.h"
 #include "ui/session.h"
 #include "support/test_helpers.h"
@@ -97,18 +101,44 @@ class MenuScreens : public ::testing::Test {
 
 }  // namespace
 
+// With a remembered name the typing starts in the password field, and Return
+// submits the card.
 TEST_F(MenuScreens, RememberedNameNeedsOnlyThePasswordAndTheStoredNameIsKept) {
   ASSERT_TRUE(database->register_account("Remy", "pw123").ok);
   // Remembered in another letter case: the account matches regardless, and the
   // game goes on under the stored name.
   ASSERT_TRUE(session::save_name(data.path(), "rEMY"));
-  frames::ScriptedInput in;
-  frames::set_scripted_input(submit_password(in, 1, "pw123"));
+  frames::set_scripted_input(frames::ScriptedInput{}.text(1, "pw123").key(2, SDLK_RETURN).quit(30));
   ASSERT_TRUE(menu->start_session());
   ASSERT_TRUE(menu->current_user.has_value());
   EXPECT_EQ(menu->current_user->username, "Remy");
   EXPECT_EQ(menu->player_name, "Remy");
   EXPECT_EQ(session::load_name(data.path(), base.path()), "Remy");
+}
+
+// A failed sign-in by Return shows its message and leaves the typing in the
+// password field; the message goes as soon as the player edits the field again.
+TEST_F(MenuScreens, StatusMessageGoesWhenTheFieldsAreEditedAgain) {
+  ASSERT_TRUE(database->register_account("Remy", "pw123").ok);
+  ASSERT_TRUE(session::save_name(data.path(), "Remy"));
+  const AuthLayout l = auth(false);
+  std::vector<bool> status_shown;  // per frame: the message's colour on its line
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    bool shown = false;
+    for (int y = l.status_y - 6; y <= l.status_y + 6 && !shown; ++y) {
+      for (int x = l.card.x; x < l.card.x + l.card.w && !shown; ++x) shown = c.read_pixel(x, y) == Color(DANGER_COLOR);
+    }
+    status_shown.push_back(shown);
+  });
+  frames::ScriptedInput in;
+  in.text(1, "falsch").key(2, SDLK_RETURN);  // "Falsches Passwort!"
+  in.key(5, SDLK_BACKSPACE);                 // edited: the message goes
+  in.key(7, SDLK_a, KMOD_CTRL).text(7, "pw123").key(8, SDLK_RETURN).quit(30);
+  frames::set_scripted_input(in);
+  ASSERT_TRUE(menu->start_session());
+  EXPECT_EQ(menu->player_name, "Remy");
+  ASSERT_EQ(status_shown.size(), 8u);
+  EXPECT_EQ(status_shown, (std::vector<bool>{false, false, true, true, true, false, false, false}));
 }
 
 TEST_F(MenuScreens, BrokenSessionFileOpensAnEmptyFormAndClosingTheWindowEndsIt) {
@@ -129,7 +159,7 @@ TEST_F(MenuScreens, RegistrationInTheDialogSignsInAndRemembersTheName) {
   in.click(2, at(reg.user).x, at(reg.user).y).text(2, "  Neuling ");
   in.click(2, at(reg.password).x, at(reg.password).y).text(2, "abc1");
   in.click(2, at(reg.confirm).x, at(reg.confirm).y).text(2, "abc1");
-  in.click(3, at(reg.submit).x, at(reg.submit).y);
+  in.key(3, SDLK_RETURN).quit(30);  // Return in the registration card submits it too
   frames::set_scripted_input(in);
   ASSERT_TRUE(menu->start_session());
   EXPECT_EQ(menu->player_name, "Neuling");
@@ -329,6 +359,48 @@ TEST_F(MenuScreens, SignInByKeyboardAndMainMenuByGamepadWithoutAMouse) {
   EXPECT_EQ(ringed[2], 0);
   EXPECT_EQ(ringed[6], 2);
   EXPECT_EQ(ringed.back(), 4);
+}
+
+// The lobby's computer tab keeps itself, its strength and its mode for the next
+// visit. Its room shows no room code and no copy button, and the focus starts
+// on "Bereit Melden!": Return alone readies, and the computer's battle starts.
+TEST_F(MenuScreens, ComputerTabIsRememberedAndItsRoomStartsOnReady) {
+  menu->player_name = "Remy";
+  MainMenuHost host(*menu);
+  const LobbyLayout lobby = lobby_layout(W, H, scale());
+  const auto click = [](frames::ScriptedInput& in, std::uint64_t frame, const SDL_Rect& r) {
+    in.click(frame, centre(r).x, centre(r).y);
+  };
+  frames::ScriptedInput first;
+  click(first, 1, lobby.computer_tab);
+  click(first, 2, lobby.strength);  // Mittel -> Schwer
+  click(first, 3, lobby.mode);      // RACE -> SURVIVAL
+  first.key(4, SDLK_ESCAPE);
+  frames::set_scripted_input(first);
+  EXPECT_FALSE(_run_multiplayer_lobby_menu(host).has_value());
+
+  const WaitingRoomLayout room = waiting_room_layout(W, H, scale());
+  const FocusRingStyle ring = focus_ring_style(room.c);
+  std::optional<Color> where_copy_was, beside_ready;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    if (frames::scripted_frame() - 1 != 15) return;  // in the waiting room, before Return
+    where_copy_was = c.read_pixel(room.copy.x + 3, centre(room.copy).y);
+    beside_ready = c.read_pixel(room.ready.x - ring.gap, centre(room.ready).y);
+  });
+  frames::ScriptedInput second;
+  click(second, 1, lobby.create);  // the computer tab's start button, if it is the tab on show
+  second.key(20, SDLK_RETURN).quit(900).quit(901);  // (the window closes should the battle not start)
+  frames::set_scripted_input(second);
+  const std::optional<MatchStart> start = _run_multiplayer_lobby_menu(host);
+
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(start->opponent_name, "Computer (Schwer)");
+  EXPECT_EQ(start->mode, BattleMode::Survival);
+  ASSERT_TRUE(where_copy_was && beside_ready);
+  EXPECT_EQ(*where_copy_was, Color(Rgb{240, 246, 255}));  // the code box, no white button on it
+  EXPECT_EQ(*beside_ready, Color(ACCENT_COLOR));
+  start->client->disconnect();
+  menu->cleanup_server();
 }
 
 // Gamepads come and go while the game runs: SDL announces them, the game opens

@@ -73,7 +73,7 @@ void expect_three_battles(const BattlePair& pair) {
   // shown, the guest wins by the host's departure instead. Both are the rules.
   std::vector<std::string> guest = lines_starting(pair.guest.output, "RESULT");
   if (guest.size() == 3 && (guest.back() == "RESULT 3 lost" || guest.back() == "RESULT 3 won")) guest.pop_back();
-  EXPECT_EQ(guest, (std::vector<std::string>{"RESULT 1 lost", "RESULT 2 lost"}));
+  EXPECT_EQ(guest, (std::vector<std::string>{"RESULT 1 lost", "RESULT 2 lost"})) << pair.guest.output;
   EXPECT_EQ(lines_starting(pair.host.output, "DONE").size(), 1u);
   EXPECT_EQ(lines_starting(pair.guest.output, "DONE").size(), 1u);
 }

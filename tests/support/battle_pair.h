@@ -29,13 +29,15 @@ struct DriverProgram {
 };
 
 // Plays `rounds` battles: a race to 1 block that the host wins, back to the
-// waiting room after each, and in the last one the guest leaves with Escape.
+// waiting room after each, and in the last one the guest leaves (Escape, then
+// "Verlassen" on the question that follows).
 // join: "registry", "discovery" or "address". settings: VAR=VALUE for both sides.
 BattlePair play_battles(const TempDir& dir, const std::string& join, const std::vector<std::string>& settings,
                         int rounds = 3, const DriverProgram& host_driver = {});
 
 // Plays `rounds` battles against the computer from the lobby's computer tab (a
-// race to 1 block), back to the waiting room after each, leaving after the last.
+// race to 1 block), back to the waiting room after each; after the last,
+// "Abbrechen" there leads back to the lobby's computer tab, which is left.
 // by_gamepad: a virtual gamepad does everything, no mouse and no keyboard.
 BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds = 2,
                                  bool by_gamepad = false);
