@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
+#include <variant>
 
 #include "core/clock.h"
 #include "core/piece_queue.h"
@@ -33,17 +35,35 @@ class CountingTower final : public Tower {
   EngineTower inner_;
 };
 
+// Think at once when a piece comes: a headless run has no frames to keep.
+struct PilotOf {
+  std::uint64_t seed;
+  std::optional<ComputerPilot>& computer;
+  std::optional<BeginnerPilot>& beginner;
+  void operator()(ComputerStrength strength) const { computer.emplace(strength, seed, false); }
+  void operator()(const BeginnerModel& model) const { beginner.emplace(model, seed); }
+};
+
 struct Side {
-  Side(const BattleSettings& settings, ComputerStrength strength, std::uint64_t piece_seed, std::uint64_t aim_seed)
-      : rules(settings, uniform_piece_generator(piece_seed)), pilot(strength, aim_seed, false), tower(engine) {
+  Side(const BattleSettings& settings, const MatchPlayer& player, std::uint64_t piece_seed, std::uint64_t aim_seed)
+      : rules(settings, uniform_piece_generator(piece_seed)), tower(engine) {
     engine.on_jelly_impact = nullptr;
+    std::visit(PilotOf{aim_seed, computer, beginner}, player);
+  }
+  void play_frame() {
+    if (computer) computer->play_frame(rules, engine);
+    if (beginner) beginner->play_frame(rules, engine);
   }
   TowerPhysicsEngine engine;
   BattleRules rules;
-  ComputerPilot pilot;
+  std::optional<ComputerPilot> computer;
+  std::optional<BeginnerPilot> beginner;
   CountingTower tower;
   std::optional<StateUpdate> opponent;   // the other side's newest update
   std::vector<BattleMessage> inbox;      // relayed end messages for the next frame
+  std::optional<double> target_seconds;
+  int early_lost = 0;
+  std::optional<double> early_height;
 };
 
 BattleSettings side_settings(const ComputerMatchSettings& s, std::string name, std::string opponent) {
@@ -56,24 +76,71 @@ BattleSettings side_settings(const ComputerMatchSettings& s, std::string name, s
   return b;
 }
 
-// One frame of one side; what it sends goes into the other side's mailbox.
-void frame(Side& me, Side* other) {
+// One frame of one side at game time `seconds`; what it sends goes into the
+// other side's mailbox.
+void frame(Side& me, Side* other, double seconds) {
   me.engine.step(FRAME_DT);
   const std::vector<BattleMessage> inbox = std::exchange(me.inbox, {});
   me.rules.begin_frame(me.tower, {}, me.opponent, inbox);
-  me.pilot.play_frame(me.rules, me.engine);
+  me.play_frame();
   const BattleFrame f = me.rules.end_frame(me.tower);
+  const double h = me.tower.height_in_blocks();
+  if (!me.target_seconds && me.rules.settings.mode == BattleMode::Race &&
+      h >= me.rules.settings.target_height - RACE_TOLERANCE) {
+    me.target_seconds = seconds;
+  }
+  if (me.rules.pieces_placed <= EARLY_PIECES) me.early_lost = me.tower.lost;
+  if (me.rules.pieces_placed == EARLY_PIECES) me.early_height = h;
   if (other == nullptr) return;
   if (f.round_over) other->inbox.push_back(*f.round_over);
   if (f.state_update) other->opponent = f.state_update;
 }
 
 ComputerSide summary(const Side& s) {
-  return {s.rules.done && s.rules.won, s.rules.pieces_placed, s.tower.lost, s.rules.max_height,
-          s.pilot.think_times_ms()};
+  ComputerSide c;
+  c.won = s.rules.done && s.rules.won;
+  c.pieces = s.rules.pieces_placed;
+  c.pieces_lost = s.tower.lost;
+  c.max_height = s.rules.max_height;
+  c.target_seconds = s.target_seconds;
+  c.early_lost = s.early_lost;
+  c.early_height = s.early_height;
+  if (s.computer) c.think_times_ms = s.computer->think_times_ms();
+  return c;
 }
 
 }  // namespace
+
+BeginnerPilot::BeginnerPilot(const BeginnerModel& model, std::uint64_t seed) : model_(model), random_(seed) {}
+
+void BeginnerPilot::play_frame(BattleRules& rules, TowerPhysicsEngine& engine) {
+  if (rules.done) return;
+  if (piece_seen_ != rules.piece_idx) {
+    piece_seen_ = rules.piece_idx;
+    wait_ = std::uniform_real_distribution<double>(model_.min_seconds, model_.max_seconds)(random_);
+    rules.aim(std::normal_distribution<double>(0.0, model_.aim_error)(random_));
+    // Flat as the piece comes (rotation 0), or turned some other way at random.
+    const bool turn = std::bernoulli_distribution(model_.turn_chance)(random_);
+    turn_to(rules, turn ? std::uniform_int_distribution<int>(1, 3)(random_) : 0);
+  }
+  const double held = rules.control.drop_time - rules.control.piece_timer;
+  if (held < wait_ || !rules.control.can_drop()) return;
+  if (rules.settings.mode == BattleMode::Race &&
+      engine.get_height_in_blocks() >= rules.settings.target_height - RACE_TOLERANCE) {
+    return;  // watches the hold run out rather than restart it
+  }
+  EngineTower tower(engine);
+  rules.request_drop(tower);
+}
+
+namespace {
+struct PlayerName {
+  std::string operator()(ComputerStrength strength) const { return std::string(strength_name(strength)); }
+  std::string operator()(const BeginnerModel&) const { return "Beginner"; }
+};
+}  // namespace
+
+std::string match_player_name(const MatchPlayer& player) { return std::visit(PlayerName{}, player); }
 
 // Sets the game's clock frame by frame (pieces' fall grace is measured on it) and
 // clears it at the end: for tools and tests, never while a screen runs.
@@ -81,7 +148,7 @@ ComputerMatchResult play_computer_match(const ComputerMatchSettings& s) {
   // The same seed gives both sides the same pieces, as the server's sequence does.
   const std::string a = "A", b = "B";
   // Each pilot aims with its own draws, so two of one strength do not play alike.
-  Side first(side_settings(s, a, b), s.strength, s.seed, s.seed * 2 + 1);
+  Side first(side_settings(s, a, b), s.player, s.seed, s.seed * 2 + 1);
   std::unique_ptr<Side> second;
   if (s.opponent) second = std::make_unique<Side>(side_settings(s, b, a), *s.opponent, s.seed, s.seed * 2 + 2);
   const int frames = static_cast<int>(s.max_seconds * FPS);
@@ -89,8 +156,9 @@ ComputerMatchResult play_computer_match(const ComputerMatchSettings& s) {
   int n = 0;
   for (; n < frames; ++n) {
     clock::set_ticks_ms(static_cast<std::uint64_t>(std::llround(n * 1000.0 / FPS)));
-    frame(first, second.get());
-    if (second) frame(*second, &first);
+    const double seconds = (n + 1) / double(FPS);
+    frame(first, second.get(), seconds);
+    if (second) frame(*second, &first, seconds);
     const bool over = second ? (first.rules.done && second->rules.done) : first.rules.done;
     if (over) break;
   }

@@ -3,32 +3,75 @@
 // match server would relay them, on the game's fixed frame step. No window, no
 // network; the game's clock is set frame by frame, so a run takes only as long as
 // the physics and the thinking.
+//
+// Besides the computer's strengths a side can be played by a model of a new
+// player, the yardstick the strengths are tuned against.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <random>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "core/battle_mode.h"
+#include "core/battle_rules.h"
 #include "core/computer_player.h"
 
 namespace wt {
 
+// A new player who plays sensibly: aims at the plate's centre with a wide error,
+// lays most pieces flat as they come and turns some another way at random, looks nothing
+// ahead, drops every 2 to 3 s, and stops dropping while a race's target is held.
+struct BeginnerModel {
+  double aim_error = 18.0;    // world px, standard deviation around the centre
+  double turn_chance = 0.15;  // chance to turn a piece from flat to one of its other rotations
+  double min_seconds = 2.0;   // s a piece is held, drawn evenly from this range
+  double max_seconds = 3.0;
+};
+
+class BeginnerPilot {
+ public:
+  BeginnerPilot(const BeginnerModel& model, std::uint64_t seed);
+
+  // Between rules.begin_frame and rules.end_frame, like ComputerPilot.
+  void play_frame(BattleRules& rules, TowerPhysicsEngine& engine);
+
+ private:
+  BeginnerModel model_;
+  std::mt19937_64 random_;
+  std::optional<std::size_t> piece_seen_;
+  double wait_ = 0.0;  // s to hold the current piece
+};
+
+// Who plays a side of a headless match.
+using MatchPlayer = std::variant<ComputerStrength, BeginnerModel>;
+
+// "Leicht", "Mittel", "Schwer" or "Beginner".
+std::string match_player_name(const MatchPlayer& player);
+
 struct ComputerMatchSettings {
-  ComputerStrength strength = ComputerStrength::Hard;
-  std::optional<ComputerStrength> opponent;  // none: the computer plays alone
+  MatchPlayer player = ComputerStrength::Hard;
+  std::optional<MatchPlayer> opponent;  // none: the player plays alone
   BattleMode mode = BattleMode::Race;
   double target_height = DEFAULT_TARGET_HEIGHT;  // blocks
   double drop_seconds = DEFAULT_DROP_SECONDS;    // s
-  std::uint64_t seed = 1;                        // pieces and both pilots' aim
+  std::uint64_t seed = 1;                        // pieces and both players' aim
   double max_seconds = 600.0;                    // game time before it counts as undecided
 };
+
+// The first pieces of a game, by which a survival tower shows how it is built.
+inline constexpr int EARLY_PIECES = 20;
 
 struct ComputerSide {
   bool won = false;
   int pieces = 0;           // pieces dropped
   int pieces_lost = 0;      // pieces that fell off the platform
   double max_height = 0.0;  // blocks
+  std::optional<double> target_seconds;  // game time when the race target was first reached
+  int early_lost = 0;                    // pieces lost before the piece after the first EARLY_PIECES came
+  std::optional<double> early_height;    // blocks, the tower of the first EARLY_PIECES just before the next drop
   std::vector<double> think_times_ms;
 };
 

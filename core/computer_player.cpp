@@ -16,15 +16,11 @@ constexpr double COLUMN_SPAN = BASEPLATE_WIDTH / 2.0 + BLOCK_SIZE;  // world px 
 // Thinking starts at the latest this long before the automatic drop, s: time for
 // the slowest strength to think on a loaded machine and still aim.
 constexpr double THINK_DEADLINE = 2.0;
+constexpr double MAX_FALL = 2.0;  // s a candidate piece may fall before its look-ahead starts anyway
 constexpr double AIM_MARGIN = 6.0;  // world px a candidate must tolerate either side, at least
 constexpr double TOP_BAND = 2.0 * BLOCK_SIZE;  // world px below the highest point that count as the top
 
-// Score weights: height is what wins a race, a lost piece is a lost life in
-// survival and a wasted piece in a race.
-constexpr double W_HEIGHT = 4.0;    // per block gained
-// In survival height wins nothing and a tall tower topples sooner: it only
-// breaks ties towards building on the tower rather than beside it.
-constexpr double W_HEIGHT_SURVIVAL = 1.0;
+// Score weights; height's weight is the strength's own (StrengthProfile).
 constexpr double W_LOST = 10.0;     // per piece
 constexpr double W_MOTION = 0.02;   // per world px/s of wobble
 constexpr double W_BUMPS = 0.5;     // per block of steps in the top
@@ -42,12 +38,12 @@ bool same_ascii_ci(std::string_view a, std::string_view b) {
 }
 
 // Rotations that give different shapes: the O piece is the same all round, the I
-// piece every half turn (both are symmetric about their origin).
-std::vector<int> candidate_rotations(char letter, bool all_rotations) {
-  std::vector<int> r;
+// piece every half turn (both are symmetric about their origin). Lying: only the
+// rotations with a piece's long side down (0 and, for the others, 2).
+std::vector<int> candidate_rotations(char letter, bool lying_only) {
   const int distinct = letter == 'O' ? 1 : letter == 'I' ? 2 : 4;
-  const int limit = all_rotations ? distinct : std::min(distinct, 2);
-  for (int i = 0; i < limit; ++i) r.push_back(i);
+  std::vector<int> r;
+  for (int i = 0; i < distinct; i += lying_only ? 2 : 1) r.push_back(i);
   return r;
 }
 
@@ -141,24 +137,39 @@ std::string computer_player_name(ComputerStrength strength) {
   return "Computer (" + std::string(strength_name(strength)) + ")";
 }
 
-StrengthProfile strength_profile(ComputerStrength strength) {
+// Leicht plays at a new player's pace and with a new player's hand: a piece every
+// 3.5 s in a race, often before the tower has settled, aimed with half a block of
+// error, laid flat more than stood up; in survival it builds up just the same,
+// a little quicker and steadier. Mittel has a steadier hand and a piece every 3 s
+// with some height in a race. Schwer aims without error and searches widest; in
+// a race it stands pieces up for height, at a piece every 2.5 s, so it does not
+// win before a new player has found the controls. In survival Mittel and Schwer
+// lay pieces on their long side into the low places, wait for calm, and pay for
+// every block of height: the tower grows wide, not tall.
+StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
+  const bool race = mode == BattleMode::Race;
   switch (strength) {
-    case ComputerStrength::Easy: return {7, 90.0, true, 0.7, 8.0, 0.15, 3.0, 0.1};
-    case ComputerStrength::Medium: return {9, 110.0, true, 0.9, 7.0, 0.1, 2.0};
-    case ComputerStrength::Hard: return {13, 120.0, true, 1.2, 0.0, 0.0, 1.5};
+    case ComputerStrength::Easy:
+      return race ? StrengthProfile{7, 90.0, false, 0.7, 18.0, 0.5, 3.5, 0.3}
+                  : StrengthProfile{7, 90.0, false, 0.7, 10.0, 0.2, 2.5, 0.5};
+    case ComputerStrength::Medium:
+      return race ? StrengthProfile{9, 110.0, false, 0.9, 10.0, 0.2, 3.0, 1.0}
+                  : StrengthProfile{9, 120.0, true, 1.0, 4.0, 0.0, 3.5, -4.0};
+    case ComputerStrength::Hard:
+      return race ? StrengthProfile{13, 120.0, false, 1.2, 0.0, 0.0, 2.5, 4.0}
+                  : StrengthProfile{13, 125.0, true, 1.2, 0.0, 0.0, 4.0, -5.0};
   }
   return {};
 }
 
-double score_outcome(const DropOutcome& o, const Stakes& stakes, double height_greed) {
+double score_outcome(const DropOutcome& o, const Stakes& stakes, double height_weight) {
   double lost = W_LOST * o.pieces_lost;
   if (stakes.survival && o.pieces_lost > 0) {
     const int lives = std::max(1, stakes.lives_left);
     lost *= static_cast<double>(MAX_LIVES) / lives;  // 3 lives: x1, 2: x1.5, 1: x3
     if (o.pieces_lost >= lives) lost += W_LAST_LIFE;
   }
-  const double height = (stakes.survival ? W_HEIGHT_SURVIVAL : W_HEIGHT) * height_greed;
-  return height * o.height_gain - lost - W_MOTION * o.motion - W_BUMPS * o.bumpiness - W_LEAN * o.lean -
+  return height_weight * o.height_gain - lost - W_MOTION * o.motion - W_BUMPS * o.bumpiness - W_LEAN * o.lean -
          W_TILT * o.tilt;
 }
 
@@ -170,6 +181,10 @@ DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x
   const double before = world.get_height_in_blocks();
   const int lost_before = lost_pieces(world);
   const PlacedBlock& dropped = world.drop_piece(letter, x_offset, rotation);
+  // The look-ahead runs from the piece's landing: dropped beside a tall tower it
+  // falls a long way first.
+  const int fall = static_cast<int>(std::lround(MAX_FALL / FRAME));
+  for (int i = 0; i < fall && !dropped.has_landed; ++i) world.step_world(FRAME);
   const int steps = std::max(1, static_cast<int>(std::lround(look_ahead / FRAME)));
   for (int i = 0; i < steps; ++i) world.step_world(FRAME);
 
@@ -187,17 +202,20 @@ DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const 
                        const Stakes& stakes) {
   DropChoice best{0.0, 0, -std::numeric_limits<double>::infinity()};
   const int n = std::max(1, profile.offsets);
-  for (int rotation : candidate_rotations(letter, profile.all_rotations)) {
+  for (int rotation : candidate_rotations(letter, profile.lying_only)) {
     for (int i = 0; i < n; ++i) {
       const double x = n == 1 ? 0.0 : -profile.offset_range + 2.0 * profile.offset_range * i / (n - 1);
       // A placement must also survive a missed aim: it scores as its worst of the
       // aimed offset and the aim's error (AIM_MARGIN at least) either side (stacking on a knife edge
       // looks tall for a second and then topples).
+      // The aimed offset first: when it alone scores below the best so far, its
+      // worst cannot beat it either.
       double score = std::numeric_limits<double>::infinity();
       const double margin = std::max(AIM_MARGIN, profile.aim_error);
       for (double dx : {0.0, -margin, margin}) {
         score = std::min(score, score_outcome(try_drop(tower, letter, x + dx, rotation, profile.look_ahead), stakes,
-                                          profile.height_greed));
+                                          profile.height_weight));
+        if (score < best.score - 1e-9) break;
       }
       // Ties go to the offset nearer the centre.
       if (score > best.score + 1e-9 || (std::abs(score - best.score) <= 1e-9 && std::abs(x) < std::abs(best.x_offset))) {
@@ -208,10 +226,15 @@ DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const 
   return best;
 }
 
+void turn_to(BattleRules& rules, int rotation) {
+  const int steps = ((rotation - rules.control.target_rot_idx) % 4 + 4) % 4;
+  if (steps != 0) rules.rotate(steps == 3 ? -1 : steps);
+}
+
 // ---- ComputerPilot ----------------------------------------------------------
 
 ComputerPilot::ComputerPilot(ComputerStrength strength, std::uint64_t seed, bool threaded)
-    : strength_(strength), profile_(strength_profile(strength)), random_(seed), threaded_(threaded) {}
+    : strength_(strength), random_(seed), threaded_(threaded) {}
 
 ComputerPilot::~ComputerPilot() = default;  // a future of std::async waits for its thought
 
@@ -221,6 +244,7 @@ void ComputerPilot::play_frame(BattleRules& rules, TowerPhysicsEngine& engine) {
   if (piece_seen_ != rules.piece_idx) {
     // A new piece: forget the old plan; a thought still running finishes unseen.
     piece_seen_ = rules.piece_idx;
+    profile_ = strength_profile(strength_, rules.settings.mode);
     decided_ = false;
     if (thinking_.valid()) abandoned_.push_back(std::exchange(thinking_, {}));
     hasty_ = std::bernoulli_distribution(profile_.impatience)(random_);
@@ -265,8 +289,7 @@ void ComputerPilot::take_decision(BattleRules& rules, const DropChoice& choice) 
   double x = choice.x_offset;
   if (profile_.aim_error > 0.0) x += std::normal_distribution<double>(0.0, profile_.aim_error)(random_);
   rules.aim(x);
-  const int steps = ((choice.rotation - rules.control.target_rot_idx) % 4 + 4) % 4;
-  if (steps != 0) rules.rotate(steps == 3 ? -1 : steps);
+  turn_to(rules, choice.rotation);
   decided_ = true;
 }
 

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/battle_mode.h"
 #include "core/battle_rules.h"
 #include "core/physics_engine.h"
 
@@ -44,17 +45,19 @@ std::string computer_player_name(ComputerStrength strength);
 struct StrengthProfile {
   int offsets = 9;              // candidate ghost offsets, spread evenly
   double offset_range = 110.0;  // world px either side of the plate's centre
-  bool all_rotations = true;    // false: rotations 0 and 1 only
+  bool lying_only = false;      // only the rotations that lay a piece on its long side
   double look_ahead = 1.0;      // s of physics after each candidate drop
   double aim_error = 0.0;       // world px, standard deviation of the aim
   double impatience = 0.0;      // chance to drop without waiting for calm, per piece
   double piece_seconds = 1.5;   // s a piece is held at least, as a player takes to look and aim
-  // How much the height a drop gains counts against its risks, 1 = fully: a
-  // beginner lays pieces flat and safe rather than standing them up.
-  double height_greed = 1.0;
+  // What a block of height gained by a drop is worth against its risks (a lost
+  // piece costs 10): a greedy racer stands pieces up, a beginner lays them flat,
+  // and below 0 a survivor fills the low places and builds wide.
+  double height_weight = 4.0;
 };
 
-StrengthProfile strength_profile(ComputerStrength strength);
+// Each strength plays each mode its own way.
+StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode);
 
 struct DropChoice {
   double x_offset = 0.0;  // world px from the plate's centre
@@ -72,16 +75,15 @@ struct DropOutcome {
   double tilt = 0.0;         // radians, the new piece's distance from a flat resting angle
 };
 
-// What is at stake: in a race height wins and a lost piece is a wasted one; in
-// survival height wins nothing and a lost piece is a life. With fewer lives left
-// each lost piece weighs more, and a drop that would lose the last life scores
-// below every drop that would not.
+// What is at stake: in a race a lost piece is a wasted one; in survival it is a
+// life. With fewer lives left each lost piece weighs more, and a drop that would
+// lose the last life scores below every drop that would not.
 struct Stakes {
   bool survival = false;
   int lives_left = MAX_LIVES;  // survival only
 };
 
-double score_outcome(const DropOutcome& outcome, const Stakes& stakes = {}, double height_greed = 1.0);
+double score_outcome(const DropOutcome& outcome, const Stakes& stakes, double height_weight);
 
 // Drops `letter` at (x_offset, rotation) onto a copy of `tower` and runs it for
 // `look_ahead` seconds. Pieces already off the plate before the drop are not
@@ -92,6 +94,9 @@ DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x
 // The best candidate for `letter` on `tower`; deterministic (no aim error).
 DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile,
                        const Stakes& stakes = {});
+
+// Turns the rules' ghost to `rotation` (0..3) the short way round.
+void turn_to(BattleRules& rules, int rotation);
 
 // Wobble of the tower (world px per s) below which a patient player drops, once
 // the newest piece has landed.

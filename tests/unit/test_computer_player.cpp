@@ -19,7 +19,7 @@ constexpr double PLATE_EDGE = BASEPLATE_WIDTH / 2.0;  // world px from the centr
 struct ComputerPlayer : ::testing::Test {
   ComputerPlayer() { clock::set_ticks_ms(10'000); }
   ~ComputerPlayer() override { clock::set_ticks_ms(std::nullopt); }
-  const StrengthProfile hard = strength_profile(ComputerStrength::Hard);
+  const StrengthProfile hard = strength_profile(ComputerStrength::Hard, BattleMode::Race);
 };
 
 TEST_F(ComputerPlayer, OnAnEmptyPlateEveryPieceGoesNearTheCentreAndLies) {
@@ -57,10 +57,10 @@ TEST_F(ComputerPlayer, DoesNotDropOnTheOverhangOfATowerLeaningLeft) {
   for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
     SCOPED_TRACE(strength_name(s));
     for (char letter : {'O', 'T', 'I'}) {
-      const DropChoice c = choose_drop(tower, letter, strength_profile(s));
+      const StrengthProfile profile = strength_profile(s, BattleMode::Race);
+      const DropChoice c = choose_drop(tower, letter, profile);
       EXPECT_GT(c.x_offset, -PLATE_EDGE + BLOCK_SIZE) << letter;
-      EXPECT_EQ(try_drop(tower, letter, c.x_offset, c.rotation, strength_profile(s).look_ahead).pieces_lost, 0)
-          << letter;
+      EXPECT_EQ(try_drop(tower, letter, c.x_offset, c.rotation, profile.look_ahead).pieces_lost, 0) << letter;
     }
   }
 }
@@ -78,15 +78,21 @@ TEST(ComputerStakes, ADropThatLosesTheLastLifeLosesToAnyOtherDrop) {
   awful_but_safe.bumpiness = 8.0;
   awful_but_safe.lean = 6.0;
   awful_but_safe.tilt = 0.7;
-  auto prefers = [](const DropOutcome& a, const DropOutcome& b, const Stakes& stakes) {
-    return score_outcome(a, stakes) > score_outcome(b, stakes);
+  // As Schwer weighs height in each mode.
+  const double race_height = strength_profile(ComputerStrength::Hard, BattleMode::Race).height_weight;
+  const double survival_height = strength_profile(ComputerStrength::Hard, BattleMode::Survival).height_weight;
+  auto score = [&](const DropOutcome& o, const Stakes& stakes) {
+    return score_outcome(o, stakes, stakes.survival ? survival_height : race_height);
+  };
+  auto prefers = [&](const DropOutcome& a, const DropOutcome& b, const Stakes& stakes) {
+    return score(a, stakes) > score(b, stakes);
   };
   // In a race the lost piece is only a wasted one: the height is worth it. In
   // survival it is not, and the loss weighs more with every life gone.
   EXPECT_TRUE(prefers(tall_but_loses, low_and_safe, {}));
   EXPECT_TRUE(prefers(low_and_safe, tall_but_loses, {true, 3}));
-  EXPECT_GT(score_outcome(tall_but_loses, {true, 3}), score_outcome(tall_but_loses, {true, 2}));
-  EXPECT_GT(score_outcome(tall_but_loses, {true, 2}), score_outcome(tall_but_loses, {true, 1}));
+  EXPECT_GT(score(tall_but_loses, {true, 3}), score(tall_but_loses, {true, 2}));
+  EXPECT_GT(score(tall_but_loses, {true, 2}), score(tall_but_loses, {true, 1}));
   for (int lives : {1, 0}) {
     SCOPED_TRACE(lives);
     EXPECT_TRUE(prefers(awful_but_safe, tall_but_loses, {true, lives}));
@@ -95,8 +101,8 @@ TEST(ComputerStakes, ADropThatLosesTheLastLifeLosesToAnyOtherDrop) {
   loses_two.pieces_lost = 2;
   EXPECT_TRUE(prefers(tall_but_loses, loses_two, {true, 2}));
   EXPECT_TRUE(prefers(awful_but_safe, loses_two, {true, 2}));
-  // A beginner's small greed for height does not buy a lost piece, even in a race.
-  const double greed = strength_profile(ComputerStrength::Easy).height_greed;
+  // Leicht's small greed for height does not buy a lost piece, even in a race.
+  const double greed = strength_profile(ComputerStrength::Easy, BattleMode::Race).height_weight;
   EXPECT_GT(score_outcome(low_and_safe, {}, greed), score_outcome(tall_but_loses, {}, greed));
 }
 
@@ -142,22 +148,30 @@ TEST(ComputerStrengths, NamesRoundTripAndOnlyThreeExist) {
 }
 
 TEST(ComputerStrengths, WeakerOnesTryFewerCandidatesLookLessAheadAndAimWorse) {
-  const StrengthProfile e = strength_profile(ComputerStrength::Easy), m = strength_profile(ComputerStrength::Medium),
-                        h = strength_profile(ComputerStrength::Hard);
-  EXPECT_LT(e.offsets, m.offsets);
-  EXPECT_LT(m.offsets, h.offsets);
-  EXPECT_LT(e.look_ahead, m.look_ahead);
-  EXPECT_LT(m.look_ahead, h.look_ahead);
-  EXPECT_GT(e.aim_error, m.aim_error);
-  EXPECT_GT(m.aim_error, h.aim_error);
-  EXPECT_GT(e.impatience, m.impatience);
+  for (BattleMode mode : {BattleMode::Race, BattleMode::Survival}) {
+    SCOPED_TRACE(battle_mode_name(mode));
+    const StrengthProfile e = strength_profile(ComputerStrength::Easy, mode),
+                          m = strength_profile(ComputerStrength::Medium, mode),
+                          h = strength_profile(ComputerStrength::Hard, mode);
+    EXPECT_LT(e.offsets, m.offsets);
+    EXPECT_LT(m.offsets, h.offsets);
+    EXPECT_LT(e.look_ahead, m.look_ahead);
+    EXPECT_LT(m.look_ahead, h.look_ahead);
+    EXPECT_GT(e.aim_error, m.aim_error);
+    EXPECT_GT(m.aim_error, h.aim_error);
+    EXPECT_GT(e.impatience, m.impatience);
+  }
+  // In survival the careful ones pay for height and so build wide.
+  for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
+    EXPECT_LT(strength_profile(s, BattleMode::Survival).height_weight, 0.0) << strength_name(s);
+  }
 }
 
 // Whole games on the battle rules, headless: the computer drops only through the
 // rules, within the drop time, and a seed replays a game exactly.
 TEST(ComputerMatch, HardAloneWinsAShortRaceAndASeedReplaysIt) {
   ComputerMatchSettings s;
-  s.strength = ComputerStrength::Hard;
+  s.player = ComputerStrength::Hard;
   s.target_height = 6.0;
   s.max_seconds = 120.0;
   s.seed = 11;
@@ -168,7 +182,7 @@ TEST(ComputerMatch, HardAloneWinsAShortRaceAndASeedReplaysIt) {
   EXPECT_LE(a.first.pieces_lost, 1);
   // Each piece is held for the strength's look at least, and none waits for the automatic drop.
   const double per_piece = (a.seconds - RACE_HOLD_TIME) / a.first.pieces;
-  EXPECT_GE(per_piece, strength_profile(ComputerStrength::Hard).piece_seconds - 0.1);
+  EXPECT_GE(per_piece, strength_profile(ComputerStrength::Hard, BattleMode::Race).piece_seconds - 0.1);
   EXPECT_LT(per_piece, DEFAULT_DROP_SECONDS);
   const ComputerMatchResult b = play_computer_match(s);
   EXPECT_EQ(a.first.pieces, b.first.pieces);
@@ -176,9 +190,41 @@ TEST(ComputerMatch, HardAloneWinsAShortRaceAndASeedReplaysIt) {
   EXPECT_EQ(a.first.max_height, b.first.max_height);
 }
 
+// The strengths alone on a few fixed games: Schwer gets to a race's target
+// first, then Mittel, then Leicht; Schwer never wins before the first automatic
+// drop and Leicht never stacks its way there within 25 s, as a new player could
+// not. Game time, not wall time: the match runs on the game's own clock.
+TEST(ComputerMatch, StrengthsReachTheRaceTargetInTheirOrderAndNoneTooSoon) {
+  constexpr double cap = 120.0;  // s of game time; not reached by then counts as this
+  auto to_target = [&](ComputerStrength strength, std::uint64_t seed) {
+    ComputerMatchSettings s;
+    s.player = strength;
+    s.seed = seed;
+    s.max_seconds = cap;
+    return play_computer_match(s);
+  };
+  double total[3] = {0.0, 0.0, 0.0};
+  for (std::uint64_t seed : {1u, 3u}) {
+    SCOPED_TRACE(seed);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const ComputerMatchResult r = to_target(COMPUTER_STRENGTHS[i], seed);
+      total[i] += r.first.target_seconds.value_or(cap);
+      if (COMPUTER_STRENGTHS[i] == ComputerStrength::Easy) {
+        EXPECT_GT(r.first.target_seconds.value_or(cap), 25.0);
+      }
+      if (COMPUTER_STRENGTHS[i] == ComputerStrength::Hard) {
+        EXPECT_TRUE(r.first.won);
+        EXPECT_GT(r.seconds, DEFAULT_DROP_SECONDS);
+      }
+    }
+  }
+  EXPECT_LT(total[2], total[1]);
+  EXPECT_LT(total[1], total[0]);
+}
+
 TEST(ComputerMatch, EasyAimsDifferentlyWithAnotherSeedButTheSameWithTheSame) {
   ComputerMatchSettings s;
-  s.strength = ComputerStrength::Easy;
+  s.player = ComputerStrength::Easy;
   s.opponent = ComputerStrength::Easy;
   s.target_height = 8.0;
   s.max_seconds = 60.0;
