@@ -9,6 +9,7 @@
 #include "audio/sound_manager.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/termination.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
@@ -32,12 +33,17 @@ void set_media_hints() {
       {"SDL_VIDEO_WAYLAND_PREFER_LIBDECOR", "1"},
   };
   for (const auto& hint : HINTS) SDL_setenv(hint[0], hint[1], 0);
+  // SIGTERM and SIGINT are ours (core/termination.h): SDL's handlers would turn
+  // them into a plain quit, which only the frame runner's guess tells apart
+  // from the close button.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 // The loop of screens: main menu, solo mode or battles, back to the main menu,
 // until "EXIT".
 void run_screens(Canvas& screen, MainMenu& menu) {
-  for (;;) {
+  // A termination request ends the loop once the screens have stepped back.
+  while (!termination::requested()) {
     const MenuResult result = menu.run();
     switch (result.action) {
       case MenuAction::Exit:
@@ -71,6 +77,8 @@ void start_logging() {
 }
 
 int run_application() {
+  // From here on SIGTERM and SIGINT end the game cleanly from any screen.
+  termination::install_signal_handlers();
   // The process-wide parts, in their order: the database chooses its backend,
   // then the sound manager opens the mixer and synthesizes its effects.
   (void)db();
