@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/termination.h"
 #include "data/database.h"
+#include "display/display_loss.h"
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "game/battle_loop.h"
@@ -61,6 +62,17 @@ void run_screens(Canvas& screen, MainMenu& menu) {
   }
 }
 
+// What a lost display still lets the game do before it ends (display/display_loss.h).
+void last_words_before_the_window() {
+  log_line("Die Verbindung zum Bildschirm ist verloren; das Spiel endet.");
+  close_log();
+}
+
+void last_words() {
+  display_mgr().abandon_display();
+  last_words_before_the_window();
+}
+
 void shut_down_media() {
   sound_mgr().shutdown();
   display_mgr().close_display();
@@ -90,6 +102,10 @@ int run_application() {
     log_line(std::string("SDL konnte nicht gestartet werden: ") + SDL_GetError());
     return 1;
   }
+  // A display server that goes away ends the game at once, saving what it can;
+  // from the moment the display is open, as the window may be slow to come.
+  (void)install_display_loss_handler();
+  set_display_loss_last_words(last_words_before_the_window);
   // Sound is optional: the game runs silent without an audio device.
   SDL_InitSubSystem(SDL_INIT_AUDIO);
   IMG_Init(IMG_INIT_PNG);
@@ -102,6 +118,7 @@ int run_application() {
     return 1;
   }
   set_window_decorations();
+  set_display_loss_last_words(last_words);
   frames::install_fullscreen_filter([] {
     display_mgr().toggle_fullscreen();
     set_window_decorations();
@@ -113,8 +130,13 @@ int run_application() {
     frames::use_game_controllers(&controllers);
     Canvas screen(renderer);
     MainMenu menu(screen);
+    set_display_loss_last_words([&menu] {
+      menu.cleanup_server();  // the room unregistered
+      last_words();
+    });
     // Closing the window in the sign-in dialog ends the program here.
     if (menu.start_session()) run_screens(screen, menu);
+    set_display_loss_last_words(last_words);
     frames::use_game_controllers(nullptr);
   }
   frames::remove_fullscreen_filter();

@@ -61,3 +61,62 @@ TEST(Termination, SignalWhileHostingEndsTheGameAndUnregistersTheRoom) {
     EXPECT_EQ(rooms_in(dir.file("wimzel_towers.db")), "0\n");
   }
 }
+
+// The display server going away under the game (a logout; here a private Xvfb
+// killed or shut down): the game ends within seconds instead of spinning in its
+// window's teardown, and a room it hosted is unregistered on the way out.
+TEST(Termination, LostDisplayEndsTheGameWithinSeconds) {
+  if (!program_on_path("Xvfb") || !program_on_path("xdotool")) GTEST_SKIP() << "Xvfb oder xdotool fehlt";
+  struct Case {
+    const char* what;
+    int server_signal;
+    bool hosting;  // wt-screens hosting a room, else the game's sign-in dialog
+  };
+  for (const Case& c : {Case{"killed while hosting", SIGKILL, true}, Case{"shut down at sign-in", SIGTERM, false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // Xvfb picks a free display number and writes it to its standard output.
+    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x860x24", "-nolisten", "tcp"}, {},
+                      dir.file("xvfb.txt"));
+    ASSERT_TRUE(xvfb.started());
+    std::string display;
+    ASSERT_TRUE(eventually(
+        [&] {
+          std::ifstream in(dir.file("xvfb.txt"));
+          return static_cast<bool>(in >> display);
+        },
+        std::chrono::seconds(20)));
+    display = ":" + display;
+
+    const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", "DB_HOST=",
+                                       "HOME=" + dir.file("home")};
+    std::vector<std::string> argv;
+    if (c.hosting) {
+      argv = {screens_copy_in(dir), "host"};
+    } else {
+      fs::copy_file(WT_GAME_BINARY, dir.file("wimzel-towers"));
+      argv = {dir.file("wimzel-towers")};
+    }
+    ChildProcess game(argv, env, dir.file("out.txt"));
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(eventually(
+        [&] {
+          return run_with_env({"DISPLAY=" + display}, {"xdotool", "search", "--name", "Wimzel Towers"},
+                              std::chrono::seconds(5))
+              .ok();
+        },
+        std::chrono::seconds(60)))
+        << read_file(dir.file("out.txt"));
+    if (c.hosting) {
+      ASSERT_TRUE(host_a_room(game, dir)) << read_file(dir.file("out.txt"));
+    }
+
+    xvfb.signal(c.server_signal);
+    ASSERT_TRUE(xvfb.wait(std::chrono::seconds(10)));
+    const auto end = game.wait(GAME_ENDS);
+    ASSERT_TRUE(end && end->exited) << describe(end) << "\n" << read_file(dir.file("out.txt"));
+    if (c.hosting) {
+      EXPECT_EQ(rooms_in(dir.file("wimzel_towers.db")), "0\n");
+    }
+  }
+}
