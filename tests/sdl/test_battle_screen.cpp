@@ -35,11 +35,7 @@ class BattleScreenTest : public WindowTest<1280, 860> {
   void SetUp() override {
     WindowTest::SetUp();
     frames::set_frame_cap(false);
-    ServerSettings s;
-    s.host = "127.0.0.1";
-    s.port = 0;
-    s.discovery_port = 0;
-    server = std::make_unique<WimzelServer>(s);
+    server = std::make_unique<WimzelServer>(test::loopback_server_settings());
     ASSERT_TRUE(server->start().ok);
     ASSERT_TRUE(own.connect("127.0.0.1", server->port(), "Anna"));
     ASSERT_TRUE(opponent.connect("127.0.0.1", server->port(), "Bert"));

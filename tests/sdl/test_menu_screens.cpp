@@ -15,6 +15,7 @@
 #include "net/server.h"
 #include "render/frame_runner.h"
 #include "support/half_open.h"
+#include "support/net_scenes.h"
 #include "support/sdl_window.h"
 #include "support/temp_dir.h"
 #include "ui/focus.h"
@@ -382,11 +383,7 @@ class WaitingRoomTest : public MenuScreens {
 
   void SetUp() override {
     MenuScreens::SetUp();
-    ServerSettings s;
-    s.host = "127.0.0.1";
-    s.port = 0;
-    s.discovery_port = 0;
-    server = std::make_unique<WimzelServer>(s);
+    server = std::make_unique<WimzelServer>(test::loopback_server_settings());
     ASSERT_TRUE(server->start().ok);
   }
 
