@@ -31,14 +31,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the game binary (cmake/package_shlibdeps.cmake). Only without dpkg-shlibdeps does
 # the list below, by Debian 12 package names, stand in for it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-# Faces for what DejaVu Sans lacks: emoji in colour and most scripts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, fonts-noto-core")
 set(CPACK_WT_FALLBACK_DEPENDS
   "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, \
 libsqlite3-0, libssl3, libmariadb3, libfontconfig1")
-# Clipboard tools, desktop notifications, the administrator prompt of the uninstall
-# action and the desktop's scale setting.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xclip | xsel | wl-clipboard, libnotify-bin, pkexec")
+# Faces for what DejaVu Sans lacks (emoji in colour, most scripts), the clipboard
+# tools, desktop notifications and the administrator prompt of the uninstall action.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "fonts-noto-color-emoji, fonts-noto-core, xclip | xsel | wl-clipboard, libnotify-bin, pkexec")
+# The desktop's scale setting.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "x11-xserver-utils")
 # CPack's own scan (CPACK_DEBIAN_PACKAGE_SHLIBDEPS) runs `file` on each of the
 # thousands of icon files and takes minutes; the game binary is the one file that

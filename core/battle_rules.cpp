@@ -132,9 +132,13 @@ void BattleRules::check_opponent(const std::optional<StateUpdate>& opponent) {
 }
 
 void BattleRules::handle(const BattleMessage& message) {
-  if (std::holds_alternative<OpponentDisconnected>(message)) {
-    events_.texts.push_back({"Gegner hat das Spiel verlassen!", double(BASEPLATE_X), 200.0, DANGER_COLOR, 24});
-    // Also after the end: the result turns into a win (a record already written stays).
+  if (!std::holds_alternative<RoundOver>(message)) {
+    // The opponent left, or the connection to it is gone: a battle that can no
+    // longer end fairly is won. Also after the end: the result turns into a win
+    // (a record already written stays).
+    const bool lost = std::holds_alternative<ConnectionLost>(message);
+    events_.texts.push_back({lost ? "Verbindung zum Gegner verloren!" : "Gegner hat das Spiel verlassen!",
+                             double(BASEPLATE_X), 200.0, DANGER_COLOR, 24});
     finish(true, SOUND_BLING);
     return;
   }

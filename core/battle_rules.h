@@ -57,9 +57,13 @@ struct RoundOver {
 };
 
 struct OpponentDisconnected {};
+// Not a message: the screen's own word that the connection to the match server
+// ended by itself (the host's game closed or crashed, the network cut). It
+// counts as the opponent leaving.
+struct ConnectionLost {};
 
 // The messages a battle handles; the screen drops every other type.
-using BattleMessage = std::variant<OpponentDisconnected, RoundOver>;
+using BattleMessage = std::variant<OpponentDisconnected, RoundOver, ConnectionLost>;
 
 // For record_multiplayer_match(player1, player2, winner, player1_height, player2_height).
 struct MatchRecord {
@@ -82,7 +86,8 @@ struct BattleRules {
   explicit BattleRules(BattleSettings settings, PieceGenerator generator = uniform_piece_generator());
 
   // opponent: the opponent's last state update (none before the first);
-  // messages: this frame's "OPPONENT_DISCONNECTED" and "ROUND_OVER", oldest first.
+  // messages: this frame's "OPPONENT_DISCONNECTED" and "ROUND_OVER", oldest
+  // first, then ConnectionLost once when the connection ended.
   void begin_frame(Tower& tower, HeldKeys held, const std::optional<StateUpdate>& opponent,
                    std::span<const BattleMessage> messages);
   void nudge(int direction);

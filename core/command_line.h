@@ -16,7 +16,7 @@ struct CommandLineResult {
   bool to_stderr = false;
 };
 
-// args without the program name; version is the build's version ("0.1.0").
+// args without the program name; version is the build's version ("2.0.0").
 CommandLineResult parse_command_line(std::span<const std::string_view> args, std::string_view version);
 
 }  // namespace wt

@@ -294,6 +294,12 @@ void DisplayManager::close_display() {
   window_.reset();
 }
 
+void DisplayManager::abandon_display() {
+  if (window_dirty_) save_settings();
+  (void)renderer_.release();
+  (void)window_.release();
+}
+
 void DisplayManager::remember_window_position() {
   if (!window_ || is_fullscreen) return;
   // Wayland gives windows no position a program can read or set.

@@ -147,6 +147,10 @@ class DisplayManager {
   // (not on Wayland), then destroys renderer and window (before SDL_Quit; all
   // textures die with them).
   void close_display();
+  // The display server is gone: writes what waits to be written without asking
+  // the window anything, and forgets renderer and window without destroying
+  // them (their teardown would talk to the dead connection).
+  void abandon_display();
 
   SDL_Window* window() const { return window_.get(); }
   SDL_Renderer* renderer() const { return renderer_.get(); }

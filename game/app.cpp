@@ -9,7 +9,9 @@
 #include "audio/sound_manager.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/termination.h"
 #include "data/database.h"
+#include "display/display_loss.h"
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "game/battle_loop.h"
@@ -32,12 +34,17 @@ void set_media_hints() {
       {"SDL_VIDEO_WAYLAND_PREFER_LIBDECOR", "1"},
   };
   for (const auto& hint : HINTS) SDL_setenv(hint[0], hint[1], 0);
+  // SIGTERM and SIGINT are ours (core/termination.h): SDL's handlers would turn
+  // them into a plain quit, which only the frame runner's guess tells apart
+  // from the close button.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 // The loop of screens: main menu, solo mode or battles, back to the main menu,
 // until "EXIT".
 void run_screens(Canvas& screen, MainMenu& menu) {
-  for (;;) {
+  // A termination request ends the loop once the screens have stepped back.
+  while (!termination::requested()) {
     const MenuResult result = menu.run();
     switch (result.action) {
       case MenuAction::Exit:
@@ -53,6 +60,17 @@ void run_screens(Canvas& screen, MainMenu& menu) {
         break;
     }
   }
+}
+
+// What a lost display still lets the game do before it ends (display/display_loss.h).
+void last_words_before_the_window() {
+  log_line("Die Verbindung zum Bildschirm ist verloren; das Spiel endet.");
+  close_log();
+}
+
+void last_words() {
+  display_mgr().abandon_display();
+  last_words_before_the_window();
 }
 
 void shut_down_media() {
@@ -71,6 +89,8 @@ void start_logging() {
 }
 
 int run_application() {
+  // From here on SIGTERM and SIGINT end the game cleanly from any screen.
+  termination::install_signal_handlers();
   // The process-wide parts, in their order: the database chooses its backend,
   // then the sound manager opens the mixer and synthesizes its effects.
   (void)db();
@@ -82,6 +102,10 @@ int run_application() {
     log_line(std::string("SDL konnte nicht gestartet werden: ") + SDL_GetError());
     return 1;
   }
+  // A display server that goes away ends the game at once, saving what it can;
+  // from the moment the display is open, as the window may be slow to come.
+  (void)install_display_loss_handler();
+  set_display_loss_last_words(last_words_before_the_window);
   // Sound is optional: the game runs silent without an audio device.
   SDL_InitSubSystem(SDL_INIT_AUDIO);
   IMG_Init(IMG_INIT_PNG);
@@ -94,6 +118,7 @@ int run_application() {
     return 1;
   }
   set_window_decorations();
+  set_display_loss_last_words(last_words);
   frames::install_fullscreen_filter([] {
     display_mgr().toggle_fullscreen();
     set_window_decorations();
@@ -105,8 +130,13 @@ int run_application() {
     frames::use_game_controllers(&controllers);
     Canvas screen(renderer);
     MainMenu menu(screen);
+    set_display_loss_last_words([&menu] {
+      menu.cleanup_server();  // the room unregistered
+      last_words();
+    });
     // Closing the window in the sign-in dialog ends the program here.
     if (menu.start_session()) run_screens(screen, menu);
+    set_display_loss_last_words(last_words);
     frames::use_game_controllers(nullptr);
   }
   frames::remove_fullscreen_filter();

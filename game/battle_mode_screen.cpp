@@ -70,7 +70,7 @@ class MultiplayerBattle::Screen {
     sound_mgr().update_music();
     engine_.step(FRAME_DT);
     read_opponent();
-    rules_.begin_frame(tower_, keys_.held(), opponent_, battle_messages(client_.get_messages()));
+    rules_.begin_frame(tower_, keys_.held(), opponent_, take_messages());
     for (const SDL_Event& e : frames::poll_events()) {
       if (auto exit = handle(e)) {
         leave(*exit);
@@ -89,6 +89,19 @@ class MultiplayerBattle::Screen {
   const BattleRules& rules() const { return rules_; }
 
  private:
+  // This frame's battle messages; when the connection has ended by itself, all
+  // it brought before its end and then the loss, once, with the socket closed.
+  std::vector<BattleMessage> take_messages() {
+    const bool lost = !connection_lost_ && client_.connection_lost();  // before taking: nothing can follow it
+    std::vector<BattleMessage> messages = battle_messages(client_.get_messages());
+    if (lost) {
+      connection_lost_ = true;
+      messages.emplace_back(ConnectionLost{});
+      client_.disconnect();
+    }
+    return messages;
+  }
+
   void read_opponent() {
     std::optional<TowerSnapshot> snapshot = client_.opponent_snapshot();
     if (!snapshot) {
@@ -239,6 +252,7 @@ class MultiplayerBattle::Screen {
   std::string own_label_;
   std::string opponent_label_;
   HeldKeyTracker keys_;
+  bool connection_lost_ = false;
   std::optional<StateUpdate> opponent_;
   std::optional<OpponentSnapshot> scene_opponent_;
 };

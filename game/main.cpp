@@ -6,13 +6,14 @@
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/version.h"
 #include "data/database.h"
 #include "game/app.h"
 
 int main(int argc, char** argv) {
   // --help and --version end here: no window, nothing written.
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  const wt::CommandLineResult command = wt::parse_command_line(args, WT_VERSION);
+  const wt::CommandLineResult command = wt::parse_command_line(args, wt::game_version());
   if (!command.run_game) {
     std::fputs(command.text.c_str(), command.to_stderr ? stderr : stdout);
     return command.exit_code;

@@ -129,7 +129,7 @@ bool NetworkClient::send_line(std::string_view line) {
   std::lock_guard guard(send_mutex_);
   if (!connected_ || !sock_.valid()) return false;
   if (sock_.send_all(line, SEND_TIMEOUT)) return true;
-  connected_ = false;
+  if (connected_.exchange(false)) lost_ = true;
   sock_.shutdown();  // a half-written line spoils the stream: end it
   return false;
 }
@@ -204,7 +204,9 @@ void NetworkClient::_receive_loop() {
     if (got.bytes <= 0) break;
     if (!framer.feed_lines(std::string_view(buffer, static_cast<std::size_t>(got.bytes)), take)) break;
   }
-  connected_ = false;
+  // Still connected here means the end came from the other side (or the wire),
+  // not from disconnect(); every line before it is in the inbox by now.
+  if (connected_.exchange(false)) lost_ = true;
   std::lock_guard guard(lock_);
   arrived_.notify_all();
 }

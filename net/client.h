@@ -79,6 +79,10 @@ class NetworkClient {
   void disconnect();
 
   bool connected() const { return connected_; }
+  // The connection ended by itself: the server closed it or went away, or a
+  // send failed. False while connected and after this side's own disconnect().
+  // Whoever notices it calls disconnect(), which closes the socket.
+  bool connection_lost() const { return lost_; }
   ClientMirror mirror() const;
   int player_id() const { return mirror().player_id; }
   // The newest STATE_UPDATE as received (a copy), and its checked form. Parses
@@ -101,6 +105,7 @@ class NetworkClient {
   void _queue(Message message, std::size_t bytes, bool snapshot = false);
 
   std::atomic<bool> connected_{false};
+  std::atomic<bool> lost_{false};
   bool used_ = false;
   Socket sock_;
   std::thread receiver_;

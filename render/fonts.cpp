@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <vector>
 #include <mutex>
@@ -96,9 +97,14 @@ constexpr const char* WINDOWS_FALLBACK_FILES[] = {
     "Nirmala.ttf",  "ebrima.ttf",   "gadugi.ttf",  "mmrtext.ttf", "himalaya.ttf", "taile.ttf", "simsun.ttc",
     "arialuni.ttf", "DejaVuSans.ttf"};
 
-std::optional<FaceFile> system_fallback(char32_t code) {
+// The one colour face among them.
+constexpr std::string_view WINDOWS_COLOUR_FILE = "seguiemj.ttf";
+
+std::optional<FaceFile> system_fallback(char32_t code, bool colour_only) {
   for (const auto& folder : windows_font_folders()) {
     for (const char* name : WINDOWS_FALLBACK_FILES) {
+      const bool colour = name == WINDOWS_COLOUR_FILE;
+      if (colour_only && !colour) continue;
       const auto file = folder / name;
       std::error_code ec;
       if (!std::filesystem::is_regular_file(file, ec)) continue;
@@ -107,7 +113,7 @@ std::optional<FaceFile> system_fallback(char32_t code) {
       if (probe == nullptr) continue;
       const bool has = TTF_GlyphIsProvided32(probe, code) != 0;
       TTF_CloseFont(probe);
-      if (has) return FaceFile{path, 0};
+      if (has) return FaceFile{path, 0, colour};
     }
   }
   return std::nullopt;
@@ -156,12 +162,15 @@ bool emoji_like(char32_t code) {
   return (code >= 0x1F000 && code <= 0x1FAFF) || (code >= 0x2600 && code <= 0x27BF);
 }
 
-std::optional<FaceFile> system_fallback(char32_t code) {
+std::optional<FaceFile> system_fallback(char32_t code, bool colour_only) {
   if (!FcInit()) return std::nullopt;
   // Emoji ask for a colour face first; fontconfig ranks colour above coverage,
-  // so every answer is checked for the character itself.
+  // so every answer is checked for the character itself (and, for the colour
+  // question, for colour: without a colour face that has it, fontconfig offers
+  // a black-and-white one).
   for (const bool colour : {true, false}) {
-    if (colour && !emoji_like(code)) continue;
+    if (colour && !emoji_like(code) && !colour_only) continue;
+    if (!colour && colour_only) break;
     FcPatternPtr pattern(FcPatternCreate());
     FcCharSetPtr wanted(FcCharSetCreate());
     if (!pattern || !wanted || !FcCharSetAddChar(wanted.get(), code)) return std::nullopt;
@@ -180,8 +189,11 @@ std::optional<FaceFile> system_fallback(char32_t code) {
         FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
       continue;
     }
+    FcBool is_colour = FcFalse;
+    FcPatternGetBool(match.get(), FC_COLOR, 0, &is_colour);
+    if (colour_only && is_colour != FcTrue) return std::nullopt;
     FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
-    return FaceFile{reinterpret_cast<const char*>(file), index};
+    return FaceFile{reinterpret_cast<const char*>(file), index, is_colour == FcTrue};
   }
   return std::nullopt;
 }
@@ -211,16 +223,57 @@ bool joins_previous(char32_t code) {
 // Enough for every character of a long session; past it the memory starts over.
 constexpr std::size_t MAX_REMEMBERED_CHARACTERS = 4096;
 
+// Characters drawn as emoji unless a text presentation selector (U+FE0E)
+// follows them: the Emoji_Presentation property of Unicode 15.0's emoji data.
+struct CodeRange {
+  char32_t first, last;
+};
+constexpr CodeRange EMOJI_PRESENTATION[] = {
+    {0x231A, 0x231B},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},
+    {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
+    {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},   {0x26D4, 0x26D4},
+    {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},   {0x26FA, 0x26FA},   {0x26FD, 0x26FD},
+    {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},   {0x274C, 0x274C},   {0x274E, 0x274E},
+    {0x2753, 0x2755},   {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},
+    {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF},
+    {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F1E6, 0x1F1FF}, {0x1F201, 0x1F201}, {0x1F21A, 0x1F21A},
+    {0x1F22F, 0x1F22F}, {0x1F232, 0x1F236}, {0x1F238, 0x1F23A}, {0x1F250, 0x1F251}, {0x1F300, 0x1F320},
+    {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA}, {0x1F3CF, 0x1F3D3},
+    {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440}, {0x1F442, 0x1F4FC},
+    {0x1F4FF, 0x1F53D}, {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596},
+    {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC}, {0x1F6D0, 0x1F6D2},
+    {0x1F6D5, 0x1F6D7}, {0x1F6DC, 0x1F6DF}, {0x1F6EB, 0x1F6EC}, {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7EB},
+    {0x1F7F0, 0x1F7F0}, {0x1F90C, 0x1F93A}, {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FA7C},
+    {0x1FA80, 0x1FA88}, {0x1FA90, 0x1FABD}, {0x1FABF, 0x1FAC5}, {0x1FACE, 0x1FADB}, {0x1FAE0, 0x1FAE8},
+    {0x1FAF0, 0x1FAF8},
+};
+
+constexpr char32_t TEXT_SELECTOR = 0xFE0E;
+constexpr char32_t EMOJI_SELECTOR = 0xFE0F;
+
+bool has_emoji_presentation(char32_t code) {
+  const auto* end = std::end(EMOJI_PRESENTATION);
+  const auto* it = std::upper_bound(std::begin(EMOJI_PRESENTATION), end, code,
+                                    [](char32_t c, const CodeRange& r) { return c < r.first; });
+  return it != std::begin(EMOJI_PRESENTATION) && code <= std::prev(it)->last;
+}
+
 }  // namespace
 
-std::optional<FaceFile> find_fallback_face(char32_t code) {
+bool shows_as_emoji(char32_t code, char32_t next) {
+  if (next == EMOJI_SELECTOR) return true;
+  return next != TEXT_SELECTOR && has_emoji_presentation(code);
+}
+
+std::optional<FaceFile> find_fallback_face(char32_t code, bool colour_only) {
   static std::mutex mutex;
-  static std::map<char32_t, std::optional<FaceFile>> cache;
+  static std::map<std::pair<char32_t, bool>, std::optional<FaceFile>> cache;
   std::lock_guard lock(mutex);
-  if (auto it = cache.find(code); it != cache.end()) return it->second;
+  const auto key = std::make_pair(code, colour_only);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() >= MAX_REMEMBERED_CHARACTERS) cache.clear();
   if (!ttf_ready()) return std::nullopt;
-  return cache.emplace(code, system_fallback(code)).first->second;
+  return cache.emplace(key, system_fallback(code, colour_only)).first->second;
 }
 
 // The fallback faces of one font, opened at its size as characters need them;
@@ -236,22 +289,25 @@ class FallbackFaces {
     }
   }
 
-  // A face with the character, or null when none is installed.
-  TTF_Font* face_for(char32_t code) {
+  // A face with the character, or null when none is installed. colour_only:
+  // only a colour face counts (an emoji), even where a face already open has
+  // the character in black and white.
+  TTF_Font* face_for(char32_t code, bool colour_only = false) {
     std::lock_guard lock(mutex_);
-    if (auto it = by_char_.find(code); it != by_char_.end()) return it->second;
+    const auto key = std::make_pair(code, colour_only);
+    if (auto it = by_char_.find(key); it != by_char_.end()) return it->second;
     if (by_char_.size() >= MAX_REMEMBERED_CHARACTERS) by_char_.clear();
     TTF_Font* found = nullptr;
     for (const auto& f : faces_) {
-      if (TTF_GlyphIsProvided32(f.font, code) != 0) {
+      if ((f.file.colour || !colour_only) && TTF_GlyphIsProvided32(f.font, code) != 0) {
         found = f.font;
         break;
       }
     }
     if (found == nullptr) {
-      if (const auto file = find_fallback_face(code)) found = open(*file, code);
+      if (const auto file = find_fallback_face(code, colour_only)) found = open(*file, code);
     }
-    by_char_.emplace(code, found);
+    by_char_.emplace(key, found);
     return found;
   }
 
@@ -276,7 +332,7 @@ class FallbackFaces {
   int size_pt_;
   bool bold_;
   std::vector<Open> faces_;
-  std::map<char32_t, TTF_Font*> by_char_;
+  std::map<std::pair<char32_t, bool>, TTF_Font*> by_char_;
 };
 
 std::optional<std::string> find_font_file(std::string_view family, bool bold) {
@@ -345,16 +401,24 @@ TextLayout Font::layout(std::string_view text) const {
   if (ascii || !fallbacks_) {
     pieces.emplace_back(own, std::string(text));
   } else {
-    utf8::for_each_character(text, [&](char32_t code, std::string_view bytes) {
+    std::vector<std::pair<char32_t, std::string_view>> characters;
+    utf8::for_each_character(text, [&](char32_t code, std::string_view bytes) { characters.emplace_back(code, bytes); });
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      const auto [code, bytes] = characters[i];
+      const char32_t next = i + 1 < characters.size() ? characters[i + 1].first : 0;
       TTF_Font* face = own;
       if (!pieces.empty() && joins_previous(code)) {
         face = pieces.back().first;
+      } else if (TTF_Font* colour = shows_as_emoji(code, next) ? fallbacks_->face_for(code, true) : nullptr) {
+        // An emoji comes in colour whenever a colour face has it, even where
+        // the game's face or a face opened earlier draws it in black and white.
+        face = colour;
       } else if (code >= 0x80 && TTF_GlyphIsProvided32(own, code) == 0) {
         if (TTF_Font* other = fallbacks_->face_for(code)) face = other;
       }
       if (pieces.empty() || pieces.back().first != face) pieces.emplace_back(face, std::string());
       pieces.back().second.append(bytes);
-    });
+    }
   }
   const int line_h = TTF_FontHeight(own);
   const int ascent = TTF_FontAscent(own);

@@ -59,11 +59,19 @@ struct TextLayout {
 // The installed face with the character, for characters the game's faces lack:
 // asked of fontconfig (a colour face first for emoji), or on Windows looked up
 // among its fonts. Remembered for the run; nullopt when no face has it.
+// colour_only: a colour face or nothing.
 struct FaceFile {
   std::string file;
-  int index = 0;  // the face within a collection file
+  int index = 0;        // the face within a collection file
+  bool colour = false;  // colour glyphs (emoji)
 };
-std::optional<FaceFile> find_fallback_face(char32_t code);
+std::optional<FaceFile> find_fallback_face(char32_t code, bool colour_only = false);
+
+// Whether the character, followed by `next` (0 at the end), is drawn as an
+// emoji: its default presentation is emoji and no text selector (U+FE0E)
+// follows, or an emoji selector (U+FE0F) follows. Such characters come from a
+// colour face whenever one has them.
+bool shows_as_emoji(char32_t code, char32_t next);
 
 class FallbackFaces;
 

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/termination.h"
 #include "display/game_controllers.h"
 
 namespace wt::frames {
@@ -23,6 +24,7 @@ struct RunnerState {
   std::uint64_t script_frame = 0;
   std::function<void(Canvas&, std::uint64_t)> hook;
   GameControllers* controllers = nullptr;
+  bool window_closing = false;  // a window close came; the quit after it is the player's
 };
 
 RunnerState& runner_state() {
@@ -63,6 +65,26 @@ void push_due_script_events() {
   ++s.script_frame;
 }
 
+// The window's close button sends a window close and then the quit; a quit
+// alone comes from the system (the session ends, or SDL's own signal handlers
+// where ours are not installed) and asks the whole program to end.
+void note_quit_source(const SDL_Event& e) {
+  RunnerState& s = state();
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+    s.window_closing = true;
+  } else if (e.type == SDL_QUIT) {
+    if (!s.window_closing) termination::request();
+    s.window_closing = false;
+  }
+}
+
+SDL_Event quit_event() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  e.quit.timestamp = SDL_GetTicks();
+  return e;
+}
+
 void wait_for_frame_slot() {
   RunnerState& s = runner_state();
   const double now = static_cast<double>(clock::ticks_ms());
@@ -98,6 +120,7 @@ std::vector<SDL_Event> poll_events() {
   std::vector<SDL_Event> events;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    note_quit_source(e);
     events.push_back(e);
     // A stick motion is followed by the D-pad presses it stands for.
     if (runner_state().controllers != nullptr) {
@@ -109,6 +132,9 @@ std::vector<SDL_Event> poll_events() {
       if (is_fullscreen_switch(ev)) runner_state().fullscreen_toggle();
     }
   }
+  // Ending the program: every screen sees a window close, alone, at every poll,
+  // until all of them have stepped back to the program's end.
+  if (termination::requested()) return {quit_event()};
   return events;
 }
 
@@ -166,6 +192,11 @@ ScriptedInput& ScriptedInput::mouse_move(std::uint64_t frame, int x, int y) {
 }
 
 ScriptedInput& ScriptedInput::quit(std::uint64_t frame) {
+  // As the close button sends it: the window's close, then the quit.
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  at(frame, close);
   SDL_Event e{};
   e.type = SDL_QUIT;
   return at(frame, e);

@@ -40,6 +40,10 @@ void remove_fullscreen_filter();
 // switched fullscreen stay in the list (a left-stick motion is followed by the
 // D-pad events it stands for, see use_game_controllers). Scripted events due at this frame are
 // pushed into SDL's queue first, so they travel the same way as real input.
+// Once the program is asked to end (core/termination.h; a quit without a window
+// close before it is such a request too), every poll returns one quit event and
+// nothing else, so each screen steps back until the program ends. Screens take a
+// quit as the window's close and leave without asking.
 std::vector<SDL_Event> poll_events();
 
 // The gamepads of the running program: every later poll_events() lets them
@@ -67,7 +71,7 @@ class ScriptedInput {
   ScriptedInput& text(std::uint64_t frame, const std::string& utf8);  // one SDL_TEXTINPUT
   ScriptedInput& click(std::uint64_t frame, int x, int y);            // left press + release
   ScriptedInput& mouse_move(std::uint64_t frame, int x, int y);
-  ScriptedInput& quit(std::uint64_t frame);                           // window close
+  ScriptedInput& quit(std::uint64_t frame);  // the window's close button (close, then quit)
 
   struct Entry {
     std::uint64_t frame;

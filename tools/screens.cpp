@@ -34,6 +34,10 @@
 //                               a solo game at 1024 x 600 with 200 % (on a
 //                               pretended 1920 x 1080 desktop, so the window
 //                               presets are not held to the dummy driver's)
+//   wt-screens host             registers "Gastgeber", opens a room from the
+//                               lobby and waits in it at the real frame rate
+//                               until something else ends the program (a
+//                               signal; the script gives up after some minutes)
 //
 // The game keeps its data beside the executable when that folder is writable,
 // so run a copy in a fresh folder for a fresh database (tools/screenshots.sh).
@@ -400,6 +404,16 @@ void gamepad_steps(Driver& d) {
   d.must_end_by_itself(300);
 }
 
+void host_steps(Driver& d) {
+  sign_in_steps(d, "Gastgeber", "geheim1", /*registering=*/true);
+  menu_click(d, 10, MULTI);
+  d.after(5, [](Canvas& c, auto& in) {
+    frames::set_frame_cap(true);  // waiting costs little
+    click(in, lobby_layout(c.width(), c.height(), scale()).create);
+  });
+  d.after(15000, [](Canvas&, auto&) {});
+}
+
 // A few finished solo games of other players, so the leaderboard has rows.
 void seed_leaderboard() {
   struct Game {
@@ -417,7 +431,7 @@ void seed_leaderboard() {
 int usage() {
   std::printf(
       "usage: wt-screens shots <folder> | fit-shots <folder> | flow | settings | settings-restart | uninstall | "
-      "gamepad | first-frame\n");
+      "gamepad | first-frame | host\n");
   return 2;
 }
 
@@ -447,6 +461,8 @@ int main(int argc, char** argv) {
     // The headless window never has the input focus (see tools/virtual_pad.h).
     SDL_setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     gamepad_steps(driver);
+  } else if (args[0] == "host") {
+    host_steps(driver);
   } else if (args[0] == "first-frame") {
     driver.after(0, [](Canvas&, auto& in) { in.quit(0); });
   } else {

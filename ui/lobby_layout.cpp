@@ -76,6 +76,7 @@ WaitingRoomLayout waiting_room_layout(int window_w, int window_h, double s) {
   const int row_h = std::max(38, n(48));
   l.cancel = {x - k / 2, t + n(395), half, row_h};
   l.ready = {x + n(5), t + n(395), half, row_h};
+  l.status_y = t + n(470);
   return l;
 }
 

@@ -40,6 +40,7 @@ struct WaitingRoomLayout {
   int hint_x = 0, hint_y = 0;   // top-left of the settings hint
   SDL_Rect mode{}, target{}, drop_time{};
   SDL_Rect cancel{}, ready{};
+  int status_y = 0;  // centre of the status line under the buttons
 };
 WaitingRoomLayout waiting_room_layout(int window_w, int window_h, double ui_scale);
 

@@ -1,11 +1,13 @@
 // The main menu screen: five buttons under the title, decorative cubes, clouds.
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "audio/sound_manager.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/version.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
@@ -47,6 +49,9 @@ MenuResult MainMenu::run() {
   }
   FocusRing focus;
   std::vector<FocusItem> focusable;
+  // The build's version as major.minor ("v2.0").
+  const std::string footer = std::string(GAME_TITLE) + " v" + short_version(game_version()) +
+                             "  -  Echter 3D-Standard-Cube  -  Pastell Edition";
 
   for (;;) {
     _check_scale();
@@ -101,8 +106,7 @@ MenuResult MainMenu::run() {
     draw_main_menu_header(l, std::sin(t * 0.003) * 4.0 * l.m);
     for (PastelButton& b : buttons) b.draw(screen, font_btn);
     focus.draw(screen, focusable, l.m);
-    screen.draw_text_centered(font_small, "Wimzel Towers v2.0  -  Echter 3D-Standard-Cube  -  Pastell Edition",
-                              TEXT_MUTED, l.center_x, l.footer_y);
+    screen.draw_text_centered(font_small, footer, TEXT_MUTED, l.center_x, l.footer_y);
     effects.draw_foreground(screen);
     frames::present(screen);
   }

@@ -62,10 +62,18 @@ class WaitingRoom {
     entry_.client->send(make_ready(false));
     layout();
     if (entry_.computer_room) focus_.show(focusable(), &ready_);
-    while (entry_.client->connected()) {
+    for (;;) {
       layout();
       sound_mgr().update_music();
-      if (auto start = read_messages()) return start;
+      if (!lost_) {
+        const bool ended = !entry_.client->connected();  // asked first: all it brought is queued by then
+        if (auto start = read_messages()) return start;
+        if (ended) {
+          // A full lobby refuses with its message and closes: back at once.
+          if (refused_ || !entry_.client->connection_lost()) return leave();
+          lose_connection();
+        }
+      }
       for (const SDL_Event& raw : frames::poll_events()) {
         for (const SDL_Event& e : focus_.route(raw, focusable())) {
           if (closes(e) || (cancel_.handle_event(e))) return leave();
@@ -75,7 +83,6 @@ class WaitingRoom {
       draw();
       frames::present(menu_.screen());
     }
-    return leave();
   }
 
  private:
@@ -91,8 +98,20 @@ class WaitingRoom {
     ready_.rect = l_.ready;
   }
 
-  // In screen order; a guest's setting buttons take no events, so no focus either.
+  // The room went away by itself (the host's game closed or crashed, the
+  // network cut): the socket is closed and a hosted server stopped at once, and
+  // the room stays on screen saying so until the player leaves it.
+  void lose_connection() {
+    lost_ = true;
+    entry_.client->disconnect();
+    if (entry_.is_host) menu_.cleanup_server();
+    sound_mgr().play("boing");
+  }
+
+  // In screen order; a guest's setting buttons take no events, so no focus either
+  // (nor any button but "Abbrechen" once the connection is lost).
   std::vector<FocusItem> focusable() {
+    if (lost_) return {focus_item(cancel_)};
     std::vector<FocusItem> items;
     if (!entry_.computer_room) items.push_back(focus_item(copy_));
     if (entry_.is_host) {
@@ -112,6 +131,8 @@ class WaitingRoom {
       } else if (type == msg::LOBBY_STATE) {
         apply_lobby_state(m, lobby_);
         caption_settings();
+      } else if (type == msg::ERROR_MESSAGE) {
+        refused_ = true;
       } else if (type == msg::START_GAME) {
         MatchStart start = match_start_from(m, lobby_, entry_.is_host, entry_.client->player_id(),
                                             menu_.player_name(), entry_.room_code);
@@ -128,6 +149,7 @@ class WaitingRoom {
       layout();
       return;
     }
+    if (lost_) return;
     if (!entry_.computer_room && copy_.handle_event(e)) {
       (void)copy_to_clipboard(entry_.room_code);
       sound_mgr().play("bling");
@@ -200,7 +222,9 @@ class WaitingRoom {
     draw_slots();
     draw_settings();
     cancel_.draw(c, f.btn);
+    if (lost_) restyle(ready_, INERT_LOOK);
     ready_.draw(c, f.btn);
+    if (lost_) c.draw_text_centered(f.small, "Verbindung zum Raum verloren!", DANGER_COLOR, l_.center_x, l_.status_y);
     focus_.draw(c, focusable(), l_.c);
   }
 
@@ -263,6 +287,8 @@ class WaitingRoom {
   LobbyView lobby_;
   WaitingRoomLayout l_;
   bool own_ready_ = false;
+  bool lost_ = false;     // the connection ended by itself; only leaving is left
+  bool refused_ = false;  // the server refused this player (its "ERROR" message)
   std::uint64_t copied_until_ = 0;  // clock ms
   FocusRing focus_;
   PastelButton copy_{0, 0, 36, 36, "", "copy", PANEL_BG, BUTTON_HOVER_BG, ACCENT_COLOR, PANEL_BORDER, 8, false};

@@ -10,8 +10,12 @@
 
 namespace wt::test {
 
-// The copy of wt-screens in `dir` (made on first use, with a link to the
-// assets) runs `mode` without a remote database; `env` adds NAME=value settings.
+// The copy of wt-screens in `dir`, made on first use with a link to the assets;
+// its path.
+std::string screens_copy_in(const TempDir& dir);
+
+// The copy of wt-screens in `dir` runs `mode` without a remote database; `env`
+// adds NAME=value settings.
 ProcessResult run_screens_in(const TempDir& dir, const std::string& mode, const std::vector<std::string>& env = {});
 
 // Output of the sqlite3 tool for a query on the database file.

@@ -44,7 +44,7 @@ std::string build_deb(const TempDir& tmp) {
 
 }  // namespace
 
-// The Debian package: its declared libraries, its contents below /usr, a desktop
+// The Debian package: its declared libraries and fields, its contents below /usr, a desktop
 // entry and uninstall script made for /usr (no trace of the staging folder), and an
 // uninstall action that hands the removal to dpkg instead of deleting files itself.
 TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
@@ -60,6 +60,25 @@ TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
   }
   // The physics library is linked in (a release build); Debian's is a debug build.
   EXPECT_EQ(depends.find("libchipmunk"), std::string::npos) << depends;
+
+  // The package's other fields: the build's one version, and the faces the README
+  // promises for emoji in colour and other scripts among the recommendations.
+  const auto field = [&](const char* name) {
+    std::string value = run_process({"dpkg-deb", "--field", deb, name}).output;
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    return value;
+  };
+  EXPECT_EQ(field("Version"), WT_GAME_VERSION);
+  EXPECT_EQ(field("Package"), "wimzel-towers");
+  EXPECT_EQ(field("Section"), "games");
+  const std::string recommends = field("Recommends");
+  for (const char* recommended : {"fonts-noto-color-emoji", "fonts-noto-core", "libnotify-bin", "pkexec"}) {
+    EXPECT_TRUE(std::regex_search(recommends, std::regex(std::string("(^|, )") + recommended + "(,|$)")))
+        << recommended << " in " << recommends;
+  }
+  EXPECT_TRUE(std::regex_search(recommends, std::regex("(^|, )xclip \\| xsel \\| wl-clipboard(,|$)"))) << recommends;
+  EXPECT_EQ(field("Suggests"), "x11-xserver-utils");
+  EXPECT_EQ(depends.find("fonts-noto"), std::string::npos) << "recommended, not required: " << depends;
 
   ProcessOptions slow;
   slow.timeout = std::chrono::seconds(30);
@@ -80,6 +99,9 @@ TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
 
   const std::string root = tmp.file("root");
   ASSERT_TRUE(run_process({"dpkg-deb", "-x", deb, root}, slow).ok());
+  // The changelog's newest entry is this version.
+  const auto changelog = run_process({"zcat", root + "/usr/share/doc/wimzel-towers/changelog.gz"}, slow);
+  EXPECT_EQ(changelog.output.rfind("wimzel-towers (" WT_GAME_VERSION ") ", 0), 0u) << changelog.output;
   const auto entry = read_desktop_entry(root + "/usr/share/applications/wimzel-towers.desktop");
   EXPECT_EQ(desktop_exec_program(entry.at("Exec")), "/usr/bin/wimzel-towers");
   const std::string script = root + "/usr/share/wimzel-towers/uninstall.sh";

@@ -55,14 +55,6 @@ RoomRegistry FakeRegistry::registry() {
   return r;
 }
 
-ServerSettings loopback_server_settings() {
-  ServerSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = 0;
-  settings.discovery_port = 0;
-  return settings;
-}
-
 std::unique_ptr<RawPeer> RawPeer::connect(int port) {
   Socket socket = Socket::tcp();
   socket.set_no_delay();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/network.h"
+#include "support/net_scenes.h"  // loopback_server_settings
 
 namespace wt::test {
 
@@ -28,10 +29,6 @@ struct FakeRegistry {
   int lookups = 0;
   RoomRegistry registry();
 };
-
-// A server on 127.0.0.1 at a free port, with its discovery on a free port too,
-// so tests never meet another server on this machine.
-ServerSettings loopback_server_settings();
 
 // One end of a raw TCP connection that speaks lines directly.
 class RawPeer {

@@ -4,6 +4,7 @@
 // the player's ways out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "net/server.h"
 #include "render/frame_runner.h"
 #include "support/battle_pair.h"
+#include "support/half_open.h"
 #include "support/net_scenes.h"
 #include "support/sdl_window.h"
 #include "support/temp_dir.h"
@@ -35,11 +37,7 @@ class BattleScreenTest : public WindowTest<1280, 860> {
   void SetUp() override {
     WindowTest::SetUp();
     frames::set_frame_cap(false);
-    ServerSettings s;
-    s.host = "127.0.0.1";
-    s.port = 0;
-    s.discovery_port = 0;
-    server = std::make_unique<WimzelServer>(s);
+    server = std::make_unique<WimzelServer>(test::loopback_server_settings());
     ASSERT_TRUE(server->start().ok);
     ASSERT_TRUE(own.connect("127.0.0.1", server->port(), "Anna"));
     ASSERT_TRUE(opponent.connect("127.0.0.1", server->port(), "Bert"));
@@ -218,27 +216,35 @@ TEST_F(BattleScreenTest, AfterTheEndAFreshSpaceReturnsToTheLobby) {
   EXPECT_TRUE(opponent_receives(msg::LOBBY_STATE, std::chrono::seconds(2)));
 }
 
-// The match server going away mid-battle: the battle plays on locally to its
-// end, and its way back to the lobby finds no connection (the battle loop then
-// returns to the main menu).
-TEST_F(BattleScreenTest, AVanishedServerLeavesTheBattleToFinishLocally) {
+// The match server going away mid-battle (the host's game closed, crashed or
+// cut off): the battle ends at once as won, as when the opponent leaves, says
+// that the connection was lost, and closes its socket rather than leaving it
+// half-open; the way back to the lobby finds no connection (the battle loop
+// then returns to the main menu).
+TEST_F(BattleScreenTest, AVanishedServerEndsTheBattleAsWonAndClosesTheSocket) {
   auto battle = start_battle(BattleMode::Survival);
   battle->frame();
+  const int port = server->port();
   server->stop();
   server.reset();
-  EXPECT_FALSE(frames_until(*battle, [&] { return !own.connected(); }));
-  ASSERT_FALSE(own.connected());
-
-  // Three pieces dropped off the plate's left edge lose the last life.
-  frames::ScriptedInput lose;
-  lose.mouse_move(0, 0, 400);
-  for (std::uint64_t k = 0; k < 3; ++k) lose.click(2 + 15 * k, 0, 400);
-  frames::set_scripted_input(lose);
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (!battle->rules().done && Clock::now() < deadline) ASSERT_FALSE(battle->frame());
+  opponent.disconnect();  // the one socket left to that port is the battle's own
+  frames_until(*battle, [&] { return battle->rules().done; });
   ASSERT_TRUE(battle->rules().done);
-  EXPECT_FALSE(battle->rules().won);
+  EXPECT_TRUE(battle->rules().won);
+  EXPECT_EQ(battle->rules().pieces_placed, 0);
+  const auto& texts = battle->effects().floating_texts;
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const FloatingText& t) { return t.text == "Verbindung zum Gegner verloren!"; }),
+            1);
+  EXPECT_FALSE(own.connected());
+  EXPECT_TRUE(own.connection_lost());
+  EXPECT_EQ(half_open_connections_to(port), 0);
 
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(battle->frame());
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const FloatingText& t) { return t.text == "Verbindung zum Gegner verloren!"; }),
+            1)
+      << "the loss is told once";
   frames::set_scripted_input(frames::ScriptedInput().key(CARD_ARM_FRAMES, SDLK_SPACE));
   EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Lobby);
   EXPECT_FALSE(own.connected());

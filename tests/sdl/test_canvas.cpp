@@ -161,6 +161,25 @@ TEST(Fonts, DefaultFaceIsDejaVuAndUnknownFamiliesAreNotInstalled) {
   EXPECT_NE(bold.file().find("DejaVuSans-Bold"), std::string::npos);
 }
 
+namespace {
+
+// Pixels of a run drawn in black on white that show ink, and those of them in
+// colour (far from grey).
+std::pair<int, int> ink_in(Canvas& c, const TextRun& run) {
+  int ink = 0;
+  int coloured = 0;
+  for (int py = run.y; py < run.y + run.h; ++py) {
+    for (int px = run.x; px < run.x + run.w; ++px) {
+      const Color p = c.read_pixel(px, py);
+      ink += p.r < 200 || p.g < 200 || p.b < 200;
+      coloured += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60;
+    }
+  }
+  return {ink, coloured};
+}
+
+}  // namespace
+
 // Characters the game's face lacks come from an installed face that has them,
 // glyph by glyph, with the game's face around them; an emoji sequence stays in
 // one face, and measuring agrees with drawing.
@@ -203,18 +222,53 @@ TEST_F(CanvasTest, CharactersTheFaceLacksComeFromAFallbackFace) {
     // the face has colour.
     c.clear(Color(255, 255, 255));
     EXPECT_EQ(c.draw_text(font, k.text, Color(0, 0, 0), 0, 0).w, l.size.w);
-    int ink = 0;
-    int coloured = 0;
-    for (int py = odd.y; py < odd.y + odd.h; ++py) {
-      for (int px = odd.x; px < odd.x + odd.w; ++px) {
-        const Color p = c.read_pixel(px, py);
-        ink += p.r < 200 || p.g < 200 || p.b < 200;
-        coloured += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60;
-      }
-    }
+    const auto [ink, coloured] = ink_in(c, odd);
     EXPECT_GT(ink, 10);
     if (k.in_colour) {
       EXPECT_GT(coloured, 10);
+    }
+  }
+}
+
+// Emoji of emoji presentation, or asked for by U+FE0F, come from the colour face
+// even where the game's face or a black-and-white face opened earlier has them;
+// a text presentation (U+FE0E, or the character's default) keeps them in black
+// and white.
+TEST_F(CanvasTest, EmojiComeInColourEvenWhereABlackAndWhiteFaceHasThem) {
+  const Font font = Font::open({"DejaVu Sans"}, 20, false);
+  ASSERT_TRUE(font.valid());
+  // U+2B9A is in no colour face: asking for it opens a black-and-white symbol
+  // face that also has the game pad (U+1F3AE) and the star (U+2B50).
+  const auto symbols = find_fallback_face(U'\u2B9A');
+  if (!find_fallback_face(U'\U0001F3AE', true) || !symbols || symbols->colour) {
+    GTEST_SKIP() << "no colour emoji face, or no black-and-white symbol face";
+  }
+  struct Case {
+    std::string text;
+    std::size_t run;  // the run to look at
+    bool in_colour;
+  };
+  const Case cases[] = {
+      {"\xe2\xae\x9a \xf0\x9f\x8e\xae", 2, true},                  // U+2B9A, then the game pad
+      {"\xf0\x9f\x8e\xae", 0, true},                               // the game pad alone
+      {"\xe2\x9d\xa4\xef\xb8\x8f", 0, true},                       // heart + U+FE0F
+      {"\xe2\x9d\xa4", 0, false},                                  // heart: text by default, the game's face
+      {"\xe2\xae\x9a\xe2\xad\x90\xef\xb8\x8e", 0, false},          // U+2B9A, star + U+FE0E
+  };
+  Canvas& c = win.canvas();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const TextLayout l = font.layout(k.text);
+    ASSERT_GT(l.runs.size(), k.run);
+    const TextRun& run = l.runs[k.run];
+    c.clear(Color(255, 255, 255));
+    (void)c.draw_text(font, k.text, Color(0, 0, 0), 0, 0);
+    const auto [ink, coloured] = ink_in(c, run);
+    EXPECT_GT(ink, 10);
+    if (k.in_colour) {
+      EXPECT_GT(coloured, 10);
+    } else {
+      EXPECT_EQ(coloured, 0);
     }
   }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <optional>
 
+#include "core/termination.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "support/sdl_window.h"
@@ -31,10 +33,65 @@ class FrameRunnerTest : public ::testing::Test {
     frames::clear_scripted_input();
     frames::remove_fullscreen_filter();
     frames::set_frame_hook(nullptr);
+    termination::reset();
   }
 };
 
+std::vector<Uint32> types(const std::vector<SDL_Event>& events) {
+  std::vector<Uint32> out;
+  for (const SDL_Event& e : events) {
+    if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN) out.push_back(e.type);
+  }
+  return out;
+}
+
 }  // namespace
+
+// The window's close button sends a window close, then the quit: the screen
+// that sees it steps back, and nothing more. A quit on its own is the system
+// asking the program to end (the session ending, SDL's own signal handling), as
+// is a termination signal: from then on every poll gives one quit and nothing
+// else, so each screen steps back until the program has ended.
+TEST_F(FrameRunnerTest, AQuitWithoutWindowCloseAsksTheWholeProgramToEnd) {
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_a;
+  frames::set_scripted_input(frames::ScriptedInput().quit(0).at(1, key));
+  EXPECT_EQ(types(frames::poll_events()), std::vector<Uint32>{SDL_QUIT});
+  EXPECT_FALSE(termination::requested());
+  EXPECT_EQ(types(frames::poll_events()), std::vector<Uint32>{SDL_KEYDOWN});
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  frames::set_scripted_input(frames::ScriptedInput().at(0, quit).at(1, key));
+  EXPECT_EQ(types(frames::poll_events()), std::vector<Uint32>{SDL_QUIT});
+  EXPECT_TRUE(termination::requested());
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<SDL_Event> events = frames::poll_events();
+    ASSERT_EQ(events.size(), 1u) << "input no longer counts";
+    EXPECT_EQ(events[0].type, static_cast<Uint32>(SDL_QUIT));
+  }
+}
+
+#ifndef _WIN32
+// SIGTERM and SIGINT only set the request, once; the next one is the system's
+// again (a hanging program can still be stopped).
+TEST_F(FrameRunnerTest, TerminationSignalsRequestTheEndOnce) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    termination::reset();
+    termination::install_signal_handlers();
+    ASSERT_EQ(raise(sig), 0);
+    EXPECT_TRUE(termination::requested());
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    const std::vector<SDL_Event> events = frames::poll_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, static_cast<Uint32>(SDL_QUIT));
+  }
+  termination::remove_signal_handlers();
+}
+#endif
 
 TEST_F(FrameRunnerTest, FullscreenKeysSwitchAndAreHandedOnUnchanged) {
   int toggles = 0;

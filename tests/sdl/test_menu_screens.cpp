@@ -1,6 +1,7 @@
 // The menu screens themselves, headless, driven by scripted input through the
 // shared frame runner: sign-in with the session file, sign-out, the modal
-// dialogs on the settable clock, and the way back from the leaderboard.
+// dialogs on the settable clock, the way back from the leaderboard, and the
+// waiting room when its room goes away.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +12,10 @@
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "net/client.h"
+#include "net/server.h"
 #include "render/frame_runner.h"
+#include "support/half_open.h"
+#include "support/net_scenes.h"
 #include "support/sdl_window.h"
 #include "support/temp_dir.h"
 #include "ui/focus.h"
@@ -21,6 +25,7 @@
 #include "ui/main_menu_host.h"
 #include "ui/menu.h"
 #include "ui/session.h"
+#include "ui/waiting_room.h"
 #include "support/test_helpers.h"
 
 using namespace wt;
@@ -435,4 +440,114 @@ TEST(GameControllers, OpenAsTheyArePluggedInAndCloseAsTheyArePulledOut) {
   SDL_JoystickDetachVirtual(index);
   EXPECT_TRUE(poll_until([&] { return pads.count() == 0; }));
   frames::use_game_controllers(nullptr);
+}
+
+namespace {
+
+constexpr std::uint64_t GIVE_UP_FRAME = 3000;
+
+// The waiting room against a real match server on loopback.
+class WaitingRoomTest : public MenuScreens {
+ protected:
+  std::unique_ptr<WimzelServer> server;
+
+  void SetUp() override {
+    MenuScreens::SetUp();
+    server = std::make_unique<WimzelServer>(test::loopback_server_settings());
+    ASSERT_TRUE(server->start().ok);
+  }
+
+  std::shared_ptr<NetworkClient> join(const std::string& name) {
+    auto client = std::make_shared<NetworkClient>();
+    EXPECT_TRUE(client->connect("127.0.0.1", server->port(), name));
+    return client;
+  }
+
+  // Runs the waiting room for the client, calling `on_frame` with the room's
+  // frame number before each frame is shown; a room still open at GIVE_UP_FRAME
+  // is closed.
+  std::optional<MatchStart> wait_in(std::shared_ptr<NetworkClient> client,
+                                    const std::function<void(Canvas&, std::uint64_t)>& on_frame) {
+    std::uint64_t frame = 0;  // frames of this room, from 0
+    frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+      on_frame(c, frame);
+      if (frame == GIVE_UP_FRAME) frames::set_scripted_input(frames::ScriptedInput().quit(0));
+      ++frame;
+    });
+    MainMenuHost host(*menu);
+    WaitingRoomEntry entry;
+    entry.client = std::move(client);
+    entry.room_code = "123456";
+    return _wait_in_lobby(host, std::move(entry));
+  }
+
+  // Pixels of the danger colour on the status line under the buttons.
+  static int status_ink(Canvas& c) {
+    const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), display_mgr().get_ui_scale());
+    int ink = 0;
+    for (int dy = -6; dy <= 6; ++dy) {
+      for (int x = l.card.x; x < l.card.x + l.card.w; ++x) {
+        const Color p = c.read_pixel(x, l.status_y + dy);
+        ink += std::abs(p.r - DANGER_COLOR.r) + std::abs(p.g - DANGER_COLOR.g) + std::abs(p.b - DANGER_COLOR.b) < 60;
+      }
+    }
+    return ink;
+  }
+};
+
+}  // namespace
+
+// The host's game closing while the guest waits: the guest's socket is closed at
+// once (no half-open connection stays behind), the room says the connection was
+// lost and stays until the player leaves it with "Abbrechen".
+TEST_F(WaitingRoomTest, ALostRoomIsToldUntilThePlayerLeaves) {
+  auto guest = join("Gasti");
+  const int port = server->port();
+  std::optional<std::uint64_t> stopped_at, told_at;
+  std::uint64_t last_frame = 0;
+  int ink_before = 0, half_open_when_told = -1;
+  bool connected_when_told = true;
+  const auto start = wait_in(guest, [&](Canvas& c, std::uint64_t frame) {
+    last_frame = frame;
+    if (frame == 5) {
+      ink_before = status_ink(c);
+      server->stop();
+      stopped_at = frame;
+    }
+    if (stopped_at && !told_at && status_ink(c) > 10) {
+      told_at = frame;
+      half_open_when_told = test::half_open_connections_to(port);
+      connected_when_told = guest->connected();
+      const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), display_mgr().get_ui_scale());
+      frames::set_scripted_input(frames::ScriptedInput().click(30, l.cancel.x + l.cancel.w / 2,
+                                                               l.cancel.y + l.cancel.h / 2));
+    }
+  });
+  EXPECT_FALSE(start.has_value());
+  EXPECT_EQ(ink_before, 0);
+  ASSERT_TRUE(told_at.has_value()) << "no word of the lost connection";
+  EXPECT_FALSE(connected_when_told);
+  EXPECT_EQ(half_open_when_told, 0);
+  EXPECT_TRUE(guest->connection_lost());
+  // It left by the click thirty frames on, not by itself nor at the give-up frame.
+  EXPECT_GE(last_frame, *told_at + 29);
+  EXPECT_LT(last_frame, GIVE_UP_FRAME);
+}
+
+// A full lobby refuses a third player with its message and closes: the waiting
+// room leaves at once, without a word of its own.
+TEST_F(WaitingRoomTest, AFullLobbysRefusalLeavesAtOnce) {
+  auto first = join("Erste");
+  auto second = join("Zweite");
+  auto third = join("Dritte");
+  std::uint64_t frames_shown = 0;
+  int ink = 0;
+  const auto start = wait_in(third, [&](Canvas& c, std::uint64_t) {
+    ++frames_shown;
+    ink += status_ink(c);
+  });
+  EXPECT_FALSE(start.has_value());
+  EXPECT_LT(frames_shown, GIVE_UP_FRAME);
+  EXPECT_EQ(ink, 0);
+  EXPECT_FALSE(third->connected());
 }

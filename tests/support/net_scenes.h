@@ -4,9 +4,20 @@
 #include <string>
 
 #include "core/tetris_shapes.h"
+#include "net/server.h"
 #include "net/snapshot.h"
 
 namespace wt::test {
+
+// A server on 127.0.0.1 at a free port, with its discovery on a free port too,
+// so tests never meet another server on this machine.
+inline ServerSettings loopback_server_settings() {
+  ServerSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = 0;
+  settings.discovery_port = 0;
+  return settings;
+}
 
 // A snapshot of a standing tower of `pieces` pieces, five to a row, with every
 // letter and rotation and slightly squashed cubes: what a battle sends late in

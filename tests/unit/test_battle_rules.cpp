@@ -300,19 +300,37 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundOverCase{"SameNamesOpponentLost", "Max", "Max", {.loser = "Max"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BattleEnd, DepartureWinsEvenAfterTheEndButTheRecordStays) {
-  Side side(settings(BattleMode::Survival));
-  side.opponent = StateUpdate{.height = 3.25, .won = true};
-  side.frame();
-  ASSERT_FALSE(side.rules.won);
-  ASSERT_EQ(side.records.size(), 1u);
-  EXPECT_EQ(side.records[0].winner, "Bert");
+// The opponent leaving and the connection to it ending by itself both win, each
+// with its own text, during the game and after its end (the record stays).
+TEST(BattleEnd, DepartureOrLostConnectionWinsEvenAfterTheEndButTheRecordStays) {
+  const std::pair<BattleMessage, const char*> cases[] = {
+      {OpponentDisconnected{}, "Gegner hat das Spiel verlassen!"},
+      {ConnectionLost{}, "Verbindung zum Gegner verloren!"},
+  };
+  for (const auto& [message, text] : cases) {
+    SCOPED_TRACE(text);
+    Side playing(settings(BattleMode::Race));
+    playing.frame();
+    const BattleFrame during = playing.frame({message});
+    EXPECT_TRUE(playing.rules.done);
+    EXPECT_TRUE(playing.rules.won);
+    EXPECT_EQ(during.events.texts, (std::vector<FloatingTextEvent>{{text, 640.0, 200.0, DANGER_COLOR, 24}}));
+    EXPECT_EQ(during.events.sounds, (std::vector<std::string_view>{SOUND_BLING}));
+    ASSERT_EQ(playing.records.size(), 1u);
+    EXPECT_EQ(playing.records[0].winner, "Anna");
 
-  const BattleFrame f = side.frame({OpponentDisconnected{}});
-  EXPECT_TRUE(side.rules.won);
-  EXPECT_EQ(f.events.texts,
-            (std::vector<FloatingTextEvent>{{"Gegner hat das Spiel verlassen!", 640.0, 200.0, DANGER_COLOR, 24}}));
-  EXPECT_EQ(side.records.size(), 1u);
+    Side side(settings(BattleMode::Survival));
+    side.opponent = StateUpdate{.height = 3.25, .won = true};
+    side.frame();
+    ASSERT_FALSE(side.rules.won);
+    ASSERT_EQ(side.records.size(), 1u);
+    EXPECT_EQ(side.records[0].winner, "Bert");
+
+    const BattleFrame f = side.frame({message});
+    EXPECT_TRUE(side.rules.won);
+    EXPECT_EQ(f.events.texts, (std::vector<FloatingTextEvent>{{text, 640.0, 200.0, DANGER_COLOR, 24}}));
+    EXPECT_EQ(side.records.size(), 1u);
+  }
 }
 
 // ---- State updates and the record ------------------------------------------------------

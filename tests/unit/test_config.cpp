@@ -4,11 +4,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "core/config.h"
+#include "core/version.h"
 #include "support/temp_dir.h"
 
 using namespace wt;
@@ -154,4 +156,14 @@ TEST(EnvSettings, BadPortsAreNamedInOneLine) {
                            "\" (erwartet wird eine ganze Zahl von 1 bis 65535)");
   }
   EXPECT_NE(parse_env_settings(fake_env({{"DB_PORT", "x"}})).error.find("DB_PORT"), std::string::npos);
+}
+
+// The main menu's footer shows major and minor of the build's version.
+TEST(Version, FooterFormIsMajorAndMinor) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2.0.0", "2.0"}, {"10.12.3", "10.12"}, {"2.1", "2.1"}, {"3", "3"}, {"", ""}};
+  for (const auto& [version, shown] : cases) EXPECT_EQ(short_version(version), shown) << version;
+  // The build's version has all three parts, so the footer never shows a bare major.
+  const std::string_view v = game_version();
+  EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 2) << v;
 }

@@ -1,0 +1,33 @@
+// The display server going away under the game (a logout, an X server that
+// crashed or was killed) fails Xlib's connection with an I/O error, and Xlib
+// then calls exit(). Exiting from inside Xlib runs the static destructors, and
+// their teardown of the window talks to the dead connection again: it can spin
+// there for ever. The handler installed here takes the I/O error itself: it runs
+// the last words (what can still be saved without the window: the hosted room
+// unregistered, settings, the log) and ends the process at once with _exit,
+// never touching the window again.
+//
+// Only for SDL's X11 video driver. libX11 is reached through the copy SDL has
+// loaded (looked up, never loaded), so the game needs no X11 headers or library
+// of its own.
+#pragma once
+
+#include <functional>
+
+namespace wt {
+
+// The exit status when the display is lost (Xlib's own choice too).
+inline constexpr int DISPLAY_LOST_EXIT_STATUS = 1;
+
+// After the window is open: true when the handler is in place (SDL runs on X11
+// and its libX11 answered).
+bool install_display_loss_handler();
+
+// What runs before the process ends on a lost display, on the thread that met
+// the error (the main thread); replaces the words set before. Empty: none.
+void set_display_loss_last_words(std::function<void()> words);
+
+// Runs the last words and ends the process, as the handler does (tests).
+[[noreturn]] void end_on_lost_display();
+
+}  // namespace wt

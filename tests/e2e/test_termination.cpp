@@ -1,0 +1,122 @@
+// Ending the real game from outside: a termination signal while it hosts a room,
+// and the display server going away under it. Either way it ends on its own,
+// in time, with the room it hosted no longer registered.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "child_process.h"
+#include "install_support.h"
+#include "screens_runner.h"
+#include "support/temp_dir.h"
+
+using namespace wt;
+using namespace wt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::seconds ROOM_OPENS{90};  // registration and sign-in, on a busy machine
+constexpr std::chrono::seconds GAME_ENDS{20};
+
+std::string rooms_in(const std::string& database) {
+  if (!fs::exists(database)) return "";
+  return sqlite(database, "SELECT COUNT(*) FROM wt_active_rooms;");
+}
+
+// The game as a host in its waiting room: started from a copy of wt-screens in
+// `dir`, true once its room is in the registry.
+bool host_a_room(ChildProcess& game, const TempDir& dir) {
+  const std::string database = dir.file("wimzel_towers.db");
+  return eventually([&] { return rooms_in(database) == "1\n" || game.wait(std::chrono::milliseconds(0)).has_value(); },
+                    ROOM_OPENS) &&
+         rooms_in(database) == "1\n";
+}
+
+std::string describe(const std::optional<ChildProcess::End>& end) {
+  if (!end) return "still running";
+  return end->exited ? "exit " + std::to_string(end->code) : "signal " + std::to_string(end->code);
+}
+
+}  // namespace
+
+// SIGTERM (a logout, a shutdown) and SIGINT (Ctrl+C) while hosting a room end the
+// game from its waiting room in one go: status 0, the room unregistered, the
+// server stopped. A window close there would only step back one screen.
+TEST(Termination, SignalWhileHostingEndsTheGameAndUnregistersTheRoom) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    TempDir dir;
+    ChildProcess game({screens_copy_in(dir), "host"}, {"DB_HOST=", "HOME=" + dir.file("home")}, dir.file("out.txt"));
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(host_a_room(game, dir)) << read_file(dir.file("out.txt"));
+
+    game.signal(sig);
+    const auto end = game.wait(GAME_ENDS);
+    ASSERT_TRUE(end && end->exited && end->code == 0) << describe(end) << "\n" << read_file(dir.file("out.txt"));
+    EXPECT_EQ(rooms_in(dir.file("wimzel_towers.db")), "0\n");
+  }
+}
+
+// The display server going away under the game (a logout; here a private Xvfb
+// killed or shut down): the game ends within seconds instead of spinning in its
+// window's teardown, and a room it hosted is unregistered on the way out.
+TEST(Termination, LostDisplayEndsTheGameWithinSeconds) {
+  if (!program_on_path("Xvfb") || !program_on_path("xdotool")) GTEST_SKIP() << "Xvfb oder xdotool fehlt";
+  struct Case {
+    const char* what;
+    int server_signal;
+    bool hosting;  // wt-screens hosting a room, else the game's sign-in dialog
+  };
+  for (const Case& c : {Case{"killed while hosting", SIGKILL, true}, Case{"shut down at sign-in", SIGTERM, false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // Xvfb picks a free display number and writes it to its standard output.
+    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x860x24", "-nolisten", "tcp"}, {},
+                      dir.file("xvfb.txt"));
+    ASSERT_TRUE(xvfb.started());
+    std::string display;
+    ASSERT_TRUE(eventually(
+        [&] {
+          std::ifstream in(dir.file("xvfb.txt"));
+          return static_cast<bool>(in >> display);
+        },
+        std::chrono::seconds(20)));
+    display = ":" + display;
+
+    const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", "DB_HOST=",
+                                       "HOME=" + dir.file("home")};
+    std::vector<std::string> argv;
+    if (c.hosting) {
+      argv = {screens_copy_in(dir), "host"};
+    } else {
+      fs::copy_file(WT_GAME_BINARY, dir.file("wimzel-towers"));
+      argv = {dir.file("wimzel-towers")};
+    }
+    ChildProcess game(argv, env, dir.file("out.txt"));
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(eventually(
+        [&] {
+          return run_with_env({"DISPLAY=" + display}, {"xdotool", "search", "--name", "Wimzel Towers"},
+                              std::chrono::seconds(5))
+              .ok();
+        },
+        std::chrono::seconds(60)))
+        << read_file(dir.file("out.txt"));
+    if (c.hosting) {
+      ASSERT_TRUE(host_a_room(game, dir)) << read_file(dir.file("out.txt"));
+    }
+
+    xvfb.signal(c.server_signal);
+    ASSERT_TRUE(xvfb.wait(std::chrono::seconds(10)));
+    const auto end = game.wait(GAME_ENDS);
+    ASSERT_TRUE(end && end->exited) << describe(end) << "\n" << read_file(dir.file("out.txt"));
+    if (c.hosting) {
+      EXPECT_EQ(rooms_in(dir.file("wimzel_towers.db")), "0\n");
+    }
+  }
+}

@@ -1,0 +1,48 @@
+// The end on a lost display: the last words run once, even when they meet the
+// dead display again, and the process ends at once with the display's status,
+// running no exit handlers or static destructors (whose window teardown would
+// talk to the dead connection).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "display/display_loss.h"
+
+using namespace wt;
+
+namespace {
+
+std::string g_mark;  // for the exit handler, which takes no arguments
+
+void append(const std::string& path, const std::string& line) { std::ofstream(path, std::ios::app) << line << "\n"; }
+
+std::string read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+TEST(DisplayLoss, LastWordsRunOnceThenTheProcessEndsAtOnce) {
+  // The same file for the dying child, whether it is forked or run anew.
+  g_mark = ::testing::TempDir() + "wt_display_loss_words.txt";
+  std::remove(g_mark.c_str());
+  EXPECT_EXIT(
+      {
+        std::atexit([] { append(g_mark, "exit handler"); });
+        set_display_loss_last_words([] {
+          append(g_mark, "last words");
+          end_on_lost_display();  // the words touch the dead display again
+        });
+        end_on_lost_display();
+      },
+      ::testing::ExitedWithCode(DISPLAY_LOST_EXIT_STATUS), "");
+  EXPECT_EQ(read(g_mark), "last words\n");
+  std::remove(g_mark.c_str());
+}
