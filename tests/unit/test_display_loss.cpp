@@ -11,6 +11,7 @@
 #include <string>
 
 #include "display/display_loss.h"
+#include "support/test_helpers.h"
 
 using namespace wt;
 
@@ -20,12 +21,7 @@ std::string g_mark;  // for the exit handler, which takes no arguments
 
 void append(const std::string& path, const std::string& line) { std::ofstream(path, std::ios::app) << line << "\n"; }
 
-std::string read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using wt::test::read_file;
 
 }  // namespace
 
@@ -43,6 +39,6 @@ TEST(DisplayLoss, LastWordsRunOnceThenTheProcessEndsAtOnce) {
         end_on_lost_display();
       },
       ::testing::ExitedWithCode(DISPLAY_LOST_EXIT_STATUS), "");
-  EXPECT_EQ(read(g_mark), "last words\n");
+  EXPECT_EQ(read_file(g_mark), "last words\n");
   std::remove(g_mark.c_str());
 }
