@@ -69,7 +69,7 @@ void push_due_script_events() {
 // alone comes from the system (the session ends, or SDL's own signal handlers
 // where ours are not installed) and asks the whole program to end.
 void note_quit_source(const SDL_Event& e) {
-  RunnerState& s = state();
+  RunnerState& s = runner_state();
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
     s.window_closing = true;
   } else if (e.type == SDL_QUIT) {
