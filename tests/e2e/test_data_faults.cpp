@@ -12,27 +12,20 @@
 
 #include "core/json_file.h"
 #include "core/process.h"
+#include "install_support.h"
 #include "screens_runner.h"
 #include "support/temp_dir.h"
 
 using namespace wt;
 using wt::test::run_screens_in;
+using wt::test::read_file;
 using wt::test::sqlite;
+using wt::test::write_file;
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const SETTINGS_FILES[] = {"session.json", "sound_settings.json", "display_settings.json"};
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string noise(std::size_t size) {
   std::mt19937 gen(7);
