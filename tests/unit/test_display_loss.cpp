@@ -21,7 +21,7 @@ std::string g_mark;  // for the exit handler, which takes no arguments
 
 void append(const std::string& path, const std::string& line) { std::ofstream(path, std::ios::app) << line << "\n"; }
 
-using wt::test::read_file;
+using wt::test::read_text_file;
 
 }  // namespace
 
@@ -39,6 +39,6 @@ TEST(DisplayLoss, LastWordsRunOnceThenTheProcessEndsAtOnce) {
         end_on_lost_display();
       },
       ::testing::ExitedWithCode(DISPLAY_LOST_EXIT_STATUS), "");
-  EXPECT_EQ(read_file(g_mark), "last words\n");
+  EXPECT_EQ(read_text_file(g_mark), "last words\n");
   std::remove(g_mark.c_str());
 }

@@ -11,15 +11,15 @@
 
 using namespace wt;
 
-using test::read_file;
+using test::read_text_file;
 
 TEST(Log, StartRotatesKeepsThreeOlderRunsAndBlanksSecrets) {
   test::TempDir dir;
   for (int n = 0; n <= LOG_KEEP_OLD; ++n) std::ofstream(dir.file(log_file_name(n))) << "run " << n;
   ASSERT_TRUE(open_log(dir.path()));
-  EXPECT_EQ(read_file(dir.file("wimzel-towers.1.log")), "run 0");
-  EXPECT_EQ(read_file(dir.file("wimzel-towers.2.log")), "run 1");
-  EXPECT_EQ(read_file(dir.file("wimzel-towers.3.log")), "run 2");
+  EXPECT_EQ(read_text_file(dir.file("wimzel-towers.1.log")), "run 0");
+  EXPECT_EQ(read_text_file(dir.file("wimzel-towers.2.log")), "run 1");
+  EXPECT_EQ(read_text_file(dir.file("wimzel-towers.3.log")), "run 2");
   EXPECT_FALSE(std::filesystem::exists(dir.file("wimzel-towers.4.log")));  // run 3 was the oldest
 
   log_forget_secret("Pa$$wort");
@@ -28,7 +28,7 @@ TEST(Log, StartRotatesKeepsThreeOlderRunsAndBlanksSecrets) {
   close_log();
   log_line("nach dem Schließen nur auf stderr");
 
-  const std::string text = read_file(dir.file("wimzel-towers.log"));
+  const std::string text = read_text_file(dir.file("wimzel-towers.log"));
   EXPECT_EQ(text.find("Pa$$wort"), std::string::npos) << text;
   const auto first_end = text.find('\n');
   ASSERT_NE(first_end, std::string::npos);
