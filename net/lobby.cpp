@@ -70,20 +70,22 @@ Deliveries MatchLobby::leave(PlayerKey key) {
   return out;
 }
 
-void MatchLobby::apply_host_settings(const Message& message) {
+void apply_room_settings(RoomSettings& settings, const Message& message) {
   if (const auto it = message.find("server_name"); it != message.end() && it->is_string()) {
-    settings_.server_name = clean_text(it->get_ref<const std::string&>(), MAX_ROOM_NAME);
+    settings.server_name = clean_text(it->get_ref<const std::string&>(), MAX_ROOM_NAME);
   }
   if (const auto it = message.find("mode"); it != message.end() && is_valid_mode(*it)) {
-    settings_.mode = it->get<std::string>();
+    settings.mode = it->get<std::string>();
   }
   if (const auto it = message.find("target_height"); it != message.end()) {
-    settings_.target_height = read_target_height(*it).value_or(settings_.target_height);
+    settings.target_height = read_target_height(*it).value_or(settings.target_height);
   }
   if (const auto it = message.find("drop_seconds"); it != message.end()) {
-    settings_.drop_seconds = read_drop_seconds(*it).value_or(settings_.drop_seconds);
+    settings.drop_seconds = read_drop_seconds(*it).value_or(settings.drop_seconds);
   }
 }
+
+void MatchLobby::apply_host_settings(const Message& message) { apply_room_settings(settings_, message); }
 
 Deliveries MatchLobby::start_game() {
   game_started_ = true;

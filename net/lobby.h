@@ -67,6 +67,10 @@ class MatchLobby {
   bool game_started_ = false;
 };
 
+// The members of an UPDATE_HOST_SETTINGS (or a game server's CREATE_ROOM) that
+// are usable, applied to `settings`; the others leave their value unchanged.
+void apply_room_settings(RoomSettings& settings, const Message& message);
+
 // A battle line that goes on to the other players byte for byte: a STATE_UPDATE
 // or ROUND_OVER (its type first, as our writers put it) already in the writer's
 // form (is_wire_form), which handle() would parse and write again unchanged.

@@ -6,6 +6,7 @@
 #   render                                core, display
 #   ui                                    the services
 #   game                                  everything (the top floor)
+#   server                                core, data, net (the game server: no SDL)
 # Prints every include that points the wrong way; exit status 1 when there is one.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -19,6 +20,7 @@ declare -A ALLOWED=(
   [render]="core display render"
   [ui]="core display audio data net render ui"
   [game]="core display audio data net render ui game"
+  [server]="core data net server"
 )
 
 bad=0

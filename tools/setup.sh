@@ -14,7 +14,7 @@ GAME=(
   cmake g++ pkg-config make ccache dpkg-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libssl-dev libmariadb-dev
-  nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core
+  nlohmann-json3-dev libfontconfig-dev fonts-dejavu-core libasio-dev
   fonts-noto-color-emoji fonts-noto-core xclip
 )
 TEST=(

@@ -1,0 +1,144 @@
+#include "net/game_server_protocol.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "net/lobby.h"
+
+namespace wt {
+namespace {
+
+Message typed(std::string_view type) {
+  Message message = Message::object();
+  message["type"] = type;
+  return message;
+}
+
+Message request(std::string_view type) {
+  Message message = typed(type);
+  message["version"] = GAME_SERVER_PROTOCOL;
+  return message;
+}
+
+const Message* member(const Message& message, const char* name) {
+  if (!message.is_object()) return nullptr;
+  const auto it = message.find(name);
+  return it == message.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> text_member(const Message& message, const char* name) {
+  const Message* value = member(message, name);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+}  // namespace
+
+Message make_create_room(const RoomSettings& settings) {
+  Message m = request(msg::CREATE_ROOM);
+  m["server_name"] = settings.server_name;
+  m["mode"] = settings.mode;
+  m["target_height"] = settings.target_height;
+  m["drop_seconds"] = settings.drop_seconds;
+  return m;
+}
+
+Message make_join_room(std::string_view code) {
+  Message m = request(msg::JOIN_ROOM);
+  m["code"] = code;
+  return m;
+}
+
+Message make_quick_match(std::string_view mode) {
+  Message m = request(msg::QUICK_MATCH);
+  m["mode"] = mode;
+  return m;
+}
+
+Message make_cancel() { return typed(msg::CANCEL); }
+
+Message make_room_created(std::string_view code) {
+  Message m = typed(msg::ROOM_CREATED);
+  m["code"] = code;
+  return m;
+}
+
+Message make_redirect(std::string_view host, int port, std::string_view code) {
+  Message m = typed(msg::REDIRECT);
+  m["host"] = host;
+  m["port"] = port;
+  m["code"] = code;
+  return m;
+}
+
+Message make_queued(std::string_view mode) {
+  Message m = typed(msg::QUEUED);
+  m["mode"] = mode;
+  return m;
+}
+
+Message make_still_waiting(int seconds) {
+  Message m = typed(msg::STILL_WAITING);
+  m["seconds"] = seconds;
+  return m;
+}
+
+Message make_matched(std::string_view code) {
+  Message m = typed(msg::MATCHED);
+  m["code"] = code;
+  return m;
+}
+
+bool is_room_code(std::string_view text) {
+  return text.size() == 6 && text.front() != '0' &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+ServerRequestOrError read_server_request(const Message& message) {
+  const std::string type = message_type(message);
+  ServerRequest request;
+  if (type == msg::CREATE_ROOM) {
+    request.kind = ServerRequest::Kind::CreateRoom;
+  } else if (type == msg::JOIN_ROOM) {
+    request.kind = ServerRequest::Kind::JoinRoom;
+  } else if (type == msg::QUICK_MATCH) {
+    request.kind = ServerRequest::Kind::QuickMatch;
+  } else {
+    return {std::nullopt, server_text::UNKNOWN_REQUEST};
+  }
+  const Message* version = member(message, "version");
+  if (version == nullptr || !version->is_number_integer() || version->get<long long>() != GAME_SERVER_PROTOCOL) {
+    return {std::nullopt, server_text::WRONG_VERSION};
+  }
+  switch (request.kind) {
+    case ServerRequest::Kind::CreateRoom:
+      apply_room_settings(request.settings, message);
+      break;
+    case ServerRequest::Kind::JoinRoom: {
+      const std::optional<std::string> code = text_member(message, "code");
+      if (!code || !is_room_code(*code)) return {std::nullopt, server_text::ROOM_NOT_FOUND};
+      request.code = *code;
+      break;
+    }
+    case ServerRequest::Kind::QuickMatch: {
+      const Message* mode = member(message, "mode");
+      if (mode == nullptr || !is_valid_mode(*mode)) return {std::nullopt, server_text::UNKNOWN_REQUEST};
+      request.settings.server_name = std::string(QUICK_MATCH_ROOM_NAME);
+      request.settings.mode = mode->get<std::string>();
+      break;
+    }
+  }
+  return {std::move(request), {}};
+}
+
+std::optional<RedirectView> read_redirect(const Message& message) {
+  if (message_type(message) != msg::REDIRECT) return std::nullopt;
+  const std::optional<std::string> host = text_member(message, "host");
+  const std::optional<std::string> code = text_member(message, "code");
+  const Message* port_value = member(message, "port");
+  const std::optional<int> port = port_value == nullptr ? std::nullopt : as_port(*port_value);
+  if (!host || host->empty() || host->size() > 255 || !port || !code || !is_room_code(*code)) return std::nullopt;
+  return RedirectView{*host, *port, *code};
+}
+
+}  // namespace wt

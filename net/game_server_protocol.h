@@ -1,0 +1,95 @@
+// What a game says to a game server before the room begins, and what the server
+// answers. The first line on a connection chooses:
+//   {"type": "CREATE_ROOM", "version": 1, "server_name": ..., "mode": ...,
+//    "target_height": ..., "drop_seconds": ...}
+//       -> {"type": "ROOM_CREATED", "code": "123456"}, then the room (WELCOME, ...)
+//   {"type": "JOIN_ROOM", "version": 1, "code": "123456"}
+//       -> the room at once, or {"type": "REDIRECT", "host": ..., "port": ..., "code": ...}
+//          (another server process holds it: the game connects there and asks again)
+//   {"type": "QUICK_MATCH", "version": 1, "mode": "RACE"}
+//       -> {"type": "QUEUED", "mode": ...}; after a minute alone {"type": "STILL_WAITING",
+//          "seconds": 60}; once paired {"type": "MATCHED", "code": ...}, then the room.
+//          {"type": "CANCEL"} (or closing) leaves the queue.
+// Anything else first, or a refusal, is an ERROR line with a German text, and the
+// server closes the connection. Once the room begins, the connection speaks the
+// room protocol of net/messages.h byte for byte, as with a room hosted by a game.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/messages.h"
+
+namespace wt {
+
+// Raised when what a game and a server say to each other before the room changes.
+inline constexpr int GAME_SERVER_PROTOCOL = 1;
+inline constexpr int DEFAULT_GAME_SERVER_PORT = 5555;
+inline constexpr std::string_view QUICK_MATCH_ROOM_NAME = "Schnelles Spiel";
+
+namespace msg {
+inline constexpr std::string_view CREATE_ROOM = "CREATE_ROOM";
+inline constexpr std::string_view JOIN_ROOM = "JOIN_ROOM";
+inline constexpr std::string_view QUICK_MATCH = "QUICK_MATCH";
+inline constexpr std::string_view CANCEL = "CANCEL";
+inline constexpr std::string_view ROOM_CREATED = "ROOM_CREATED";
+inline constexpr std::string_view REDIRECT = "REDIRECT";
+inline constexpr std::string_view QUEUED = "QUEUED";
+inline constexpr std::string_view STILL_WAITING = "STILL_WAITING";
+inline constexpr std::string_view MATCHED = "MATCHED";
+}  // namespace msg
+
+// The server's refusals, as the player reads them.
+namespace server_text {
+inline constexpr std::string_view UNKNOWN_REQUEST = "Der Spielserver versteht diese Anfrage nicht.";
+inline constexpr std::string_view WRONG_VERSION =
+    "Spiel und Spielserver passen nicht zusammen. Bitte aktualisiere das Spiel.";
+inline constexpr std::string_view ROOM_NOT_FOUND = "Raum nicht gefunden. Stimmt der Code?";
+inline constexpr std::string_view TOO_MANY_GUESSES = "Zu viele falsche Raumcodes. Bitte warte ein paar Minuten.";
+inline constexpr std::string_view TOO_MANY_CONNECTIONS = "Zu viele Verbindungen von deiner Adresse.";
+inline constexpr std::string_view TOO_MANY_ROOMS = "Zu viele neue Räume von deiner Adresse. Bitte warte eine Minute.";
+inline constexpr std::string_view NO_CHOICE = "Keine Anfrage erhalten; die Verbindung wird getrennt.";
+inline constexpr std::string_view SERVER_FULL = "Der Spielserver ist voll. Bitte versuche es später noch einmal.";
+inline constexpr std::string_view SHUTTING_DOWN = "Der Spielserver wird beendet. Bitte versuche es gleich noch einmal.";
+inline constexpr std::string_view BATTLE_ENDED_BY_SERVER = "Der Spielserver wird beendet. Das Duell endet hier.";
+}  // namespace server_text
+
+// Builders, game side.
+Message make_create_room(const RoomSettings& settings);
+Message make_join_room(std::string_view code);
+Message make_quick_match(std::string_view mode);
+Message make_cancel();
+
+// Builders, server side.
+Message make_room_created(std::string_view code);
+Message make_redirect(std::string_view host, int port, std::string_view code);
+Message make_queued(std::string_view mode);
+Message make_still_waiting(int seconds);
+Message make_matched(std::string_view code);
+
+// A first line as the server reads it: the request, or the German refusal.
+struct ServerRequest {
+  enum class Kind { CreateRoom, JoinRoom, QuickMatch };
+  Kind kind = Kind::CreateRoom;
+  RoomSettings settings;  // CreateRoom: checked and cleaned; QuickMatch: its mode
+  std::string code;       // JoinRoom: six digits
+};
+struct ServerRequestOrError {
+  std::optional<ServerRequest> request;
+  std::string_view error;  // one of server_text when !request
+};
+ServerRequestOrError read_server_request(const Message& message);
+
+// A room code as servers hand them out: exactly six digits, the first not 0.
+bool is_room_code(std::string_view text);
+
+// REDIRECT as the game reads it; nullopt when any member is unusable.
+struct RedirectView {
+  std::string host;
+  int port = 0;
+  std::string code;
+};
+std::optional<RedirectView> read_redirect(const Message& message);
+
+}  // namespace wt

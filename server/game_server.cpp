@@ -1,0 +1,702 @@
+#include "server/game_server.h"
+
+#include <algorithm>
+#include <array>
+#include <asio.hpp>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "net/game_server_protocol.h"
+#include "net/lobby.h"
+#include "net/room_codes.h"
+#include "server/address_limits.h"
+
+namespace wt {
+namespace {
+
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using Line = std::shared_ptr<const std::string>;
+
+// A peer that has not taken its lines within this time, or lets this many bytes
+// pile up, has stopped reading: it is disconnected, as the hosted room does.
+constexpr std::chrono::milliseconds WRITE_TIMEOUT = SEND_TIMEOUT;
+constexpr std::size_t MAX_OUTBOX_BYTES = 512 * 1024;
+constexpr std::size_t MAX_GATHER = 64;  // lines per write
+constexpr std::chrono::seconds SWEEP_EVERY{5};
+constexpr std::chrono::milliseconds ACCEPT_RETRY{50};
+constexpr std::chrono::milliseconds DRAIN_POLL{50};
+constexpr int MAX_CODE_TRIES = 1000;
+
+Line make_line(const Message& message) { return std::make_shared<const std::string>(encode_line(message)); }
+
+}  // namespace
+
+class Session;
+using SessionPtr = std::shared_ptr<Session>;
+
+// One room: the room rules and the connections seated in it.
+struct Room {
+  Room(std::string room_code, const RoomSettings& settings) : code(std::move(room_code)), lobby(settings) {}
+  const std::string code;
+  std::mutex mutex;
+  MatchLobby lobby;
+  std::vector<SessionPtr> members;
+  std::optional<Clock::time_point> empty_since;
+};
+using RoomPtr = std::shared_ptr<Room>;
+
+class GameServerCore {
+ public:
+  GameServerCore(ServerOptions options, ServerLog log)
+      : options_(std::move(options)),
+        log_(std::move(log)),
+        limits_(options_.max_per_address, options_.rooms_per_address_per_minute),
+        acceptor_(io_),
+        sweeper_(io_),
+        drain_timer_(io_) {}
+
+  bool start(std::string& error);
+  void drain();
+  void wait();
+  void stop_now();
+  GameServerStats stats() const;
+  int port() const { return port_; }
+
+  // Called by sessions, from their strands.
+  void choose(const SessionPtr& session, const ServerRequest& request);
+  void session_closed(Session& session);
+  void join_room(const RoomPtr& room, const SessionPtr& session);
+  void leave_room(const RoomPtr& room, Session& session);
+  void room_line(const RoomPtr& room, Session& from, std::string_view line);
+
+  void log(int level, const std::string& text) const {
+    if (log_) log_(level, text);
+  }
+  const ServerOptions& options() const { return options_; }
+  asio::io_context& io() { return io_; }
+  void count_dropped() { ++dropped_lines_; }
+
+ private:
+  void accept_next();
+  void sweep();
+  void drain_poll(Clock::time_point deadline);
+  RoomPtr create_room(const RoomSettings& settings);  // under directory_mutex_
+  void deliver(Room& room, const Deliveries& deliveries);  // under room.mutex
+  void create(const SessionPtr& session, const ServerRequest& request);
+  void join_by_code(const SessionPtr& session, const std::string& code);
+  void quick_match(const SessionPtr& session, const RoomSettings& settings);
+
+  const ServerOptions options_;
+  const ServerLog log_;
+  AddressLimits limits_;
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  asio::steady_timer sweeper_;
+  asio::steady_timer drain_timer_;
+  std::vector<std::thread> loops_;
+  int port_ = 0;
+  std::atomic<bool> draining_{false};
+  PlayerKey next_key_ = 1;  // accept handler only
+
+  // The directory: rooms by code, who waits for a quick match, every connection.
+  mutable std::mutex directory_mutex_;
+  std::unordered_map<std::string, RoomPtr> rooms_;
+  std::map<std::string, std::deque<std::weak_ptr<Session>>> queues_;  // by mode
+  std::unordered_map<const Session*, SessionPtr> sessions_;
+
+  std::atomic<std::uint64_t> accepted_{0};
+  std::atomic<std::uint64_t> relayed_lines_{0};
+  std::atomic<std::uint64_t> dropped_lines_{0};
+};
+
+// One connection. Its reads, writes, timers and stage run in order on its
+// strand; other threads only post to it (send, close, adopt a room).
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  enum class Stage { Choosing, Waiting, InRoom, Closed };
+
+  Session(GameServerCore& server, tcp::socket socket, std::string address, PlayerKey key)
+      : server_(server),
+        socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        write_timer_(socket_.get_executor()),
+        address_(std::move(address)),
+        key_(key),
+        tokens_(server.options().lines_per_second),
+        refilled_(Clock::now()) {}
+
+  PlayerKey key() const { return key_; }
+  const std::string& address() const { return address_; }
+  // Set and read under the server's directory lock.
+  bool queued = false;
+
+  void start() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      self->arm_timer(self->server_.options().choose_timeout, [self] {
+        if (self->stage_ == Stage::Choosing) self->finish(make_line(make_error(server_text::NO_CHOICE)));
+      });
+      self->read_more();
+    });
+  }
+
+  void send(Line line) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), line = std::move(line)] { self->queue(line); });
+  }
+  // The line goes out, then the connection closes.
+  void send_and_close(Line line) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), line = std::move(line)] { self->finish(line); });
+  }
+  void close() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->shut(); });
+  }
+  // A quick match paired this connection into `room` (it is seated already):
+  // MATCHED went out before the room's first line.
+  void adopt(RoomPtr room) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), room = std::move(room)] {
+      if (self->stage_ == Stage::Closed) {
+        self->server_.leave_room(room, *self);
+        return;
+      }
+      self->timer_.cancel();
+      self->room_ = room;
+      self->stage_ = Stage::InRoom;
+    });
+  }
+  // On the strand (from choose): the connection now speaks the room protocol.
+  void enter(RoomPtr room) {
+    timer_.cancel();
+    room_ = std::move(room);
+    stage_ = Stage::InRoom;
+  }
+  void wait_for_match() {
+    stage_ = Stage::Waiting;
+    waited_ = std::chrono::seconds(0);
+    keep_waiting();
+  }
+  // On the strand: answer later (a slowed wrong code), then close.
+  void finish_after(std::chrono::milliseconds delay, Line line) {
+    stage_ = Stage::Waiting;  // no second choice meanwhile
+    arm_timer(delay, [self = shared_from_this(), line] { self->finish(line); });
+  }
+  void finish(const Line& line) {
+    if (stage_ == Stage::Closed) return;
+    queue(line);
+    closing_ = true;
+    if (!writing_) shut();
+  }
+
+ private:
+  template <typename Done>
+  void arm_timer(std::chrono::steady_clock::duration after, Done done) {
+    timer_.expires_after(after);
+    timer_.async_wait([done = std::move(done)](const std::error_code& error) {
+      if (!error) done();
+    });
+  }
+
+  void keep_waiting() {
+    const auto patience = server_.options().quick_match_patience;
+    arm_timer(patience, [self = shared_from_this(), patience] {
+      if (self->stage_ != Stage::Waiting) return;
+      self->waited_ += patience;
+      self->queue(make_line(make_still_waiting(static_cast<int>(self->waited_.count()))));
+      self->keep_waiting();
+    });
+  }
+
+  void read_more() {
+    socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const std::error_code& error,
+                                                                                 std::size_t bytes) {
+      if (self->stage_ == Stage::Closed) return;
+      if (error) {
+        self->shut();
+        return;
+      }
+      const bool kept = self->framer_.feed_lines(std::string_view(self->buffer_.data(), bytes),
+                                                 [&](std::string_view line) { self->on_line(line); });
+      if (!kept) {
+        self->shut();
+        return;
+      }
+      if (self->stage_ != Stage::Closed) self->read_more();
+    });
+  }
+
+  bool within_rate() {
+    const int rate = server_.options().lines_per_second;
+    if (rate <= 0) return true;
+    const Clock::time_point now = Clock::now();
+    const double burst = 2.0 * rate;
+    tokens_ = std::min(burst, tokens_ + rate * std::chrono::duration<double>(now - refilled_).count());
+    refilled_ = now;
+    if (tokens_ < 1.0) return false;
+    tokens_ -= 1.0;
+    return true;
+  }
+
+  void on_line(std::string_view line) {
+    if (closing_) return;
+    switch (stage_) {
+      case Stage::Choosing: {
+        const std::optional<Message> message = parse_message(line);
+        const ServerRequestOrError read =
+            message ? read_server_request(*message) : ServerRequestOrError{std::nullopt, server_text::UNKNOWN_REQUEST};
+        if (!read.request) {
+          finish(make_line(make_error(read.error)));
+          return;
+        }
+        server_.choose(shared_from_this(), *read.request);
+        return;
+      }
+      case Stage::Waiting:
+        // Only CANCEL means anything while waiting; it ends the connection.
+        if (const auto message = parse_message(line); message && message_type(*message) == msg::CANCEL) shut();
+        return;
+      case Stage::InRoom:
+        if (!within_rate()) {
+          server_.count_dropped();
+          return;
+        }
+        server_.room_line(room_, *this, line);
+        return;
+      case Stage::Closed: return;
+    }
+  }
+
+  void queue(const Line& line) {
+    if (stage_ == Stage::Closed || (closing_ && !writing_ && outbox_.empty())) return;
+    outbox_bytes_ += line->size();
+    outbox_.push_back(line);
+    if (outbox_bytes_ > MAX_OUTBOX_BYTES) {
+      shut();
+      return;
+    }
+    if (!writing_) write_next();
+  }
+
+  void write_next() {
+    if (outbox_.empty()) {
+      writing_ = false;
+      write_timer_.cancel();
+      if (closing_) shut();
+      return;
+    }
+    writing_ = true;
+    const std::size_t count = std::min(outbox_.size(), MAX_GATHER);
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) buffers.emplace_back(asio::buffer(*outbox_[i]));
+    write_timer_.expires_after(WRITE_TIMEOUT);
+    write_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
+      if (!error && self->writing_) self->shut();
+    });
+    asio::async_write(socket_, buffers, [self = shared_from_this(), count](const std::error_code& error, std::size_t) {
+      if (self->stage_ == Stage::Closed) return;
+      if (error) {
+        self->shut();
+        return;
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        self->outbox_bytes_ -= self->outbox_.front()->size();
+        self->outbox_.pop_front();
+      }
+      self->write_next();
+    });
+  }
+
+  void shut() {
+    if (stage_ == Stage::Closed) return;
+    stage_ = Stage::Closed;
+    timer_.cancel();
+    write_timer_.cancel();
+    std::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    outbox_.clear();
+    outbox_bytes_ = 0;
+    if (room_) server_.leave_room(room_, *this);
+    room_.reset();
+    server_.session_closed(*this);
+  }
+
+  GameServerCore& server_;
+  tcp::socket socket_;
+  asio::steady_timer timer_;        // choosing, waiting for a match, a slowed answer
+  asio::steady_timer write_timer_;  // the write in progress
+  const std::string address_;
+  const PlayerKey key_;
+  Stage stage_ = Stage::Choosing;
+  RoomPtr room_;  // the strand's own copy
+  LineFramer framer_;
+  std::array<char, RECV_CHUNK_BYTES> buffer_{};
+  std::deque<Line> outbox_;
+  std::size_t outbox_bytes_ = 0;
+  bool writing_ = false;
+  bool closing_ = false;  // the last line is queued; close once it is written
+  std::chrono::seconds waited_{0};
+  double tokens_;
+  Clock::time_point refilled_;
+};
+
+// ---- GameServerCore -------------------------------------------------------
+
+bool GameServerCore::start(std::string& error) {
+  std::error_code ec;
+  const asio::ip::address address = asio::ip::make_address(options_.bind, ec);
+  if (ec) {
+    error = "Ungültige Adresse '" + options_.bind + "'.";
+    return false;
+  }
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(options_.port));
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = "Port " + std::to_string(options_.port) + " auf " + options_.bind + " ist nicht nutzbar (" + ec.message() +
+            ").";
+    return false;
+  }
+  port_ = acceptor_.local_endpoint().port();
+  accept_next();
+  sweeper_.expires_after(SWEEP_EVERY);
+  sweeper_.async_wait([this](const std::error_code& e) {
+    if (!e) sweep();
+  });
+  const int threads =
+      options_.threads > 0 ? options_.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  for (int i = 0; i < threads; ++i) loops_.emplace_back([this] { io_.run(); });
+  log(6, "Spielserver lauscht auf " + options_.bind + ":" + std::to_string(port_) + " (" + std::to_string(threads) +
+             " Ereignisschleifen).");
+  return true;
+}
+
+void GameServerCore::accept_next() {
+  acceptor_.async_accept(asio::make_strand(io_), [this](const std::error_code& error, tcp::socket socket) {
+    if (draining_ || !acceptor_.is_open()) return;
+    if (error) {
+      // Out of descriptors or a peer that gave up: try again shortly, no busy loop.
+      auto retry = std::make_shared<asio::steady_timer>(io_, ACCEPT_RETRY);
+      retry->async_wait([this, retry](const std::error_code&) {
+        if (!draining_) accept_next();
+      });
+      return;
+    }
+    ++accepted_;
+    std::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    const std::string address = ec ? std::string("?") : peer.address().to_string();
+    socket.set_option(tcp::no_delay(true), ec);
+    auto session = std::make_shared<Session>(*this, std::move(socket), address, next_key_++);
+    std::string_view refusal;
+    {
+      std::lock_guard lock(directory_mutex_);
+      if (options_.max_connections > 0 && sessions_.size() >= static_cast<std::size_t>(options_.max_connections)) {
+        refusal = server_text::SERVER_FULL;
+      } else if (!limits_.open_connection(address)) {
+        refusal = server_text::TOO_MANY_CONNECTIONS;
+      } else {
+        sessions_.emplace(session.get(), session);
+      }
+    }
+    if (refusal.empty()) {
+      session->start();
+    } else {
+      // Not in the directory: told, then closed, without reading a line.
+      log(5, "Verbindung von " + address + " abgewiesen: " + std::string(refusal));
+      session->send_and_close(make_line(make_error(refusal)));
+    }
+    accept_next();
+  });
+}
+
+void GameServerCore::session_closed(Session& session) {
+  std::lock_guard lock(directory_mutex_);
+  session.queued = false;
+  if (sessions_.erase(&session) > 0) limits_.close_connection(session.address());
+}
+
+void GameServerCore::choose(const SessionPtr& session, const ServerRequest& request) {
+  if (draining_) {
+    session->finish(make_line(make_error(server_text::SHUTTING_DOWN)));
+    return;
+  }
+  switch (request.kind) {
+    case ServerRequest::Kind::CreateRoom: create(session, request); return;
+    case ServerRequest::Kind::JoinRoom: join_by_code(session, request.code); return;
+    case ServerRequest::Kind::QuickMatch: quick_match(session, request.settings); return;
+  }
+}
+
+RoomPtr GameServerCore::create_room(const RoomSettings& settings) {
+  for (int i = 0; i < MAX_CODE_TRIES; ++i) {
+    std::string code = generate_room_code();
+    if (rooms_.contains(code)) continue;
+    auto room = std::make_shared<Room>(code, settings);
+    rooms_.emplace(std::move(code), room);
+    return room;
+  }
+  return nullptr;
+}
+
+void GameServerCore::create(const SessionPtr& session, const ServerRequest& request) {
+  if (!limits_.may_create_room(session->address(), Clock::now())) {
+    session->finish(make_line(make_error(server_text::TOO_MANY_ROOMS)));
+    return;
+  }
+  RoomPtr room;
+  {
+    std::lock_guard lock(directory_mutex_);
+    room = create_room(request.settings);
+  }
+  if (!room) {
+    session->finish(make_line(make_error(server_text::SERVER_FULL)));
+    return;
+  }
+  log(7, "Raum " + room->code + " eröffnet von " + session->address() + ".");
+  session->send(make_line(make_room_created(room->code)));
+  session->enter(room);
+  join_room(room, session);
+}
+
+void GameServerCore::join_by_code(const SessionPtr& session, const std::string& code) {
+  const Clock::time_point now = Clock::now();
+  if (limits_.guessing_refused(session->address(), now)) {
+    session->finish(make_line(make_error(server_text::TOO_MANY_GUESSES)));
+    return;
+  }
+  RoomPtr room;
+  {
+    std::lock_guard lock(directory_mutex_);
+    if (const auto it = rooms_.find(code); it != rooms_.end()) room = it->second;
+  }
+  if (!room) {
+    const auto delay = limits_.wrong_code(session->address(), now);
+    if (delay.count() > 0) log(5, "Falscher Raumcode von " + session->address() + ", Antwort verzögert.");
+    session->finish_after(delay, make_line(make_error(server_text::ROOM_NOT_FOUND)));
+    return;
+  }
+  session->enter(room);
+  join_room(room, session);
+}
+
+void GameServerCore::quick_match(const SessionPtr& session, const RoomSettings& settings) {
+  SessionPtr partner;
+  RoomPtr room;
+  {
+    std::lock_guard lock(directory_mutex_);
+    auto& queue = queues_[settings.mode];
+    while (!queue.empty() && !partner) {
+      SessionPtr waiting = queue.front().lock();
+      queue.pop_front();
+      if (waiting && waiting->queued && waiting.get() != session.get()) partner = std::move(waiting);
+    }
+    if (partner) {
+      partner->queued = false;
+      room = create_room(settings);
+    } else {
+      session->queued = true;
+      queue.push_back(session);
+    }
+  }
+  if (!partner) {
+    session->send(make_line(make_queued(settings.mode)));
+    session->wait_for_match();
+    return;
+  }
+  if (!room) {
+    const Line full = make_line(make_error(server_text::SERVER_FULL));
+    partner->send_and_close(full);
+    session->finish(full);
+    return;
+  }
+  log(7, "Schnelles Spiel " + room->code + ": " + partner->address() + " gegen " + session->address() + ".");
+  // The one who waited takes slot 0. Lines posted to one strand keep their
+  // order, so MATCHED reaches each before the room's first line.
+  const Line matched = make_line(make_matched(room->code));
+  partner->send(matched);
+  partner->adopt(room);
+  session->send(matched);
+  session->enter(room);
+  join_room(room, partner);
+  join_room(room, session);
+}
+
+void GameServerCore::join_room(const RoomPtr& room, const SessionPtr& session) {
+  std::lock_guard lock(room->mutex);
+  std::optional<Deliveries> joined = room->lobby.join(session->key());
+  if (!joined) {
+    session->send_and_close(make_line(make_error(LOBBY_FULL_TEXT)));
+    return;
+  }
+  room->members.push_back(session);
+  room->empty_since.reset();
+  deliver(*room, *joined);
+}
+
+void GameServerCore::leave_room(const RoomPtr& room, Session& session) {
+  std::lock_guard lock(room->mutex);
+  const auto it = std::find_if(room->members.begin(), room->members.end(),
+                               [&](const SessionPtr& s) { return s.get() == &session; });
+  if (it == room->members.end()) return;
+  room->members.erase(it);
+  deliver(*room, room->lobby.leave(session.key()));
+  if (room->members.empty()) room->empty_since = Clock::now();
+}
+
+void GameServerCore::room_line(const RoomPtr& room, Session& from, std::string_view line) {
+  if (relays_as_is(line)) {
+    const Line relayed = std::make_shared<const std::string>(std::string(line) + '\n');
+    std::lock_guard lock(room->mutex);
+    for (PlayerKey key : room->lobby.relay_targets(from.key())) {
+      for (const SessionPtr& member : room->members) {
+        if (member->key() == key) member->send(relayed);
+      }
+    }
+    ++relayed_lines_;
+    return;
+  }
+  std::optional<Message> message = parse_message(line);
+  if (!message) return;
+  std::lock_guard lock(room->mutex);
+  deliver(*room, room->lobby.handle(from.key(), std::move(*message)));
+}
+
+void GameServerCore::deliver(Room& room, const Deliveries& deliveries) {
+  for (const Delivery& delivery : deliveries) {
+    const Line line = make_line(delivery.message);
+    // A line no reader takes would cut the receiver off: dropped instead.
+    if (line->size() > MAX_LINE_BYTES) continue;
+    for (PlayerKey key : delivery.to) {
+      for (const SessionPtr& member : room.members) {
+        if (member->key() == key) member->send(line);
+      }
+    }
+  }
+}
+
+void GameServerCore::sweep() {
+  const Clock::time_point now = Clock::now();
+  std::size_t gone = 0;
+  {
+    std::lock_guard lock(directory_mutex_);
+    std::erase_if(rooms_, [&](auto& item) {
+      Room& room = *item.second;
+      std::lock_guard room_lock(room.mutex);
+      const bool old = room.empty_since && now - *room.empty_since >= options_.empty_room_lifetime;
+      gone += old ? 1 : 0;
+      return old;
+    });
+    for (auto& [mode, queue] : queues_) {
+      std::erase_if(queue, [](const std::weak_ptr<Session>& s) {
+        const SessionPtr session = s.lock();
+        return !session || !session->queued;
+      });
+    }
+  }
+  limits_.prune(now);
+  if (gone > 0) log(7, std::to_string(gone) + " leere Räume geschlossen.");
+  if (draining_) return;
+  sweeper_.expires_after(SWEEP_EVERY);
+  sweeper_.async_wait([this](const std::error_code& e) {
+    if (!e) sweep();
+  });
+}
+
+void GameServerCore::drain() {
+  asio::post(io_, [this] {
+    if (draining_.exchange(true)) return;
+    std::error_code ignored;
+    acceptor_.close(ignored);
+    sweeper_.cancel();
+    std::vector<SessionPtr> all;
+    std::unordered_set<const Session*> battling;
+    {
+      std::lock_guard lock(directory_mutex_);
+      for (const auto& [key, session] : sessions_) all.push_back(session);
+      for (const auto& [code, room] : rooms_) {
+        std::lock_guard room_lock(room->mutex);
+        if (!room->lobby.game_started()) continue;
+        for (const SessionPtr& member : room->members) battling.insert(member.get());
+      }
+    }
+    log(6, "Spielserver wird beendet: " + std::to_string(all.size()) + " Verbindungen werden benachrichtigt.");
+    const Line battle = make_line(make_error(server_text::BATTLE_ENDED_BY_SERVER));
+    const Line other = make_line(make_error(server_text::SHUTTING_DOWN));
+    for (const SessionPtr& session : all) session->send_and_close(battling.contains(session.get()) ? battle : other);
+    drain_poll(Clock::now() + options_.drain_timeout);
+  });
+}
+
+void GameServerCore::drain_poll(Clock::time_point deadline) {
+  bool empty = false;
+  {
+    std::lock_guard lock(directory_mutex_);
+    empty = sessions_.empty();
+  }
+  if (empty || Clock::now() >= deadline) {
+    io_.stop();
+    return;
+  }
+  drain_timer_.expires_after(DRAIN_POLL);
+  drain_timer_.async_wait([this, deadline](const std::error_code& error) {
+    if (!error) drain_poll(deadline);
+  });
+}
+
+void GameServerCore::wait() {
+  for (std::thread& loop : loops_) {
+    if (loop.joinable()) loop.join();
+  }
+  loops_.clear();
+}
+
+void GameServerCore::stop_now() {
+  io_.stop();
+  wait();
+  // Sessions and rooms hold each other until closed: let go of every link.
+  std::lock_guard lock(directory_mutex_);
+  for (auto& [code, room] : rooms_) {
+    std::lock_guard room_lock(room->mutex);
+    room->members.clear();
+  }
+  rooms_.clear();
+  sessions_.clear();
+  queues_.clear();
+}
+
+GameServerStats GameServerCore::stats() const {
+  GameServerStats s;
+  {
+    std::lock_guard lock(directory_mutex_);
+    s.connections = sessions_.size();
+    s.rooms = rooms_.size();
+  }
+  s.accepted = accepted_;
+  s.relayed_lines = relayed_lines_;
+  s.dropped_lines = dropped_lines_;
+  return s;
+}
+
+// ---- GameServer -------------------------------------------------------------
+
+GameServer::GameServer(ServerOptions options, ServerLog log)
+    : impl_(std::make_unique<GameServerCore>(std::move(options), std::move(log))) {}
+
+GameServer::~GameServer() { impl_->stop_now(); }
+
+bool GameServer::start(std::string& error) { return impl_->start(error); }
+int GameServer::port() const { return impl_->port(); }
+void GameServer::drain() { impl_->drain(); }
+void GameServer::wait() { impl_->wait(); }
+GameServerStats GameServer::stats() const { return impl_->stats(); }
+
+}  // namespace wt

@@ -1,0 +1,41 @@
+// The game server's command line. --help and --version print and end with 0;
+// anything the server cannot use ends it with one line on standard error and 2.
+#pragma once
+
+#include <chrono>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace wt {
+
+struct ServerOptions {
+  std::string bind = "0.0.0.0";
+  int port = 5555;  // 0: any free port (tests); the chosen one is logged
+  // host[:port] this process tells others about itself (redirects); empty: the
+  // bound address and port.
+  std::string public_address;
+  int threads = 0;  // event loops; 0: one per core
+  // Abuse limits; 0 turns one off (load runs from one address).
+  int max_connections = 20000;
+  int max_per_address = 16;
+  int rooms_per_address_per_minute = 20;
+  int lines_per_second = 60;  // per player; the game sends about 21
+  std::chrono::seconds choose_timeout{10};
+  std::chrono::seconds empty_room_lifetime{60};
+  std::chrono::seconds quick_match_patience{60};  // then STILL_WAITING
+  std::chrono::seconds drain_timeout{8};          // SIGTERM to exit, at most
+};
+
+struct ServerCommandLineExit {
+  std::string text;  // ends with a newline
+  int exit_code = 0;
+  bool to_stderr = false;
+};
+
+// args without the program name.
+std::variant<ServerOptions, ServerCommandLineExit> parse_server_options(std::span<const std::string_view> args,
+                                                                        std::string_view version);
+
+}  // namespace wt

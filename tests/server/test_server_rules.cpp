@@ -1,0 +1,104 @@
+// The game server's rules without a network: its command line, the limits per
+// address over time, and what a game's first line asks for.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "net/game_server_protocol.h"
+#include "server/address_limits.h"
+#include "server/server_options.h"
+
+namespace wt {
+namespace {
+
+std::variant<ServerOptions, ServerCommandLineExit> parse(std::vector<std::string_view> args) {
+  return parse_server_options(args, "2.0.0");
+}
+
+TEST(ServerOptions, ValuesAreReadAndAnythingElseEndsWithOneLineAndStatusTwo) {
+  const auto options = parse({"--bind", "127.0.0.1", "--port=0", "--public-address", "play.example.org:6000",
+                              "--threads", "4", "--max-per-address", "0", "--choose-timeout", "3"});
+  ASSERT_TRUE(std::holds_alternative<ServerOptions>(options));
+  const auto& o = std::get<ServerOptions>(options);
+  EXPECT_EQ(o.bind, "127.0.0.1");
+  EXPECT_EQ(o.port, 0);
+  EXPECT_EQ(o.public_address, "play.example.org:6000");
+  EXPECT_EQ(o.threads, 4);
+  EXPECT_EQ(o.max_per_address, 0);
+  EXPECT_EQ(o.choose_timeout, std::chrono::seconds(3));
+  EXPECT_EQ(std::get<ServerOptions>(parse({})).port, 5555);
+
+  for (const auto& args : std::vector<std::vector<std::string_view>>{
+           {"--port", "65536"}, {"--port", "-1"}, {"--port", "55x"}, {"--port"}, {"--bind", ""},
+           {"--frobnicate"}, {"extra"}, {"--threads", "100000"}, {"--choose-timeout", "0"}}) {
+    const auto result = parse(args);
+    ASSERT_TRUE(std::holds_alternative<ServerCommandLineExit>(result)) << args.front();
+    const auto& exit = std::get<ServerCommandLineExit>(result);
+    EXPECT_EQ(exit.exit_code, 2);
+    EXPECT_TRUE(exit.to_stderr);
+    EXPECT_EQ(std::count(exit.text.begin(), exit.text.end(), '\n'), 1) << exit.text;
+  }
+  const auto version = std::get<ServerCommandLineExit>(parse({"--version"}));
+  EXPECT_EQ(version.text, "wimzel-towers-server 2.0.0\n");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(std::get<ServerCommandLineExit>(parse({"--help"})).exit_code, 0);
+}
+
+TEST(AddressLimits, WrongCodesAreFreeThenSlowedThenRefusedUntilTheWindowPasses) {
+  AddressLimits limits(16, 20);
+  const auto t0 = AddressLimits::Clock::time_point{} + std::chrono::hours(1);
+  const std::string guesser = "203.0.113.7";
+  for (int i = 1; i <= AddressLimits::REFUSE_AFTER; ++i) {
+    EXPECT_FALSE(limits.guessing_refused(guesser, t0));
+    const auto delay = limits.wrong_code(guesser, t0);
+    const int expected_seconds = std::min(std::max(0, i - AddressLimits::FREE_GUESSES), 5);
+    EXPECT_EQ(delay, std::chrono::seconds(expected_seconds)) << i;
+  }
+  EXPECT_TRUE(limits.guessing_refused(guesser, t0));
+  EXPECT_FALSE(limits.guessing_refused("203.0.113.8", t0));  // others are not touched
+  EXPECT_TRUE(limits.guessing_refused(guesser, t0 + AddressLimits::GUESS_WINDOW - std::chrono::seconds(1)));
+  EXPECT_FALSE(limits.guessing_refused(guesser, t0 + AddressLimits::GUESS_WINDOW));
+}
+
+TEST(AddressLimits, ConnectionsAndNewRoomsPerAddress) {
+  AddressLimits limits(2, 3);
+  EXPECT_TRUE(limits.open_connection("a"));
+  EXPECT_TRUE(limits.open_connection("a"));
+  EXPECT_FALSE(limits.open_connection("a"));
+  EXPECT_TRUE(limits.open_connection("b"));
+  limits.close_connection("a");
+  EXPECT_TRUE(limits.open_connection("a"));
+
+  const auto t0 = AddressLimits::Clock::time_point{} + std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limits.may_create_room("a", t0));
+  EXPECT_FALSE(limits.may_create_room("a", t0 + std::chrono::seconds(59)));
+  EXPECT_TRUE(limits.may_create_room("a", t0 + std::chrono::seconds(60)));
+
+  AddressLimits unlimited(0, 0);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(unlimited.open_connection("a"));
+}
+
+TEST(GameServerRequests, TheFirstLineIsCheckedAndCleaned) {
+  Message create = make_create_room({});
+  create["server_name"] = std::string(100, 'x') + "\x01";
+  create["target_height"] = 1e9;
+  create["mode"] = "SURVIVAL";
+  const auto read = read_server_request(create);
+  ASSERT_TRUE(read.request);
+  EXPECT_EQ(read.request->settings.server_name, std::string(MAX_ROOM_NAME, 'x'));
+  EXPECT_EQ(read.request->settings.target_height, DEFAULT_TARGET_HEIGHT);
+  EXPECT_EQ(read.request->settings.mode, "SURVIVAL");
+
+  EXPECT_TRUE(is_room_code("123456"));
+  for (const char* code : {"012345", "12345", "1234567", "12 456", "", "١٢٣٤٥٦"}) EXPECT_FALSE(is_room_code(code)) << code;
+
+  const auto redirect = read_redirect(make_redirect("10.0.0.2", 5556, "654321"));
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(redirect->port, 5556);
+  Message bad = make_redirect("10.0.0.2", 70000, "654321");
+  EXPECT_FALSE(read_redirect(bad));
+}
+
+}  // namespace
+}  // namespace wt
