@@ -12,7 +12,10 @@
 // of its own.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace wt {
 
@@ -29,5 +32,29 @@ void set_display_loss_last_words(std::function<void()> words);
 
 // Runs the last words and ends the process, as the handler does (tests).
 [[noreturn]] void end_on_lost_display();
+
+// The second line of defence: Xlib calls the handler only from inside an Xlib
+// call that meets the broken connection, and a game stuck elsewhere (a driver
+// waiting on the dead server, say) would never make one. The watch holds a
+// connection of its own to the display server and, when that hangs up and the
+// game has not ended by itself within two seconds, runs the last words and ends
+// the process from its own thread. Only for SDL's X11 video driver; elsewhere it
+// does nothing. Create it after SDL_Init, destroy it after SDL_Quit.
+class DisplayWatch {
+ public:
+  DisplayWatch();
+  ~DisplayWatch();
+  DisplayWatch(const DisplayWatch&) = delete;
+  DisplayWatch& operator=(const DisplayWatch&) = delete;
+  bool watching() const { return thread_.joinable(); }
+
+ private:
+  struct Connection;
+  void watch();
+  std::unique_ptr<Connection> connection_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> display_gone_{false};
+  std::thread thread_;
+};
 
 }  // namespace wt

@@ -106,6 +106,8 @@ int run_application() {
   // from the moment the display is open, as the window may be slow to come.
   (void)install_display_loss_handler();
   set_display_loss_last_words(last_words_before_the_window);
+  // Until after SDL_Quit: a display that goes away during the teardown counts too.
+  const DisplayWatch display_watch;
   // Sound is optional: the game runs silent without an audio device.
   SDL_InitSubSystem(SDL_INIT_AUDIO);
   IMG_Init(IMG_INIT_PNG);

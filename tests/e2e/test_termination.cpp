@@ -9,7 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include <SDL.h>
+#include <unistd.h>
+
 #include "child_process.h"
+#include "display/display_loss.h"
 #include "install_support.h"
 #include "screens_runner.h"
 #include "support/temp_dir.h"
@@ -40,6 +44,24 @@ bool host_a_room(ChildProcess& game, const TempDir& dir) {
 std::string describe(const std::optional<ChildProcess::End>& end) {
   if (!end) return "still running";
   return end->exited ? "exit " + std::to_string(end->code) : "signal " + std::to_string(end->code);
+}
+
+// A private Xvfb; it picks a free display number and writes it to its output.
+ChildProcess start_xvfb(const TempDir& dir) {
+  return ChildProcess({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x860x24", "-nolisten", "tcp"}, {},
+                      dir.file("xvfb.txt"));
+}
+
+// ":N" once the Xvfb of start_xvfb has said N; "" when it did not in time.
+std::string xvfb_display(const TempDir& dir) {
+  std::string number;
+  const bool said = eventually(
+      [&] {
+        std::ifstream in(dir.file("xvfb.txt"));
+        return static_cast<bool>(in >> number);
+      },
+      std::chrono::seconds(20));
+  return said ? ":" + number : "";
 }
 
 }  // namespace
@@ -75,18 +97,10 @@ TEST(Termination, LostDisplayEndsTheGameWithinSeconds) {
   for (const Case& c : {Case{"killed while hosting", SIGKILL, true}, Case{"shut down at sign-in", SIGTERM, false}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    // Xvfb picks a free display number and writes it to its standard output.
-    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x860x24", "-nolisten", "tcp"}, {},
-                      dir.file("xvfb.txt"));
+    ChildProcess xvfb = start_xvfb(dir);
     ASSERT_TRUE(xvfb.started());
-    std::string display;
-    ASSERT_TRUE(eventually(
-        [&] {
-          std::ifstream in(dir.file("xvfb.txt"));
-          return static_cast<bool>(in >> display);
-        },
-        std::chrono::seconds(20)));
-    display = ":" + display;
+    const std::string display = xvfb_display(dir);
+    ASSERT_FALSE(display.empty());
 
     const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", "DB_HOST=",
                                        "HOME=" + dir.file("home")};
@@ -119,4 +133,28 @@ TEST(Termination, LostDisplayEndsTheGameWithinSeconds) {
       EXPECT_EQ(rooms_in(dir.file("wimzel_towers.db")), "0\n");
     }
   }
+}
+
+// The watch on its own: a game stuck away from Xlib when the display server goes
+// (here: asleep, making no call at all) still ends within seconds, from the
+// watch's thread, with the lost display's status.
+TEST(Termination, TheDisplayWatchEndsAGameStuckOutsideXlib) {
+  if (!program_on_path("Xvfb")) GTEST_SKIP() << "Xvfb fehlt";
+  TempDir dir;
+  ChildProcess xvfb = start_xvfb(dir);
+  ASSERT_TRUE(xvfb.started());
+  const std::string display = xvfb_display(dir);
+  ASSERT_FALSE(display.empty());
+  const pid_t server = xvfb.pid();
+  EXPECT_EXIT(
+      {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) std::_Exit(3);
+        const DisplayWatch watch;
+        if (!watch.watching()) std::_Exit(4);
+        ::kill(server, SIGKILL);
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(DISPLAY_LOST_EXIT_STATUS), "");
 }
