@@ -11,6 +11,7 @@
 #   WT_FUZZ_TIMEOUT=30               seconds one input may take before it counts as a hang
 #   WT_FUZZ_JOBS=2                   parallel compile jobs
 #   WT_FUZZ_PARALLEL=<cores>         targets run side by side
+#   WT_BUILD_ONLY=1                  build the targets, run nothing (CI builds ahead)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${WT_FUZZ_SECONDS:-60}"
@@ -37,6 +38,7 @@ source "$here/tools/cmake_launcher.sh"
 cmake -S "$here" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWT_FUZZ=ON -DWT_WERROR=ON "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
 cmake --build "$build" --target wt_fuzz -j"${WT_FUZZ_JOBS:-2}"
+[ -z "${WT_BUILD_ONLY:-}" ] || exit 0
 
 # Discovery traffic, if any, goes to loopback only; every finding stops the target.
 export DISCOVERY_BROADCAST_IP=127.0.0.1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy

@@ -9,6 +9,8 @@
 #   tsan  build-tsan: ThreadSanitizer, only the network and database test programs
 #         and the load tool (and what they start), then the tests labelled net and db.
 #
+# WT_BUILD_ONLY=1 configures and builds the variants and runs no test (CI builds
+# them ahead, in idle time; the later run finds them built).
 # Extra arguments after "--" go to ctest (e.g. -- -R Lobby). Reports go to files in
 # <build>/sanitizer-logs/, not to standard error: the programs the end-to-end tests
 # start write their standard error to /dev/null, and a report must never get lost.
@@ -75,6 +77,7 @@ run_variant() {  # name build-dir sanitizers build-targets ctest-filter...
   cmake --build "$dir" -j"$jobs" "${target_args[@]}"
   local built=$SECONDS
   echo "[$name] Bauen: $(minutes $((built - start)))"
+  [ -z "${WT_BUILD_ONLY:-}" ] || return 0
 
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout "$TEST_TIMEOUT_S" "$@" "${ctest_args[@]}") || rc=$?
   check_logs "$logs" || rc=1
