@@ -20,6 +20,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
   target_link_options(wt_compile_settings INTERFACE LINKER:-z,relro,-z,now)
 endif()
 
+# <windows.h> without its min/max macros and the parts nobody here uses (among
+# them the old socket header, which clashes with winsock2.h): in a unity batch
+# it would otherwise reach every file after the one that includes it.
+if(WIN32)
+  target_compile_definitions(wt_compile_settings INTERFACE NOMINMAX WIN32_LEAN_AND_MEAN)
+endif()
+
 # Windows programs carry their C and C++ runtimes inside, so a program file runs
 # on its own (and under Wine) without DLLs beside it.
 if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

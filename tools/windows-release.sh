@@ -16,10 +16,8 @@ with_tests=OFF
 tools/setup.sh game windows
 
 source tools/cmake_launcher.sh
-# Not a unity build yet: <windows.h> in one file of a batch would bring its
-# min/max macros and its old socket header to the files after it.
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DWT_WERROR=ON -DBUILD_TESTING=$with_tests -DWT_UNITY_BUILD=OFF "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
+  -DWT_WERROR=ON -DBUILD_TESTING=$with_tests "${WT_CMAKE_LAUNCHER[@]}" >/dev/null
 # Only what the release and the tests under Wine use (not the Linux-side tools).
 targets=(--target windows-release)
 [ "$with_tests" = OFF ] || targets+=(--target wt_tests --target print_layout)
