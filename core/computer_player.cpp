@@ -15,7 +15,7 @@ constexpr int TOP_COLUMNS = 10;      // columns of the top profile across the pl
 constexpr double COLUMN_SPAN = BASEPLATE_WIDTH / 2.0 + BLOCK_SIZE;  // world px either side
 // Thinking starts at the latest this long before the automatic drop, s: time for
 // the slowest strength to think on a loaded machine and still aim.
-constexpr double THINK_DEADLINE = 2.0;
+constexpr double THINK_DEADLINE = 3.0;
 constexpr double MAX_FALL = 2.0;  // s a candidate piece may fall before its look-ahead starts anyway
 constexpr double AIM_MARGIN = 6.0;  // world px a candidate must tolerate either side, at least
 constexpr double TOP_BAND = 2.0 * BLOCK_SIZE;  // world px below the highest point that count as the top
