@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,7 +151,16 @@ TEST(Termination, TheDisplayWatchEndsAGameStuckOutsideXlib) {
       {
         ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) std::_Exit(3);
+        // A display just opened can refuse its first clients on a busy machine.
+        bool opened = false;
+        for (int attempt = 0; attempt < 50 && !opened; ++attempt) {
+          opened = SDL_Init(SDL_INIT_VIDEO) == 0;
+          if (!opened) ::usleep(200 * 1000);
+        }
+        if (!opened) {
+          std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+          std::_Exit(3);
+        }
         const DisplayWatch watch;
         if (!watch.watching()) std::_Exit(4);
         ::kill(server, SIGKILL);
