@@ -4,6 +4,8 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -22,6 +24,9 @@
 #endif
 #ifndef WT_DEFAULT_DB_NAME
 #define WT_DEFAULT_DB_NAME ""
+#endif
+#ifndef WT_DEFAULT_GAME_SERVER
+#define WT_DEFAULT_GAME_SERVER ""
 #endif
 
 namespace fs = std::filesystem;
@@ -184,6 +189,38 @@ const std::string& BASE_DIR() { return folders().base_dir; }
 const std::string& ASSETS_DIR() { return folders().assets_dir; }
 const std::string& DATA_DIR() { return folders().data_dir; }
 
+std::optional<std::pair<std::string, int>> parse_host_port(std::string_view text, int default_port) {
+  std::string_view host = text;
+  std::string_view port;
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    const std::string_view after = text.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return std::nullopt;
+      port = after.substr(1);
+      if (port.empty()) return std::nullopt;
+    }
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    if (text.find(':') != colon) return std::nullopt;  // a bare v6 address needs its brackets
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    if (port.empty()) return std::nullopt;
+  }
+  const bool host_ok = !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '_';
+  });
+  if (!host_ok) return std::nullopt;
+  int value = default_port;
+  if (!port.empty()) {
+    const std::optional<int> parsed = parse_port(std::string(port));
+    if (!parsed) return std::nullopt;
+    value = *parsed;
+  }
+  return std::pair{std::string(host), value};
+}
+
 EnvParseResult parse_env_settings(const EnvLookup& env) {
   EnvParseResult r;
   EnvSettings& s = r.settings;
@@ -192,6 +229,15 @@ EnvParseResult parse_env_settings(const EnvLookup& env) {
   s.db_name = env("DB_NAME").value_or(WT_DEFAULT_DB_NAME);
   s.db_password = env("DB_PASSWORD").value_or("");
   s.default_host_ip = env("DEFAULT_HOST_IP").value_or("localhost");
+  const std::string game_server = env("WT_GAME_SERVER").value_or(WT_DEFAULT_GAME_SERVER);
+  if (!game_server.empty()) {
+    if (const auto address = parse_host_port(game_server, s.game_server_port)) {
+      s.game_server_host = address->first;
+      s.game_server_port = address->second;
+    } else {
+      r.error = "Ungültiger Wert für WT_GAME_SERVER: \"" + game_server + "\" (erwartet wird Host oder Host:Port)";
+    }
+  }
 
   struct PortVar {
     const char* name;

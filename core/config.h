@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wt {
 
@@ -110,7 +111,15 @@ struct EnvSettings {
   std::string db_password;
   int default_network_port = 5555;
   std::string default_host_ip = "localhost";
+  // The game server rooms and quick matches go through (WT_GAME_SERVER or the
+  // deployment's default); empty host: none, the game hosts rooms itself.
+  std::string game_server_host;
+  int game_server_port = 5555;
 };
+
+// "host", "host:port" or "[v6 address]:port": host and port (default_port when
+// none is given); nullopt when the text is not of that form.
+std::optional<std::pair<std::string, int>> parse_host_port(std::string_view text, int default_port);
 
 struct EnvParseResult {
   EnvSettings settings;

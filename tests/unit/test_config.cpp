@@ -158,6 +158,41 @@ TEST(EnvSettings, BadPortsAreNamedInOneLine) {
   EXPECT_NE(parse_env_settings(fake_env({{"DB_PORT", "x"}})).error.find("DB_PORT"), std::string::npos);
 }
 
+TEST(EnvSettings, TheGameServerIsHostAndPort) {
+  EXPECT_EQ(parse_env_settings(fake_env({})).settings.game_server_host, "");
+  struct Case {
+    const char* text;
+    const char* host;  // nullptr: refused
+    int port;
+  };
+  const Case cases[] = {{"play.example.org", "play.example.org", 5555},
+                        {"play.example.org:6000", "play.example.org", 6000},
+                        {"127.0.0.1:5600", "127.0.0.1", 5600},
+                        {"[::1]:7000", "::1", 7000},
+                        {"[2001:db8::5]", "2001:db8::5", 5555},
+                        {"::1", nullptr, 0},
+                        {"host:", nullptr, 0},
+                        {"host:0", nullptr, 0},
+                        {"host:70000", nullptr, 0},
+                        {"ho st", nullptr, 0},
+                        {"host;rm", nullptr, 0},
+                        {"[::1", nullptr, 0},
+                        {":5555", nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto r = parse_env_settings(fake_env({{"WT_GAME_SERVER", c.text}}));
+    if (c.host == nullptr) {
+      EXPECT_EQ(r.error, std::string("Ungültiger Wert für WT_GAME_SERVER: \"") + c.text +
+                             "\" (erwartet wird Host oder Host:Port)");
+      EXPECT_EQ(r.settings.game_server_host, "");
+    } else {
+      EXPECT_TRUE(r.error.empty()) << r.error;
+      EXPECT_EQ(r.settings.game_server_host, c.host);
+      EXPECT_EQ(r.settings.game_server_port, c.port);
+    }
+  }
+}
+
 // The main menu's footer shows major and minor of the build's version.
 TEST(Version, FooterFormIsMajorAndMinor) {
   const std::pair<const char*, const char*> cases[] = {
