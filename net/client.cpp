@@ -108,6 +108,17 @@ bool NetworkClient::connect(const std::string& host, int port, const std::string
   return start_on(std::move(socket), player_name);
 }
 
+bool NetworkClient::connect_through(const std::string& host, int port, const Message& first,
+                                    const std::string& player_name, std::chrono::milliseconds timeout) {
+  if (used_ || port < 1 || port > 65535) return false;
+  used_ = true;
+  Socket socket = Socket::tcp();
+  if (!socket.valid() || !socket.connect(host, port, timeout)) return false;
+  // Before the receive thread starts: the choice is the connection's first line.
+  if (!socket.send_all(encode_line(first), SEND_TIMEOUT)) return false;
+  return start_on(std::move(socket), player_name);
+}
+
 bool NetworkClient::attach(Socket socket, const std::string& player_name) {
   if (used_ || !socket.valid()) return false;
   used_ = true;
@@ -193,6 +204,27 @@ bool NetworkClient::wait_for_messages(std::chrono::milliseconds timeout) {
   std::unique_lock guard(lock_);
   arrived_.wait_for(guard, timeout, [&] { return !inbox_.empty() || !snapshot_line_.empty() || !connected_; });
   return !inbox_.empty() || !snapshot_line_.empty();
+}
+
+std::optional<Message> NetworkClient::wait_for_first_of(std::initializer_list<std::string_view> types,
+                                                       std::chrono::milliseconds timeout, bool take) {
+  std::unique_lock guard(lock_);
+  std::optional<Message> found;
+  const auto look = [&] {
+    for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
+      const std::string type = message_type(it->message);
+      if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+      found = it->message;
+      if (take) {
+        inbox_bytes_ -= it->bytes;
+        inbox_.erase(it);
+      }
+      return true;
+    }
+    return !connected_.load();
+  };
+  arrived_.wait_for(guard, timeout, look);
+  return found;
 }
 
 void NetworkClient::_receive_loop() {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <nlohmann/json.hpp>  // the inbox keeps whole messages
 #include <optional>
@@ -66,6 +67,11 @@ class NetworkClient {
   // Takes a connection that is already made (the hosting player's own seat,
   // opened by its server) and goes on as connect does after connecting.
   bool attach(Socket socket, const std::string& player_name);
+  // A room through a game server (net/game_server_protocol.h): connects within
+  // `timeout`, says `first` (CREATE_ROOM, JOIN_ROOM or QUICK_MATCH), then goes on
+  // as connect does; the server's answers arrive in the inbox like any message.
+  bool connect_through(const std::string& host, int port, const Message& first, const std::string& player_name,
+                       std::chrono::milliseconds timeout);
   // Writes one line within the send time-out; a failure ends the connection.
   bool send(const Message& message);
   // The same for a line already framed (encode_line, encode_state_update).
@@ -91,6 +97,11 @@ class NetworkClient {
   std::optional<TowerSnapshot> opponent_snapshot();
   // Waits until the inbox holds a message or the time runs out (tests, tools).
   bool wait_for_messages(std::chrono::milliseconds timeout);
+  // Waits for the first message of one of `types` and returns a copy of it; it
+  // is taken out of the inbox when `take` is set, and every other message stays.
+  // nullopt when none came in time or the connection ended first.
+  std::optional<Message> wait_for_first_of(std::initializer_list<std::string_view> types,
+                                           std::chrono::milliseconds timeout, bool take);
 
  private:
   bool start_on(Socket socket, const std::string& player_name);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "net/game_server_protocol.h"
@@ -168,7 +169,13 @@ class Session : public std::enable_shared_from_this<Session> {
       self->timer_.cancel();
       self->room_ = room;
       self->stage_ = Stage::InRoom;
+      self->replay_name();
     });
+  }
+  // The name a game sent while it waited goes to the room it now sits in.
+  void replay_name() {
+    if (pending_name_.empty()) return;
+    server_.room_line(room_, *this, std::exchange(pending_name_, {}));
   }
   // On the strand (from choose): the connection now speaks the room protocol.
   void enter(RoomPtr room) {
@@ -256,10 +263,14 @@ class Session : public std::enable_shared_from_this<Session> {
         server_.choose(shared_from_this(), *read.request);
         return;
       }
-      case Stage::Waiting:
-        // Only CANCEL means anything while waiting; it ends the connection.
-        if (const auto message = parse_message(line); message && message_type(*message) == msg::CANCEL) shut();
+      case Stage::Waiting: {
+        // CANCEL ends the wait and the connection; the name is kept for the room.
+        const auto message = parse_message(line);
+        const std::string type = message ? message_type(*message) : std::string();
+        if (type == msg::CANCEL) shut();
+        if (type == msg::SET_NAME) pending_name_.assign(line);
         return;
+      }
       case Stage::InRoom:
         if (!within_rate()) {
           server_.count_dropped();
@@ -317,14 +328,16 @@ class Session : public std::enable_shared_from_this<Session> {
     stage_ = Stage::Closed;
     timer_.cancel();
     write_timer_.cancel();
+    // Out of the room and the queue before the peer can see the close: a game
+    // that asks again at once must not be paired with this gone one.
+    if (room_) server_.leave_room(room_, *this);
+    room_.reset();
+    server_.session_closed(*this);
     std::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     outbox_.clear();
     outbox_bytes_ = 0;
-    if (room_) server_.leave_room(room_, *this);
-    room_.reset();
-    server_.session_closed(*this);
   }
 
   GameServerCore& server_;
@@ -342,6 +355,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool writing_ = false;
   bool closing_ = false;  // the last line is queued; close once it is written
   std::chrono::seconds waited_{0};
+  std::string pending_name_;  // SET_NAME received while waiting for a match
   double tokens_;
   Clock::time_point refilled_;
 };
@@ -521,13 +535,16 @@ void GameServerCore::quick_match(const SessionPtr& session, const RoomSettings& 
   log(7, "Schnelles Spiel " + room->code + ": " + partner->address() + " gegen " + session->address() + ".");
   // The one who waited takes slot 0. Lines posted to one strand keep their
   // order, so MATCHED reaches each before the room's first line.
+  // Both are seated before the partner's strand takes the room (adopt), so the
+  // name it kept while waiting reaches a room that knows it.
   const Line matched = make_line(make_matched(room->code));
   partner->send(matched);
-  partner->adopt(room);
   session->send(matched);
   session->enter(room);
   join_room(room, partner);
   join_room(room, session);
+  partner->adopt(room);
+  session->replay_name();
 }
 
 void GameServerCore::join_room(const RoomPtr& room, const SessionPtr& session) {

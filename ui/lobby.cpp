@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <exception>
 #include <random>
 
@@ -11,6 +12,7 @@
 #include "display/display_manager.h"
 #include "net/client.h"
 #include "net/computer_opponent.h"
+#include "net/game_server_protocol.h"
 #include "net/clipboard/clipboard.h"
 #include "net/room_codes.h"
 #include "net/server.h"
@@ -25,6 +27,15 @@ namespace wt {
 namespace {
 
 constexpr Uint32 SERVER_SETTLE_MS = 60;  // after stopping a server, before the next one binds
+// A game server that has not answered in this time counts as unreachable.
+constexpr std::chrono::milliseconds GAME_SERVER_TIMEOUT{3000};
+
+bool game_server_configured() { return !env_settings().game_server_host.empty(); }
+
+std::string error_text(const Message& message) {
+  const auto it = message.find("msg");
+  return it != message.end() && it->is_string() ? clean_text(it->get<std::string>(), 200) : std::string();
+}
 constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
 constexpr Rgb JOIN_FILL{235, 255, 245};
 
@@ -229,10 +240,41 @@ class LobbyMenu {
     return client;
   }
 
+  // The room on the game server: the waiting room once the server has handed
+  // out its code. When the server cannot be reached the status says so, and the
+  // next press opens the room on this machine as without a game server.
+  std::optional<MatchStart> host_on_game_server(const RoomSettings& room) {
+    announce("Verbinde mit dem Spielserver...", ACCENT_COLOR);
+    const EnvSettings& env = env_settings();
+    auto client = std::make_shared<NetworkClient>();
+    if (client->connect_through(env.game_server_host, env.game_server_port, make_create_room(room),
+                                menu_.player_name(), GAME_SERVER_TIMEOUT)) {
+      const auto answer =
+          client->wait_for_first_of({msg::ROOM_CREATED, msg::ERROR_MESSAGE}, GAME_SERVER_TIMEOUT, /*take=*/true);
+      if (answer && message_type(*answer) == msg::ROOM_CREATED) {
+        const auto code = answer->find("code");
+        if (code != answer->end() && code->is_string() && is_room_code(code->get<std::string>())) {
+          return _wait_in_lobby(menu_, {client, true, code->get<std::string>(), room.server_name, mode_value_,
+                                        room.target_height, room.drop_seconds});
+        }
+      }
+      if (answer && message_type(*answer) == msg::ERROR_MESSAGE) {
+        client->disconnect();
+        status_ = {error_text(*answer), DANGER_COLOR};
+        return std::nullopt;
+      }
+    }
+    client->disconnect();
+    host_here_ = true;
+    status_ = {"Spielserver nicht erreichbar. Nochmal drücken: Raum auf diesem Rechner.", DANGER_COLOR};
+    return std::nullopt;
+  }
+
   std::optional<MatchStart> host() {
     const std::string name = hosting_server_name(server_name_.value, menu_.player_name());
     RoomSettings room{name, std::string(battle_mode_name(mode_value_)), hosting_target_height(target_.value),
                       drop_seconds_};
+    if (game_server_configured() && !host_here_) return host_on_game_server(room);
     announce("Starte Server...", ACCENT_COLOR);
     try {
       menu_.cleanup_server();
@@ -292,6 +334,20 @@ class LobbyMenu {
       status_ = {"Bitte gib den Raum-Code deines Freundes ein!", DANGER_COLOR};
       return std::nullopt;
     }
+    if (game_server_configured() && is_room_code(code)) {
+      announce("Suche Raum " + code + " auf dem Spielserver...", ACCENT_COLOR);
+      ServerJoin joined = join_on_game_server(code);
+      if (joined.client) {
+        WaitingRoomEntry entry;
+        entry.client = joined.client;
+        entry.room_code = code;
+        return _wait_in_lobby(menu_, std::move(entry));
+      }
+      if (!joined.error.empty()) {
+        status_ = {joined.error, DANGER_COLOR};
+        return std::nullopt;
+      }
+    }
     try {
       const ServerAddress address = decode_room_code(code, database_room_registry());
       announce("Verbinde zu " + address.host + "...", ACCENT_COLOR);
@@ -308,6 +364,42 @@ class LobbyMenu {
       status_ = {std::string("Verbindungsfehler: ") + failure.what(), DANGER_COLOR};
       return std::nullopt;
     }
+  }
+
+  // A room code on the game server: the client once the room has begun (its
+  // WELCOME stays in the inbox for the waiting room); or the server's refusal;
+  // or neither, when the server cannot be reached or has no such room, and the
+  // other ways (registry, LAN, address) are tried. A redirect to the server
+  // process that holds the room is followed once.
+  struct ServerJoin {
+    std::shared_ptr<NetworkClient> client;
+    std::string error;
+  };
+  ServerJoin join_on_game_server(const std::string& code) {
+    std::string host = env_settings().game_server_host;
+    int port = env_settings().game_server_port;
+    for (int hop = 0; hop < 2; ++hop) {
+      auto client = std::make_shared<NetworkClient>();
+      if (!client->connect_through(host, port, make_join_room(code), menu_.player_name(), GAME_SERVER_TIMEOUT)) {
+        return {};
+      }
+      const auto answer = client->wait_for_first_of({msg::WELCOME, msg::REDIRECT, msg::ERROR_MESSAGE},
+                                                     GAME_SERVER_TIMEOUT, /*take=*/false);
+      if (answer && message_type(*answer) == msg::WELCOME) return {client, {}};
+      client->disconnect();
+      if (!answer) return {};
+      if (message_type(*answer) == msg::REDIRECT) {
+        const std::optional<RedirectView> redirect = read_redirect(*answer);
+        if (!redirect || redirect->code != code) return {};
+        host = redirect->host;
+        port = redirect->port;
+        continue;
+      }
+      const std::string text = error_text(*answer);
+      if (text == server_text::ROOM_NOT_FOUND) return {};  // perhaps a room in this network
+      return {nullptr, text};
+    }
+    return {};
   }
 
   // blocking: the one frame drawn before a blocking step (clouds stand still,
@@ -355,6 +447,8 @@ class LobbyMenu {
   ComputerTabChoices& computer_;
   double drop_seconds_ = DROP_TIMES[1];
   Status status_;
+  // The game server did not answer "Raum erstellen": the next press opens the room here.
+  bool host_here_ = false;
   FocusRing focus_;
   PastelButton host_tab_{0, 0, 10, 10, "Raum erstellen", "server", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                          PANEL_BORDER, 10};

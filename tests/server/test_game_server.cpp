@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e/child_process.h"
+#include "net/client.h"
 #include "net/game_server_protocol.h"
 #include "net/net_fixtures.h"
 #include "support/temp_dir.h"
@@ -262,6 +263,44 @@ TEST(GameServer, SigtermTellsEveryPlayerAndEndsWithinTenSeconds) {
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->code, 0);
   EXPECT_NE(server.log().find("<6>Spielserver beendet."), std::string::npos) << server.log();
+}
+
+// The players' names of the newest LOBBY_STATE the client has, once they are
+// `expected` or the time is up.
+std::vector<std::string> names_become(NetworkClient& client, const std::vector<std::string>& expected) {
+  std::vector<std::string> names;
+  wait_until([&] {
+    for (const Message& m : client.get_messages()) {
+      if (message_type(m) == msg::LOBBY_STATE) names = read_lobby_state(m).players.value_or(names);
+    }
+    return names == expected;
+  });
+  return names;
+}
+
+TEST(GameServer, GamesMeetThroughItWithTheirOwnClientAndNames) {
+  ServerProcess server;
+  ASSERT_GT(server.port(), 0) << server.log();
+  NetworkClient creator, guest;
+  ASSERT_TRUE(creator.connect_through("127.0.0.1", server.port(), make_create_room({}), "Anna", 3s));
+  const auto created = creator.wait_for_first_of({msg::ROOM_CREATED}, 5s, /*take=*/true);
+  const std::string code = text_of(created, "code");
+  ASSERT_TRUE(is_room_code(code));
+  ASSERT_TRUE(guest.connect_through("127.0.0.1", server.port(), make_join_room(code), "Ben", 3s));
+  // The WELCOME is looked at and left for the waiting room.
+  ASSERT_TRUE(guest.wait_for_first_of({msg::WELCOME, msg::ERROR_MESSAGE}, 5s, /*take=*/false));
+  EXPECT_EQ(message_type(guest.get_messages().front()), msg::WELCOME);
+  const std::vector<std::string> anna_and_ben{"Anna", "Ben"};
+  EXPECT_EQ(names_become(creator, anna_and_ben), anna_and_ben);
+
+  // A name said while waiting for a quick match reaches the room it ends in.
+  NetworkClient first, second;
+  ASSERT_TRUE(first.connect_through("127.0.0.1", server.port(), make_quick_match(MODE_RACE), "Cleo", 3s));
+  ASSERT_TRUE(first.wait_for_first_of({msg::QUEUED}, 5s, true));
+  ASSERT_TRUE(second.connect_through("127.0.0.1", server.port(), make_quick_match(MODE_RACE), "Dora", 3s));
+  const std::vector<std::string> cleo_and_dora{"Cleo", "Dora"};
+  EXPECT_EQ(names_become(second, cleo_and_dora), cleo_and_dora);
+  EXPECT_EQ(first.player_id(), 0);
 }
 
 }  // namespace
