@@ -8,26 +8,14 @@
 namespace wt {
 namespace {
 
-Message typed(std::string_view type) {
-  Message message = Message::object();
-  message["type"] = type;
-  return message;
-}
-
 Message request(std::string_view type) {
-  Message message = typed(type);
+  Message message = typed_message(type);
   message["version"] = GAME_SERVER_PROTOCOL;
   return message;
 }
 
-const Message* member(const Message& message, const char* name) {
-  if (!message.is_object()) return nullptr;
-  const auto it = message.find(name);
-  return it == message.end() ? nullptr : &*it;
-}
-
 std::optional<std::string> text_member(const Message& message, const char* name) {
-  const Message* value = member(message, name);
+  const Message* value = find_member(message, name);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
 }
@@ -55,16 +43,16 @@ Message make_quick_match(std::string_view mode) {
   return m;
 }
 
-Message make_cancel() { return typed(msg::CANCEL); }
+Message make_cancel() { return typed_message(msg::CANCEL); }
 
 Message make_room_created(std::string_view code) {
-  Message m = typed(msg::ROOM_CREATED);
+  Message m = typed_message(msg::ROOM_CREATED);
   m["code"] = code;
   return m;
 }
 
 Message make_redirect(std::string_view host, int port, std::string_view code) {
-  Message m = typed(msg::REDIRECT);
+  Message m = typed_message(msg::REDIRECT);
   m["host"] = host;
   m["port"] = port;
   m["code"] = code;
@@ -72,19 +60,19 @@ Message make_redirect(std::string_view host, int port, std::string_view code) {
 }
 
 Message make_queued(std::string_view mode) {
-  Message m = typed(msg::QUEUED);
+  Message m = typed_message(msg::QUEUED);
   m["mode"] = mode;
   return m;
 }
 
 Message make_still_waiting(int seconds) {
-  Message m = typed(msg::STILL_WAITING);
+  Message m = typed_message(msg::STILL_WAITING);
   m["seconds"] = seconds;
   return m;
 }
 
 Message make_matched(std::string_view code) {
-  Message m = typed(msg::MATCHED);
+  Message m = typed_message(msg::MATCHED);
   m["code"] = code;
   return m;
 }
@@ -106,7 +94,7 @@ ServerRequestOrError read_server_request(const Message& message) {
   } else {
     return {std::nullopt, server_text::UNKNOWN_REQUEST};
   }
-  const Message* version = member(message, "version");
+  const Message* version = find_member(message, "version");
   if (version == nullptr || !version->is_number_integer() || version->get<long long>() != GAME_SERVER_PROTOCOL) {
     return {std::nullopt, server_text::WRONG_VERSION};
   }
@@ -121,7 +109,7 @@ ServerRequestOrError read_server_request(const Message& message) {
       break;
     }
     case ServerRequest::Kind::QuickMatch: {
-      const Message* mode = member(message, "mode");
+      const Message* mode = find_member(message, "mode");
       if (mode == nullptr || !is_valid_mode(*mode)) return {std::nullopt, server_text::UNKNOWN_REQUEST};
       request.settings.server_name = std::string(QUICK_MATCH_ROOM_NAME);
       request.settings.mode = mode->get<std::string>();
@@ -135,7 +123,7 @@ std::optional<RedirectView> read_redirect(const Message& message) {
   if (message_type(message) != msg::REDIRECT) return std::nullopt;
   const std::optional<std::string> host = text_member(message, "host");
   const std::optional<std::string> code = text_member(message, "code");
-  const Message* port_value = member(message, "port");
+  const Message* port_value = find_member(message, "port");
   const std::optional<int> port = port_value == nullptr ? std::nullopt : as_port(*port_value);
   if (!host || host->empty() || host->size() > 255 || !port || !code || !is_room_code(*code)) return std::nullopt;
   return RedirectView{*host, *port, *code};

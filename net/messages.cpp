@@ -7,11 +7,7 @@
 namespace wt {
 namespace {
 
-Message typed(std::string_view type) {
-  Message message = Message::object();
-  message["type"] = type;
-  return message;
-}
+Message typed(std::string_view type) { return typed_message(type); }
 
 // A message with one member besides its type.
 template <typename Value>
@@ -21,11 +17,7 @@ Message typed(std::string_view type, const char* name, const Value& value) {
   return message;
 }
 
-const Message* member(const Message& message, const char* name) {
-  if (!message.is_object()) return nullptr;
-  const auto it = message.find(name);
-  return it == message.end() ? nullptr : &*it;
-}
+const Message* member(const Message& message, const char* name) { return find_member(message, name); }
 
 std::optional<double> in_range(const Message& value, double low, double high) {
   const std::optional<double> number = as_number(value);

@@ -279,6 +279,18 @@ std::string message_type(const Message& message) {
   return it->get<std::string>();
 }
 
+Message typed_message(std::string_view type) {
+  Message message = Message::object();
+  message["type"] = type;
+  return message;
+}
+
+const Message* find_member(const Message& message, const char* name) {
+  if (!message.is_object()) return nullptr;
+  const auto it = message.find(name);
+  return it == message.end() ? nullptr : &*it;
+}
+
 std::optional<double> as_number(const Message& value) {
   double number = 0.0;
   if (value.is_number()) {

@@ -93,6 +93,10 @@ class LineFramer {
 
 // The `type` member, or "" when it is missing or not a text.
 std::string message_type(const Message& message);
+// A new message with only its `type` member, for the builders.
+Message typed_message(std::string_view type);
+// The member `name` of an object, or nullptr when it has none (or is no object).
+const Message* find_member(const Message& message, const char* name);
 // A number, or a text holding one, as a finite double.
 std::optional<double> as_number(const Message& value);
 // A whole number from 1 to 65535, as a JSON integer or a text of digits.
