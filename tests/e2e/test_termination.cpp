@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,13 +54,20 @@ ChildProcess start_xvfb(const TempDir& dir) {
                       dir.file("xvfb.txt"));
 }
 
-// ":N" once the Xvfb of start_xvfb has said N; "" when it did not in time.
+// ":N" once the Xvfb of start_xvfb has said N; "" when it did not in time. Its
+// warnings share the file and may come first: the number is the line of digits.
 std::string xvfb_display(const TempDir& dir) {
   std::string number;
   const bool said = eventually(
       [&] {
         std::ifstream in(dir.file("xvfb.txt"));
-        return static_cast<bool>(in >> number);
+        for (std::string line; std::getline(in, line);) {
+          if (!line.empty() && std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            number = line;
+            return true;
+          }
+        }
+        return false;
       },
       std::chrono::seconds(20));
   return said ? ":" + number : "";
