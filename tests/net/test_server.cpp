@@ -279,18 +279,20 @@ TEST_F(ServerTest, RelayTooLongForAnyReaderIsDroppedAndTheOpponentStays) {
 }
 
 TEST(ServerPorts, SearchSkipsAHeldPort) {
+  // A range of its own: the game's 5555 may be taken and given back meanwhile by
+  // the other suites' hosted rooms, running at the same time.
+  constexpr int first = 23440;  // below the ephemeral range, apart from the test below
   Socket holder = Socket::tcp();
-  holder.bind("0.0.0.0", 5555);  // when this fails, someone else holds it: held either way
-  holder.listen(1);
+  ASSERT_TRUE(holder.bind("0.0.0.0", first) && holder.listen(1)) << "Port " << first << " ist belegt";
   FakeRegistry registry;
   ServerSettings settings;
   settings.host = "127.0.0.1";
-  settings.port = 5555;
+  settings.port = first;
   settings.discovery_port = 0;
   WimzelServer server(settings, registry.registry());
   ASSERT_TRUE(server.start().ok);
-  EXPECT_GT(server.port(), 5555);
-  EXPECT_LE(server.port(), 5574);
+  EXPECT_GT(server.port(), first);
+  EXPECT_LT(server.port(), first + PORT_SEARCH_COUNT);
   ASSERT_EQ(registry.rooms.count(server.room_code()), 1u);
   EXPECT_EQ(registry.rooms[server.room_code()].port, server.port());
   EXPECT_EQ(registry.rooms[server.room_code()].host_ip, get_local_ip());
