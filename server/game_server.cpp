@@ -51,6 +51,8 @@ struct Room {
   MatchLobby lobby;
   std::vector<SessionPtr> members;
   std::optional<Clock::time_point> empty_since;
+  // Under `mutex`: the line to each of these members.
+  void send_to(const std::vector<PlayerKey>& keys, const Line& line) const;
 };
 using RoomPtr = std::shared_ptr<Room>;
 
@@ -360,6 +362,14 @@ class Session : public std::enable_shared_from_this<Session> {
   Clock::time_point refilled_;
 };
 
+void Room::send_to(const std::vector<PlayerKey>& keys, const Line& line) const {
+  for (PlayerKey key : keys) {
+    for (const SessionPtr& member : members) {
+      if (member->key() == key) member->send(line);
+    }
+  }
+}
+
 // ---- GameServerCore -------------------------------------------------------
 
 bool GameServerCore::start(std::string& error) {
@@ -573,11 +583,7 @@ void GameServerCore::room_line(const RoomPtr& room, Session& from, std::string_v
   if (relays_as_is(line)) {
     const Line relayed = std::make_shared<const std::string>(std::string(line) + '\n');
     std::lock_guard lock(room->mutex);
-    for (PlayerKey key : room->lobby.relay_targets(from.key())) {
-      for (const SessionPtr& member : room->members) {
-        if (member->key() == key) member->send(relayed);
-      }
-    }
+    room->send_to(room->lobby.relay_targets(from.key()), relayed);
     ++relayed_lines_;
     return;
   }
@@ -592,11 +598,7 @@ void GameServerCore::deliver(Room& room, const Deliveries& deliveries) {
     const Line line = make_line(delivery.message);
     // A line no reader takes would cut the receiver off: dropped instead.
     if (line->size() > MAX_LINE_BYTES) continue;
-    for (PlayerKey key : delivery.to) {
-      for (const SessionPtr& member : room.members) {
-        if (member->key() == key) member->send(line);
-      }
-    }
+    room.send_to(delivery.to, line);
   }
 }
 
