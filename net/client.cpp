@@ -138,10 +138,14 @@ bool NetworkClient::send(const Message& message) { return send_line(encode_line(
 
 bool NetworkClient::send_line(std::string_view line) {
   std::lock_guard guard(send_mutex_);
-  if (!connected_ || !sock_.valid()) return false;
+  if (!connected_ || send_failed_ || !sock_.valid()) return false;
   if (sock_.send_all(line, SEND_TIMEOUT)) return true;
-  if (connected_.exchange(false)) lost_ = true;
-  sock_.shutdown();  // a half-written line spoils the stream: end it
+  // A half-written line spoils the stream: end it. The receive thread still
+  // takes the lines that arrived before the end (a refusal's reason, say) and
+  // then marks the connection lost, so connected() turning false still means
+  // that everything received is in the inbox.
+  send_failed_ = true;
+  sock_.shutdown();
   return false;
 }
 

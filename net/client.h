@@ -121,6 +121,7 @@ class NetworkClient {
   Socket sock_;
   std::thread receiver_;
   std::mutex send_mutex_;  // one line at a time; close waits for a send in progress
+  bool send_failed_ = false;  // under send_mutex_
 
   struct Queued {
     Message message;
