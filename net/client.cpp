@@ -21,7 +21,6 @@ std::string mode_or_race(const Message& message) {
 
 // The start of every snapshot line our writer puts out. A line that starts so
 // has the type STATE_UPDATE if it parses at all, so it can wait unparsed.
-constexpr std::string_view SNAPSHOT_LINE_START = R"({"type": "STATE_UPDATE")";
 
 // Heap bytes a parsed message holds, estimated from the library's layout: each
 // allocation with 16 bytes of allocator overhead, containers by capacity.
@@ -134,6 +133,12 @@ bool NetworkClient::start_on(Socket socket, const std::string& player_name) {
   return true;
 }
 
+namespace {
+// A failed send waits at most this long for the receive thread to take what
+// arrived before the end.
+constexpr std::chrono::milliseconds SEND_FAILURE_DRAIN{1000};
+}  // namespace
+
 bool NetworkClient::send(const Message& message) { return send_line(encode_line(message)); }
 
 bool NetworkClient::send_line(std::string_view line) {
@@ -146,6 +151,10 @@ bool NetworkClient::send_line(std::string_view line) {
   // that everything received is in the inbox.
   send_failed_ = true;
   sock_.shutdown();
+  // The receive thread ends within moments (the shutdown wakes it and what is
+  // left to read is bounded): the connection counts as ended when this returns.
+  std::unique_lock ended(lock_);
+  arrived_.wait_for(ended, SEND_FAILURE_DRAIN, [&] { return !connected_.load(); });
   return false;
 }
 
