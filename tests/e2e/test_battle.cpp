@@ -22,7 +22,7 @@ TEST(BattleEndToEnd, JoinByDiscoveryAndByAddressOnTwoSqliteFiles) {
     EXPECT_EQ(sqlite_match_rows(pair.host.folder + "/wimzel_towers.db"), 3);
     // (A third when the guest saw the third battle decided before it left.)
     const int guest_rows = sqlite_match_rows(pair.guest.folder + "/wimzel_towers.db");
-    const bool third_seen = lines_starting(pair.guest.output, "RESULT").size() == 3;
+    const bool third_seen = lines_starting(pair.guest.output, "RESULT 3").size() >= 1;
     EXPECT_TRUE(guest_rows == 2 || (third_seen && guest_rows == 3)) << guest_rows;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <sstream>
@@ -69,10 +70,16 @@ void expect_three_battles(const BattlePair& pair) {
             (std::vector<std::string>{"RESULT 1 won", "RESULT 2 won", "RESULT 3 won"}));
   // The guest leaves the third battle 60 of its own frames in. When the host's
   // process runs ahead, its race hold ends first and the guest sees that loss
-  // too; when the host then leaves its result card before the guest's loss is
-  // shown, the guest wins by the host's departure instead. Both are the rules.
+  // too; when the host then leaves its result card, before or while the guest's
+  // loss is shown, the guest wins by the host's departure instead (its card
+  // turns from the loss to the win). All of these are the rules.
   std::vector<std::string> guest = lines_starting(pair.guest.output, "RESULT");
-  if (guest.size() == 3 && (guest.back() == "RESULT 3 lost" || guest.back() == "RESULT 3 won")) guest.pop_back();
+  const std::vector<std::string> third = {guest.begin() + std::min<std::size_t>(2, guest.size()), guest.end()};
+  const bool third_as_ruled = third.empty() || third == std::vector<std::string>{"RESULT 3 lost"} ||
+                              third == std::vector<std::string>{"RESULT 3 won"} ||
+                              third == std::vector<std::string>{"RESULT 3 lost", "RESULT 3 won"};
+  EXPECT_TRUE(third_as_ruled) << pair.guest.output;
+  guest.resize(std::min<std::size_t>(2, guest.size()));
   EXPECT_EQ(guest, (std::vector<std::string>{"RESULT 1 lost", "RESULT 2 lost"})) << pair.guest.output;
   EXPECT_EQ(lines_starting(pair.host.output, "DONE").size(), 1u);
   EXPECT_EQ(lines_starting(pair.guest.output, "DONE").size(), 1u);
