@@ -17,13 +17,17 @@
 # are written at install time (cmake/install_steps.cmake), because they depend on
 # the prefix chosen then and on the cube sprite present then.
 
+# Everything below belongs to the game's component (its package, wimzel-towers),
+# but for the game server's own rules at the end.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
+
 set(WT_ICON_SIZES 16 24 32 48 64 128 256)
 set(WT_APP_ID org.wimzeltowers.WimzelTowers)
 # The icons the game draws (the icon set has about 2,500); the names it also
 # accepts are aliases of these files.
 set(WT_DRAWN_ICONS castle check copy eye eye-off flag heart lock log-out maximize-2 minus monitor
     music pencil plus server settings share-2 skip-back skip-forward swords timer trash-2 trophy
-    user volume-2 volume-x x)
+    user volume-2 volume-x x zap)
 
 install(CODE "
   set(WT_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
@@ -60,3 +64,26 @@ install(CODE "wt_install_icons()")
 install(CODE "wt_install_documents()")
 # Last: it lists everything installed before it.
 install(CODE "wt_install_uninstaller()")
+
+# The game server, a package of its own (wimzel-towers-server): the program, its
+# systemd service, manual page and documents. Only a package build or an install
+# of the component (cmake --install <build> --component server) writes them, never
+# an installation of the game, whose uninstall script lists what it wrote. The
+# service goes where Debian 12's systemd looks for a package's units.
+if(TARGET wimzel-towers-server)
+  set(WT_SYSTEMD_UNIT_DIR /lib/systemd/system CACHE PATH "Folder of the game server's systemd unit")
+  install(TARGETS wimzel-towers-server RUNTIME DESTINATION bin COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/server/wimzel-towers-server.service"
+          DESTINATION "${WT_SYSTEMD_UNIT_DIR}" COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/server/copyright" DESTINATION share/doc/wimzel-towers-server
+          COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/server/lintian-overrides" DESTINATION share/lintian/overrides
+          RENAME wimzel-towers-server COMPONENT server EXCLUDE_FROM_ALL)
+  install(CODE "
+    set(WT_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
+    set(WT_BINARY_DIR [[${PROJECT_BINARY_DIR}]])
+    set(WT_VERSION ${PROJECT_VERSION})
+    include([[${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake]])
+    wt_install_server_documents()
+  " COMPONENT server EXCLUDE_FROM_ALL)
+endif()

@@ -181,6 +181,20 @@ function(wt_install_documents)
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
+# The game server's package: its manual page and its changelog (the game's, under
+# the server package's name), compressed.
+function(wt_install_server_documents)
+  set(WT_TMP "${WT_BINARY_DIR}/server-documents")
+  file(MAKE_DIRECTORY "${WT_TMP}/doc")
+  configure_file("${WT_SOURCE_DIR}/packaging/server/wimzel-towers-server.8" "${WT_TMP}/doc/wimzel-towers-server.8"
+                 @ONLY)
+  _wt_install_gzipped("${WT_TMP}/doc/wimzel-towers-server.8" share/man/man8)
+  file(READ "${WT_SOURCE_DIR}/packaging/changelog" changelog)
+  string(REGEX REPLACE "(^|\n)wimzel-towers \\(" "\\1wimzel-towers-server (" changelog "${changelog}")
+  file(WRITE "${WT_TMP}/doc/changelog" "${changelog}")
+  _wt_install_gzipped("${WT_TMP}/doc/changelog" share/doc/wimzel-towers-server)
+endfunction()
+
 # Last step: the uninstall script, with the list of everything installed before it
 # (paths relative to the prefix) and of the folders it may remove once empty.
 function(wt_install_uninstaller)

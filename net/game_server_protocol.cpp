@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/lobby.h"
+#include "net/protocol.h"
 
 namespace wt {
 namespace {
@@ -44,6 +45,11 @@ Message make_quick_match(std::string_view mode) {
 }
 
 Message make_cancel() { return typed_message(msg::CANCEL); }
+
+std::string error_text(const Message& message) {
+  const std::optional<std::string> text = text_member(message, "msg");
+  return text ? clean_text(*text, 200) : std::string();
+}
 
 Message make_room_created(std::string_view code) {
   Message m = typed_message(msg::ROOM_CREATED);

@@ -15,6 +15,7 @@
 // room protocol of net/messages.h byte for byte, as with a room hosted by a game.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ namespace wt {
 inline constexpr int GAME_SERVER_PROTOCOL = 1;
 inline constexpr int DEFAULT_GAME_SERVER_PORT = 5555;
 inline constexpr std::string_view QUICK_MATCH_ROOM_NAME = "Schnelles Spiel";
+// A game server that has not answered a game in this time counts as unreachable.
+inline constexpr std::chrono::milliseconds GAME_SERVER_TIMEOUT{3000};
 
 namespace msg {
 inline constexpr std::string_view CREATE_ROOM = "CREATE_ROOM";
@@ -67,6 +70,9 @@ Message make_redirect(std::string_view host, int port, std::string_view code);
 Message make_queued(std::string_view mode);
 Message make_still_waiting(int seconds);
 Message make_matched(std::string_view code);
+
+// The German text of an ERROR line, cleaned for the screen ("" when it has none).
+std::string error_text(const Message& message);
 
 // A first line as the server reads it: the request, or the German refusal.
 struct ServerRequest {

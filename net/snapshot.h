@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/tetris_shapes.h"
@@ -20,6 +21,9 @@
 namespace wt {
 
 // Bounds applied to a peer's snapshot before anything draws or records it.
+// How a snapshot line in the writer's form begins: what readers and the game
+// server tell snapshots from other lines by, without parsing.
+inline constexpr std::string_view SNAPSHOT_LINE_START = R"({"type": "STATE_UPDATE")";
 inline constexpr std::size_t MAX_SNAPSHOT_PIECES = 512;  // further entries are ignored
 inline constexpr double MAX_SNAPSHOT_COORDINATE = 100000.0;  // world pixels; beyond: entry skipped
 inline constexpr double MAX_SNAPSHOT_ANGLE = 100000.0;       // radians; beyond: entry skipped

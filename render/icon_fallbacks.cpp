@@ -95,6 +95,11 @@ void swords(const Pen& p) {
   p.stroke(p.pt(0.22, 0.68), p.pt(0.32, 0.78));
 }
 
+void zap(const Pen& p) {
+  p.polygon({p.pt(0.58, 0.08), p.pt(0.2, 0.56), p.pt(0.46, 0.56), p.pt(0.4, 0.92), p.pt(0.8, 0.42),
+             p.pt(0.54, 0.42)});
+}
+
 void trophy(const Pen& p) {
   p.polygon({p.pt(0.24, 0.22), p.pt(0.76, 0.22), p.pt(0.68, 0.55), p.pt(0.5, 0.66), p.pt(0.32, 0.55)});
   p.img.fill_rect(p.box(0.44, 0.64, 0.12, 0.16), p.col);
@@ -247,6 +252,7 @@ const Group GROUPS[] = {
     {{"minus"}, minus},
     {{"castle", "tower"}, castle},
     {{"swords"}, swords},
+    {{"zap"}, zap},
     {{"trophy"}, trophy},
     {{"heart", "heart-filled"}, heart},
     {{"settings", "gear"}, gear},

@@ -16,8 +16,11 @@
 
 #include "net/game_server_protocol.h"
 #include "net/lobby.h"
+#include "core/config.h"
 #include "net/room_codes.h"
+#include "net/snapshot.h"
 #include "server/address_limits.h"
+#include "server/room_directory.h"
 
 namespace wt {
 namespace {
@@ -88,10 +91,26 @@ class GameServerCore {
   void count_dropped() { ++dropped_lines_; }
 
  private:
+  bool start_directory(std::string& error);
   void accept_next();
   void sweep();
   void drain_poll(Clock::time_point deadline);
   RoomPtr create_room(const RoomSettings& settings);  // under directory_mutex_
+  // A room under a code the shared directory has claimed; under directory_mutex_.
+  RoomPtr create_room_as(const std::string& code, const RoomSettings& settings);
+  void open_room(const SessionPtr& session, const RoomSettings& settings, std::optional<std::string> claimed);
+  void refuse_code(const SessionPtr& session);
+  // Quick match through the shared directory, and what it says back.
+  void quick_match_shared(const SessionPtr& session, const RoomSettings& settings);
+  void quick_match_here(const SessionPtr& session, const RoomSettings& settings);
+  // Out of the shared queue's waiting list; null when gone. Under directory_mutex_.
+  SessionPtr take_waiting(std::uint64_t ticket, RoomSettings* wish = nullptr);
+  void pair_here(std::uint64_t older, std::uint64_t newer, const std::string& code);
+  void open_here(std::uint64_t ticket, const std::string& code);
+  void go_to(std::uint64_t ticket, const std::string& address, const std::string& code);
+  // Both into `room`, the one who waited first; `arrived_here` when on the
+  // arriving one's strand (it then speaks the room protocol at once).
+  void seat_pair(const SessionPtr& waited, const SessionPtr& arrived, const RoomPtr& room, bool arrived_here);
   void deliver(Room& room, const Deliveries& deliveries);  // under room.mutex
   void create(const SessionPtr& session, const ServerRequest& request);
   void join_by_code(const SessionPtr& session, const std::string& code);
@@ -114,6 +133,13 @@ class GameServerCore {
   std::unordered_map<std::string, RoomPtr> rooms_;
   std::map<std::string, std::deque<std::weak_ptr<Session>>> queues_;  // by mode
   std::unordered_map<const Session*, SessionPtr> sessions_;
+  // Waiting for a quick match through the shared directory, by ticket (their key).
+  struct SharedWait {
+    std::weak_ptr<Session> session;
+    RoomSettings wish;
+  };
+  std::unordered_map<std::uint64_t, SharedWait> shared_waiting_;
+  std::unique_ptr<RoomDirectory> directory_;  // none: rooms in memory only
 
   std::atomic<std::uint64_t> accepted_{0};
   std::atomic<std::uint64_t> relayed_lines_{0};
@@ -133,11 +159,17 @@ class Session : public std::enable_shared_from_this<Session> {
         write_timer_(socket_.get_executor()),
         address_(std::move(address)),
         key_(key),
-        tokens_(server.options().lines_per_second),
-        refilled_(Clock::now()) {}
+        snapshots_{double(server.options().lines_per_second), Clock::now()},
+        room_lines_{double(server.options().lines_per_second), Clock::now()} {}
 
   PlayerKey key() const { return key_; }
   const std::string& address() const { return address_; }
+  asio::any_io_executor executor() { return socket_.get_executor(); }
+  // On the strand.
+  bool closed() const { return stage_ == Stage::Closed; }
+  // On the strand: no second choice while the shared directory answers; a name
+  // said meanwhile is kept for the room.
+  void hold() { stage_ = Stage::Waiting; }
   // Set and read under the server's directory lock.
   bool queued = false;
 
@@ -176,7 +208,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
   // The name a game sent while it waited goes to the room it now sits in.
   void replay_name() {
-    if (pending_name_.empty()) return;
+    if (pending_name_.empty() || !room_ || stage_ != Stage::InRoom) return;
     server_.room_line(room_, *this, std::exchange(pending_name_, {}));
   }
   // On the strand (from choose): the connection now speaks the room protocol.
@@ -239,15 +271,22 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  bool within_rate() {
+  // A line within the player's rate, from one of two buckets: snapshots, and
+  // the room's own lines, so a burst of snapshots (a game catching up after a
+  // stall) never costs a ready or the end of a round.
+  struct Bucket {
+    double tokens = 0.0;
+    Clock::time_point refilled;
+  };
+  bool within_rate(Bucket& bucket) {
     const int rate = server_.options().lines_per_second;
     if (rate <= 0) return true;
     const Clock::time_point now = Clock::now();
     const double burst = 2.0 * rate;
-    tokens_ = std::min(burst, tokens_ + rate * std::chrono::duration<double>(now - refilled_).count());
-    refilled_ = now;
-    if (tokens_ < 1.0) return false;
-    tokens_ -= 1.0;
+    bucket.tokens = std::min(burst, bucket.tokens + rate * std::chrono::duration<double>(now - bucket.refilled).count());
+    bucket.refilled = now;
+    if (bucket.tokens < 1.0) return false;
+    bucket.tokens -= 1.0;
     return true;
   }
 
@@ -274,7 +313,7 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       case Stage::InRoom:
-        if (!within_rate()) {
+        if (!within_rate(line.starts_with(SNAPSHOT_LINE_START) ? snapshots_ : room_lines_)) {
           server_.count_dropped();
           return;
         }
@@ -358,8 +397,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closing_ = false;  // the last line is queued; close once it is written
   std::chrono::seconds waited_{0};
   std::string pending_name_;  // SET_NAME received while waiting for a match
-  double tokens_;
-  Clock::time_point refilled_;
+  Bucket snapshots_, room_lines_;
 };
 
 void Room::send_to(const std::vector<PlayerKey>& keys, const Line& line) const {
@@ -390,6 +428,10 @@ bool GameServerCore::start(std::string& error) {
     return false;
   }
   port_ = acceptor_.local_endpoint().port();
+  if (options_.directory_database && !start_directory(error)) {
+    acceptor_.close(ec);
+    return false;
+  }
   accept_next();
   sweeper_.expires_after(SWEEP_EVERY);
   sweeper_.async_wait([this](const std::error_code& e) {
@@ -400,6 +442,44 @@ bool GameServerCore::start(std::string& error) {
   for (int i = 0; i < threads; ++i) loops_.emplace_back([this] { io_.run(); });
   log(6, "Spielserver lauscht auf " + options_.bind + ":" + std::to_string(port_) + " (" + std::to_string(threads) +
              " Ereignisschleifen).");
+  return true;
+}
+
+bool GameServerCore::start_directory(std::string& error) {
+  std::string public_address = options_.public_address;
+  if (public_address.empty()) {
+    if (options_.bind == "0.0.0.0" || options_.bind == "::") {
+      error = "Mit gemeinsamem Verzeichnis (DB_HOST) braucht der Server --public-address.";
+      return false;
+    }
+    public_address = options_.bind;
+  }
+  // Without a port, the one this process listens on.
+  const auto host_port = parse_host_port(public_address, port_);
+  if (!host_port) {
+    error = "Ungültige öffentliche Adresse '" + public_address + "'.";
+    return false;
+  }
+  const std::string& host = host_port->first;
+  public_address = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+                   std::to_string(host_port->second);
+  QuickMatchEvents events;
+  events.pair_here = [this](std::uint64_t older, std::uint64_t newer, const std::string& code) {
+    asio::post(io_, [this, older, newer, code] { pair_here(older, newer, code); });
+  };
+  events.open_here = [this](std::uint64_t ticket, const std::string& code) {
+    asio::post(io_, [this, ticket, code] { open_here(ticket, code); });
+  };
+  events.go_to = [this](std::uint64_t ticket, const std::string& address, const std::string& code) {
+    asio::post(io_, [this, ticket, address, code] { go_to(ticket, address, code); });
+  };
+  directory_ = std::make_unique<RoomDirectory>(DirectorySettings{*options_.directory_database, public_address}, log_,
+                                               std::move(events));
+  if (!directory_->start(error)) {
+    directory_.reset();
+    return false;
+  }
+  log(6, "Gemeinsames Verzeichnis in der Datenbank; andere Prozesse leiten Spieler hierher: " + public_address + ".");
   return true;
 }
 
@@ -445,6 +525,7 @@ void GameServerCore::accept_next() {
 void GameServerCore::session_closed(Session& session) {
   std::lock_guard lock(directory_mutex_);
   session.queued = false;
+  if (shared_waiting_.erase(session.key()) > 0 && directory_) directory_->dequeue(session.key());
   if (sessions_.erase(&session) > 0) limits_.close_connection(session.address());
 }
 
@@ -471,15 +552,43 @@ RoomPtr GameServerCore::create_room(const RoomSettings& settings) {
   return nullptr;
 }
 
+RoomPtr GameServerCore::create_room_as(const std::string& code, const RoomSettings& settings) {
+  if (rooms_.contains(code)) return nullptr;
+  auto room = std::make_shared<Room>(code, settings);
+  rooms_.emplace(code, room);
+  return room;
+}
+
 void GameServerCore::create(const SessionPtr& session, const ServerRequest& request) {
   if (!limits_.may_create_room(session->address(), Clock::now())) {
     session->finish(make_line(make_error(server_text::TOO_MANY_ROOMS)));
     return;
   }
+  if (!directory_) {
+    open_room(session, request.settings, std::nullopt);
+    return;
+  }
+  // A code no other process holds; without the database one of this process's.
+  session->hold();
+  directory_->claim_code([this, session, settings = request.settings](std::optional<std::string> code) {
+    asio::post(session->executor(), [this, session, settings, code = std::move(code)] {
+      open_room(session, settings, code);
+      session->replay_name();
+    });
+  });
+}
+
+// On the session's strand.
+void GameServerCore::open_room(const SessionPtr& session, const RoomSettings& settings,
+                               std::optional<std::string> claimed) {
+  if (session->closed()) {
+    if (claimed && directory_) directory_->release_code(*claimed);
+    return;
+  }
   RoomPtr room;
   {
     std::lock_guard lock(directory_mutex_);
-    room = create_room(request.settings);
+    room = claimed ? create_room_as(*claimed, settings) : create_room(settings);
   }
   if (!room) {
     session->finish(make_line(make_error(server_text::SERVER_FULL)));
@@ -502,17 +611,49 @@ void GameServerCore::join_by_code(const SessionPtr& session, const std::string& 
     std::lock_guard lock(directory_mutex_);
     if (const auto it = rooms_.find(code); it != rooms_.end()) room = it->second;
   }
-  if (!room) {
-    const auto delay = limits_.wrong_code(session->address(), now);
-    if (delay.count() > 0) log(5, "Falscher Raumcode von " + session->address() + ", Antwort verzögert.");
-    session->finish_after(delay, make_line(make_error(server_text::ROOM_NOT_FOUND)));
+  if (room) {
+    session->enter(room);
+    join_room(room, session);
     return;
   }
-  session->enter(room);
-  join_room(room, session);
+  if (!directory_) {
+    refuse_code(session);
+    return;
+  }
+  // Perhaps another process's room: the game is sent there.
+  session->hold();
+  directory_->find_holder(code, [this, session, code](std::optional<std::string> address) {
+    asio::post(session->executor(), [this, session, code, address = std::move(address)] {
+      if (session->closed()) return;
+      const auto host_port = address ? parse_host_port(*address, DEFAULT_GAME_SERVER_PORT) : std::nullopt;
+      if (!host_port) {
+        refuse_code(session);
+        return;
+      }
+      log(7, "Raum " + code + " liegt bei " + *address + ": " + session->address() + " wird dorthin geschickt.");
+      session->finish(make_line(make_redirect(host_port->first, host_port->second, code)));
+    });
+  });
+}
+
+// On the session's strand: no such room anywhere. Wrong codes from one address
+// are answered ever later, then refused.
+void GameServerCore::refuse_code(const SessionPtr& session) {
+  const auto delay = limits_.wrong_code(session->address(), Clock::now());
+  if (delay.count() > 0) log(5, "Falscher Raumcode von " + session->address() + ", Antwort verzögert.");
+  session->finish_after(delay, make_line(make_error(server_text::ROOM_NOT_FOUND)));
 }
 
 void GameServerCore::quick_match(const SessionPtr& session, const RoomSettings& settings) {
+  if (directory_) {
+    quick_match_shared(session, settings);
+  } else {
+    quick_match_here(session, settings);
+  }
+}
+
+// On the session's strand: the queue of this process.
+void GameServerCore::quick_match_here(const SessionPtr& session, const RoomSettings& settings) {
   SessionPtr partner;
   RoomPtr room;
   {
@@ -542,19 +683,121 @@ void GameServerCore::quick_match(const SessionPtr& session, const RoomSettings& 
     session->finish(full);
     return;
   }
-  log(7, "Schnelles Spiel " + room->code + ": " + partner->address() + " gegen " + session->address() + ".");
+  seat_pair(partner, session, room, /*arrived_here=*/true);
+}
+
+void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arrived, const RoomPtr& room,
+                               bool arrived_here) {
+  log(7, "Schnelles Spiel " + room->code + ": " + waited->address() + " gegen " + arrived->address() + ".");
   // The one who waited takes slot 0. Lines posted to one strand keep their
   // order, so MATCHED reaches each before the room's first line.
-  // Both are seated before the partner's strand takes the room (adopt), so the
+  // Both are seated before a waiting strand takes the room (adopt), so the
   // name it kept while waiting reaches a room that knows it.
   const Line matched = make_line(make_matched(room->code));
-  partner->send(matched);
-  session->send(matched);
-  session->enter(room);
-  join_room(room, partner);
-  join_room(room, session);
-  partner->adopt(room);
-  session->replay_name();
+  waited->send(matched);
+  arrived->send(matched);
+  if (arrived_here) arrived->enter(room);
+  join_room(room, waited);
+  join_room(room, arrived);
+  waited->adopt(room);
+  if (arrived_here) {
+    arrived->replay_name();
+  } else {
+    arrived->adopt(room);
+  }
+}
+
+// On the session's strand: a ticket in the shared queue; the directory pairs it.
+void GameServerCore::quick_match_shared(const SessionPtr& session, const RoomSettings& settings) {
+  {
+    std::lock_guard lock(directory_mutex_);
+    shared_waiting_[session->key()] = {session, settings};
+  }
+  session->send(make_line(make_queued(settings.mode)));
+  session->wait_for_match();
+  const std::weak_ptr<Session> weak = session;
+  directory_->enqueue(session->key(), settings.mode, [this, weak, settings](bool queued) {
+    if (queued) return;
+    // No database just now: this process pairs it itself.
+    SessionPtr waiting = weak.lock();
+    if (!waiting) return;
+    asio::post(waiting->executor(), [this, waiting, settings] {
+      {
+        std::lock_guard lock(directory_mutex_);
+        if (shared_waiting_.erase(waiting->key()) == 0) return;
+      }
+      if (!waiting->closed()) quick_match_here(waiting, settings);
+    });
+  });
+}
+
+SessionPtr GameServerCore::take_waiting(std::uint64_t ticket, RoomSettings* wish) {
+  const auto it = shared_waiting_.find(ticket);
+  if (it == shared_waiting_.end()) return nullptr;
+  SessionPtr session = it->second.session.lock();
+  if (wish != nullptr) *wish = it->second.wish;
+  shared_waiting_.erase(it);
+  return session;
+}
+
+void GameServerCore::pair_here(std::uint64_t older, std::uint64_t newer, const std::string& code) {
+  SessionPtr waited, arrived;
+  RoomSettings wish;
+  RoomPtr room;
+  {
+    std::lock_guard lock(directory_mutex_);
+    waited = take_waiting(older, &wish);
+    arrived = take_waiting(newer);
+    if (waited && arrived) room = create_room_as(code, wish);
+  }
+  if (room) {
+    seat_pair(waited, arrived, room, /*arrived_here=*/false);
+    return;
+  }
+  // One of them left meanwhile: the other waits on, with a new ticket.
+  directory_->release_code(code);
+  for (const SessionPtr& left : {waited, arrived}) {
+    if (!left) continue;
+    asio::post(left->executor(), [this, left, wish] {
+      if (!left->closed()) quick_match_shared(left, wish);
+    });
+  }
+}
+
+void GameServerCore::open_here(std::uint64_t ticket, const std::string& code) {
+  SessionPtr waiting;
+  RoomSettings wish;
+  RoomPtr room;
+  {
+    std::lock_guard lock(directory_mutex_);
+    waiting = take_waiting(ticket, &wish);
+    if (waiting) room = create_room_as(code, wish);
+  }
+  if (!room) {
+    // Gone meanwhile: the partner sent here finds no room and is told so.
+    directory_->release_code(code);
+    return;
+  }
+  log(7, "Schnelles Spiel " + code + ": " + waiting->address() + " gegen einen Spieler eines anderen Prozesses.");
+  waiting->send(make_line(make_matched(code)));
+  join_room(room, waiting);
+  waiting->adopt(room);
+}
+
+void GameServerCore::go_to(std::uint64_t ticket, const std::string& address, const std::string& code) {
+  SessionPtr waiting;
+  {
+    std::lock_guard lock(directory_mutex_);
+    waiting = take_waiting(ticket);
+  }
+  if (!waiting) return;
+  const auto host_port = parse_host_port(address, DEFAULT_GAME_SERVER_PORT);
+  if (!host_port) {
+    waiting->send_and_close(make_line(make_error(server_text::SERVER_FULL)));
+    return;
+  }
+  log(7, "Schnelles Spiel " + code + " bei " + address + ": " + waiting->address() + " wird dorthin geschickt.");
+  waiting->send_and_close(make_line(make_redirect(host_port->first, host_port->second, code)));
 }
 
 void GameServerCore::join_room(const RoomPtr& room, const SessionPtr& session) {
@@ -604,14 +847,14 @@ void GameServerCore::deliver(Room& room, const Deliveries& deliveries) {
 
 void GameServerCore::sweep() {
   const Clock::time_point now = Clock::now();
-  std::size_t gone = 0;
+  std::vector<std::string> gone;
   {
     std::lock_guard lock(directory_mutex_);
     std::erase_if(rooms_, [&](auto& item) {
       Room& room = *item.second;
       std::lock_guard room_lock(room.mutex);
       const bool old = room.empty_since && now - *room.empty_since >= options_.empty_room_lifetime;
-      gone += old ? 1 : 0;
+      if (old) gone.push_back(item.first);
       return old;
     });
     for (auto& [mode, queue] : queues_) {
@@ -622,7 +865,10 @@ void GameServerCore::sweep() {
     }
   }
   limits_.prune(now);
-  if (gone > 0) log(7, std::to_string(gone) + " leere Räume geschlossen.");
+  if (!gone.empty()) log(7, std::to_string(gone.size()) + " leere Räume geschlossen.");
+  if (directory_) {
+    for (const std::string& code : gone) directory_->release_code(code);
+  }
   if (draining_) return;
   sweeper_.expires_after(SWEEP_EVERY);
   sweeper_.async_wait([this](const std::error_code& e) {
@@ -681,6 +927,7 @@ void GameServerCore::wait() {
 void GameServerCore::stop_now() {
   io_.stop();
   wait();
+  directory_.reset();  // this process's rows out of the shared directory at once
   // Sessions and rooms hold each other until closed: let go of every link.
   std::lock_guard lock(directory_mutex_);
   for (auto& [code, room] : rooms_) {

@@ -13,6 +13,7 @@
 
 #include "core/version.h"
 #include "server/game_server.h"
+#include "server/room_directory.h"
 #include "server/server_options.h"
 
 namespace {
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  wt::GameServer server(std::get<wt::ServerOptions>(std::move(parsed)), log_line);
+  auto options = std::get<wt::ServerOptions>(std::move(parsed));
+  options.directory_database = wt::directory_database_from_environment();
+  wt::GameServer server(std::move(options), log_line);
   std::string error;
   if (!server.start(error)) {
     log_line(3, error);

@@ -18,6 +18,7 @@ constexpr std::string_view HELP =
     "  --threads N               Ereignisschleifen (Standard: eine je Prozessorkern)\n"
     "  --max-connections N       Verbindungen insgesamt (Standard 20000; 0 = unbegrenzt)\n"
     "  --max-per-address N       Verbindungen je Adresse (Standard 16; 0 = unbegrenzt)\n"
+    "  --rooms-per-minute N      neue Räume je Adresse und Minute (Standard 20; 0 = unbegrenzt)\n"
     "  --lines-per-second N      Zeilen je Spieler und Sekunde (Standard 60; 0 = unbegrenzt)\n"
     "  --choose-timeout S        Sekunden bis zur ersten Anfrage (Standard 10)\n"
     "  --quick-match-patience S  Sekunden bis \"noch allein\" beim schnellen Spiel (Standard 60)\n"
@@ -68,6 +69,7 @@ std::variant<ServerOptions, ServerCommandLineExit> parse_server_options(std::spa
         {"--threads", &options.threads, 0, 256},
         {"--max-connections", &options.max_connections, 0, 10'000'000},
         {"--max-per-address", &options.max_per_address, 0, 10'000'000},
+        {"--rooms-per-minute", &options.rooms_per_address_per_minute, 0, 10'000'000},
         {"--lines-per-second", &options.lines_per_second, 0, 100'000},
         {"--choose-timeout", &seconds, 1, 3600},
         {"--quick-match-patience", &seconds, 1, 3600},

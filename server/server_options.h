@@ -3,10 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "data/sql_session.h"
 
 namespace wt {
 
@@ -26,6 +29,10 @@ struct ServerOptions {
   std::chrono::seconds empty_room_lifetime{60};
   std::chrono::seconds quick_match_patience{60};  // then STILL_WAITING
   std::chrono::seconds drain_timeout{8};          // SIGTERM to exit, at most
+  // The database that several processes share as their directory of rooms and
+  // quick-match queue (server/room_directory.h); none: rooms in memory only.
+  // From the environment, not the command line: it holds a password.
+  std::optional<MysqlParams> directory_database;
 };
 
 struct ServerCommandLineExit {

@@ -5,7 +5,8 @@
 // itself, reading its frames back to see which screen is showing.
 //
 // Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
-//                      [--script host|guest|computer --join registry|discovery|address
+//                      [--script host|guest|computer
+//                       --join registry|discovery|address|server|quick
 //                       --exchange DIR [--rounds N] [--strength Leicht|Mittel|Schwer]
 //                       [--no-frame-cap] [--input pad]]
 // The computer script plays against the computer (strength "Leicht" unless
@@ -17,8 +18,16 @@
 // through the lobby and the waiting room, presses the buttons, steers, turns
 // and drops in the battle and leaves the banners.
 // The host script writes "CODE PORT" to DIR/room once its room is open; the guest
-// script waits for that file. Results go to standard output, one line each:
-//   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost | DONE
+// script waits for that file. With a game server (WT_GAME_SERVER), "--join server"
+// opens the room there: the host copies the code with the waiting room's copy
+// button and passes on what the clipboard holds (port 0); "--join quick" has
+// both search a quick match from the start (no exchange). In a quick match
+// whichever side holds the first seat (its setting buttons are live) sets the
+// target to 1 block and the drop time to 15 s before it readies; the host script
+// drops, the guest script does not, as in a room of either.
+// Results go to standard output, one line each:
+//   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost |
+//   LISTENING <screen> <count> (Linux: this process's listening TCP and unconnected UDP sockets) | DONE
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -29,6 +38,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +52,7 @@
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "game/battle_loop.h"
+#include "net/clipboard/clipboard.h"
 #include "net/computer_opponent.h"
 #include "net/server.h"
 #include "render/frame_runner.h"
@@ -58,6 +70,8 @@ namespace {
 
 // Which screen a frame shows, told from a few pixels at places the layouts fix.
 enum class Seen { Other, WaitingRoom, Battle, Won, Lost, ComputerTab };
+
+constexpr Rgb INERT_FACE{244, 247, 252};  // a setting button that only the room's host may press
 
 constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
 
@@ -86,6 +100,36 @@ Seen look_at(Canvas& c, double s) {
 }
 
 SDL_Point centre(const SDL_Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+// This process's sockets that wait for others: TCP ones listening and UDP ones
+// bound without a peer, found by matching its descriptors' socket inodes in the
+// kernel's tables. -1 where there are no such tables.
+int listening_sockets() {
+#ifdef __linux__
+  std::set<std::string> inodes;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (!error && target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  int count = 0;
+  for (const std::string table : {"tcp", "tcp6", "udp", "udp6"}) {
+    std::ifstream in("/proc/net/" + table);
+    std::string line;
+    std::getline(in, line);  // the column heads
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const bool waits = table.starts_with("tcp") ? state == "0A" : remote.ends_with(":0000");
+      if (waits && inodes.count(inode) != 0) ++count;
+    }
+  }
+  return count;
+#else
+  return -1;
+#endif
+}
 
 // One change of the virtual pad at an absolute frame.
 struct PadStep {
@@ -130,6 +174,7 @@ class Script {
     if (seen != last_) entered(seen);
     last_ = seen;
     if (o_.script == "guest" && !joined_) try_join();
+    pass_on_copied_code();
     // Hand the events due at the next poll to the frame runner.
     frames::ScriptedInput next;
     std::erase_if(pending_, [&](const frames::ScriptedInput::Entry& entry) {
@@ -155,7 +200,10 @@ class Script {
     }
     const LobbyLayout l = lobby_layout(menu_.screen().width(), menu_.screen().height(), menu_.ui_scale());
     frames::ScriptedInput in;
-    if (o_.script == "host") {
+    if (o_.join == "quick") {
+      search_quick_match(in, 2);
+      joined_ = true;
+    } else if (o_.script == "host") {
       // Target 15 -> 10 -> 5 -> 1 block; drop time 10 -> 15 s (the guest never drops).
       for (int i = 0; i < 3; ++i) in.click(2 + 3 * i, centre(l.minus).x, centre(l.minus).y);
       in.click(12, centre(l.drop_time).x, centre(l.drop_time).y);
@@ -238,9 +286,33 @@ class Script {
     }
   }
 
+  // The lobby's quick match tab and its search button, `at` frames in.
+  void search_quick_match(frames::ScriptedInput& in, std::uint64_t at) {
+    const LobbyLayout l = lobby_layout(menu_.screen().width(), menu_.screen().height(), menu_.ui_scale());
+    in.click(at, centre(l.quick_tab).x, centre(l.quick_tab).y);
+    in.click(at + 3, centre(l.create).x, centre(l.create).y);
+  }
+
+  // A quick match's first seat: target 1 block (the dialog's 15 taken back),
+  // drop time 10 -> 15 s, then ready.
+  void set_up_quick_room(const WaitingRoomLayout& l) {
+    queue(20, frames::ScriptedInput()
+                  .click(0, centre(l.target).x, centre(l.target).y)
+                  .key(5, SDLK_BACKSPACE)
+                  .key(6, SDLK_BACKSPACE)
+                  .text(7, "1")
+                  .key(8, SDLK_RETURN)
+                  .click(14, centre(l.drop_time).x, centre(l.drop_time).y)
+                  .click(20, centre(l.ready).x, centre(l.ready).y));
+  }
+
   void entered(Seen seen) {
     Canvas& c = menu_.screen();
     if (seen == Seen::Battle) ++round_;
+    if (seen == Seen::WaitingRoom || seen == Seen::Battle) {
+      std::printf("LISTENING %s %d\n", seen == Seen::Battle ? "battle" : "room", listening_sockets());
+      std::fflush(stdout);
+    }
     if (pad_ != nullptr) {
       report(seen);
       return entered_by_pad(seen);
@@ -250,6 +322,18 @@ class Script {
         if (o_.script == "host" && menu_.active_server()) write_room();
         report(seen);
         const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), menu_.ui_scale());
+        if (o_.script == "host" && o_.join == "server" && !room_written_) {
+          // The code as a player passes it on: the copy button, then the clipboard.
+          queue(10, frames::ScriptedInput().click(0, centre(l.copy).x, centre(l.copy).y));
+          copy_clicked_at_ = frame_ + 11;
+        }
+        if (o_.join == "quick" && round_ == 0) {
+          const Color face = c.read_pixel(l.mode.x + 6, l.mode.y + l.mode.h / 2);
+          if (face != Color(INERT_FACE)) {
+            set_up_quick_room(l);
+            break;
+          }
+        }
         // Against the computer, after the last battle: "Abbrechen", back to the lobby.
         const SDL_Rect& button = o_.script == "computer" && round_ >= o_.rounds ? l.cancel : l.ready;
         queue(20, frames::ScriptedInput().click(0, centre(button).x, centre(button).y));
@@ -294,11 +378,25 @@ class Script {
 
   void write_room() {
     if (room_written_) return;
-    room_written_ = true;
     const WimzelServer& server = *menu_.active_server();
     const std::string line = server.room_code() + " " + std::to_string(server.port());
     std::printf("ROOM %s\nREGISTERED %s\n", line.c_str(), db().get_room(server.room_code()) ? "yes" : "no");
     std::fflush(stdout);
+    write_exchange(line);
+  }
+
+  // The code of a room on the game server, from the clipboard once the copy
+  // button has had its frame.
+  void pass_on_copied_code() {
+    if (copy_clicked_at_ == 0 || room_written_ || frame_ < copy_clicked_at_ + 2) return;
+    const std::string code = get_from_clipboard();
+    std::printf("ROOM %s 0\n", code.c_str());
+    std::fflush(stdout);
+    write_exchange(code + " 0");
+  }
+
+  void write_exchange(const std::string& line) {
+    room_written_ = true;
     const std::filesystem::path path = std::filesystem::path(o_.exchange) / "room";
     write_file_atomically(path.string(), line + "\n");  // the other driver never reads half a line
   }
@@ -325,6 +423,7 @@ class Script {
   int round_ = 0;
   bool joined_ = false;
   bool room_written_ = false;
+  std::uint64_t copy_clicked_at_ = 0;  // the frame the copy button was pressed
   std::vector<frames::ScriptedInput::Entry> pending_;  // absolute frame numbers
   VirtualPad* pad_ = nullptr;                           // --input pad
   std::vector<PadStep> pad_steps_;
@@ -375,7 +474,7 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
     std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--set VAR=WERT]... [--script host|guest "
-                         "--join registry|discovery|address --exchange ORDNER [--rounds N] [--no-frame-cap]] "
+                         "--join registry|discovery|address|server|quick --exchange ORDNER [--rounds N] [--no-frame-cap]] "
                          "[--script computer [--strength Leicht|Mittel|Schwer] [--input pad]]\n");
     return 2;
   }

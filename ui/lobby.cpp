@@ -12,6 +12,7 @@
 #include "display/display_manager.h"
 #include "net/client.h"
 #include "net/computer_opponent.h"
+#include "net/game_server_join.h"
 #include "net/game_server_protocol.h"
 #include "net/clipboard/clipboard.h"
 #include "net/room_codes.h"
@@ -20,6 +21,7 @@
 #include "ui/focus.h"
 #include "ui/lobby_layout.h"
 #include "ui/lobby_rules.h"
+#include "ui/quick_match.h"
 #include "ui/waiting_room.h"
 #include "ui/widgets.h"
 
@@ -27,19 +29,13 @@ namespace wt {
 namespace {
 
 constexpr Uint32 SERVER_SETTLE_MS = 60;  // after stopping a server, before the next one binds
-// A game server that has not answered in this time counts as unreachable.
-constexpr std::chrono::milliseconds GAME_SERVER_TIMEOUT{3000};
 
 bool game_server_configured() { return !env_settings().game_server_host.empty(); }
 
-std::string error_text(const Message& message) {
-  const auto it = message.find("msg");
-  return it != message.end() && it->is_string() ? clean_text(it->get<std::string>(), 200) : std::string();
-}
 constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
 constexpr Rgb JOIN_FILL{235, 255, 245};
 
-enum class Tab { Host, Join, Computer };
+enum class Tab { Host, Join, Computer, Quick };
 
 ComputerStrength next_strength(ComputerStrength s) {
   return s == ComputerStrength::Easy ? ComputerStrength::Medium
@@ -62,6 +58,7 @@ class LobbyMenu {
     server_name_.value = default_server_name(menu.player_name());
     mode_.text = "Modus: Race";
     computer_mode_.text = mode_caption(computer_.mode);
+    quick_mode_.text = mode_caption(quick_mode_value_);
     strength_.text = strength_caption(computer_.strength);
     if (computer_.open) tab_ = Tab::Computer;
   }
@@ -97,6 +94,9 @@ class LobbyMenu {
     host_tab_.rect = l_.host_tab;
     join_tab_.rect = l_.join_tab;
     computer_tab_.rect = l_.computer_tab;
+    quick_tab_.rect = l_.quick_tab;
+    quick_mode_.rect = l_.mode;
+    search_.rect = l_.create;
     strength_.rect = l_.strength;
     play_computer_.rect = l_.create;
     server_name_.rect = l_.server_name;
@@ -126,20 +126,28 @@ class LobbyMenu {
       select(Tab::Join);
     } else if (computer_tab_.handle_event(e)) {
       select(Tab::Computer);
+    } else if (game_server_configured() && quick_tab_.handle_event(e)) {
+      select(Tab::Quick);
     }
     if (back_.handle_event(e)) return back();
     switch (tab_) {
       case Tab::Host: return handle_host(e);
       case Tab::Join: return handle_join(e);
       case Tab::Computer: return handle_computer(e);
+      case Tab::Quick: return handle_quick(e);
     }
     return std::nullopt;
   }
 
   // The controls of the tab on show, in screen order.
   std::vector<FocusItem> focusable() {
-    std::vector<FocusItem> items{focus_item(host_tab_), focus_item(join_tab_), focus_item(computer_tab_)};
-    if (tab_ == Tab::Join) {
+    std::vector<FocusItem> items;
+    if (game_server_configured()) items.push_back(focus_item(quick_tab_));
+    for (PastelButton* b : {&host_tab_, &join_tab_, &computer_tab_}) items.push_back(focus_item(*b));
+    if (tab_ == Tab::Quick) {
+      items.push_back(focus_item(quick_mode_));
+      items.push_back(focus_item(search_));
+    } else if (tab_ == Tab::Join) {
       items.push_back(focus_item(room_code_));
       items.push_back(focus_item(paste_));
       items.push_back(focus_item(join_));
@@ -166,6 +174,21 @@ class LobbyMenu {
     handle_settings(e, mode_, mode_value_);
     if (create_.handle_event(e)) {
       if (auto start = host()) return Outcome(std::move(start));
+    }
+    return std::nullopt;
+  }
+
+  // Quick match: only the mode is chosen; the server's room has the usual
+  // target and drop time, which the one who waited longer may change.
+  Outcome handle_quick(const SDL_Event& e) {
+    if (quick_mode_.handle_event(e)) {
+      quick_mode_value_ = other_mode(quick_mode_value_);
+      quick_mode_.text = mode_caption(quick_mode_value_);
+    }
+    if (search_.handle_event(e)) {
+      QuickMatchResult result = _run_quick_match(menu_, quick_mode_value_);
+      if (result.start) return Outcome(std::move(result.start));
+      status_ = {std::move(result.error), DANGER_COLOR};
     }
     return std::nullopt;
   }
@@ -336,7 +359,8 @@ class LobbyMenu {
     }
     if (game_server_configured() && is_room_code(code)) {
       announce("Suche Raum " + code + " auf dem Spielserver...", ACCENT_COLOR);
-      ServerJoin joined = join_on_game_server(code);
+      const EnvSettings& env = env_settings();
+      GameServerJoin joined = join_on_game_server(env.game_server_host, env.game_server_port, code, menu_.player_name());
       if (joined.client) {
         WaitingRoomEntry entry;
         entry.client = joined.client;
@@ -366,61 +390,28 @@ class LobbyMenu {
     }
   }
 
-  // A room code on the game server: the client once the room has begun (its
-  // WELCOME stays in the inbox for the waiting room); or the server's refusal;
-  // or neither, when the server cannot be reached or has no such room, and the
-  // other ways (registry, LAN, address) are tried. A redirect to the server
-  // process that holds the room is followed once.
-  struct ServerJoin {
-    std::shared_ptr<NetworkClient> client;
-    std::string error;
-  };
-  ServerJoin join_on_game_server(const std::string& code) {
-    std::string host = env_settings().game_server_host;
-    int port = env_settings().game_server_port;
-    for (int hop = 0; hop < 2; ++hop) {
-      auto client = std::make_shared<NetworkClient>();
-      if (!client->connect_through(host, port, make_join_room(code), menu_.player_name(), GAME_SERVER_TIMEOUT)) {
-        return {};
-      }
-      const auto answer = client->wait_for_first_of({msg::WELCOME, msg::REDIRECT, msg::ERROR_MESSAGE},
-                                                     GAME_SERVER_TIMEOUT, /*take=*/false);
-      if (answer && message_type(*answer) == msg::WELCOME) return {client, {}};
-      client->disconnect();
-      if (!answer) return {};
-      if (message_type(*answer) == msg::REDIRECT) {
-        const std::optional<RedirectView> redirect = read_redirect(*answer);
-        if (!redirect || redirect->code != code) return {};
-        host = redirect->host;
-        port = redirect->port;
-        continue;
-      }
-      const std::string text = error_text(*answer);
-      if (text == server_text::ROOM_NOT_FOUND) return {};  // perhaps a room in this network
-      return {nullptr, text};
-    }
-    return {};
-  }
-
   // blocking: the one frame drawn before a blocking step (clouds stand still,
   // the title in the logo font).
   void draw(bool blocking) {
     Canvas& c = menu_.screen();
     const MenuFonts& f = menu_.fonts();
-    c.clear(BG_COLOR);
-    if (!blocking) menu_.effects().update();
-    menu_.effects().draw_background(c);
-    menu_._draw_modal_card(l_.card);
+    draw_menu_card(menu_, l_.card, /*still=*/blocking);
     c.draw_text_centered(blocking ? f.logo : f.modal_title, "Multiplayer Duell", ACCENT_COLOR, l_.center_x,
                          l_.title_y);
     for (auto [button, tab] : {std::pair{&host_tab_, Tab::Host}, std::pair{&join_tab_, Tab::Join},
-                               std::pair{&computer_tab_, Tab::Computer}}) {
+                               std::pair{&computer_tab_, Tab::Computer}, std::pair{&quick_tab_, Tab::Quick}}) {
+      if (tab == Tab::Quick && !game_server_configured()) continue;
       const bool active = tab == tab_;
       button->bg_color = active ? ACTIVE_TAB_FILL : PANEL_BG;
       button->border_color = active ? ACCENT_COLOR : PANEL_BORDER;
       button->draw(c, f.btn);
     }
-    if (tab_ != Tab::Join) {
+    if (tab_ == Tab::Quick) {
+      c.draw_text_centered(f.small, "Spiele gegen jemanden, der gerade auch sucht.", TEXT_MUTED, l_.center_x,
+                           l_.server_name.y + l_.server_name.h / 2);
+      quick_mode_.draw(c, f.btn);
+      search_.draw(c, f.btn);
+    } else if (tab_ != Tab::Join) {
       if (tab_ == Tab::Host) server_name_.draw(c, f.small, f.main);
       if (tab_ == Tab::Computer) strength_.draw(c, f.btn);
       (tab_ == Tab::Host ? mode_ : computer_mode_).draw(c, f.btn);
@@ -444,6 +435,7 @@ class LobbyMenu {
   LobbyLayout l_;
   Tab tab_ = Tab::Host;
   BattleMode mode_value_ = BattleMode::Race;  // the host tab's
+  BattleMode quick_mode_value_ = BattleMode::Race;
   ComputerTabChoices& computer_;
   double drop_seconds_ = DROP_TIMES[1];
   Status status_;
@@ -456,6 +448,11 @@ class LobbyMenu {
                          PANEL_BORDER, 10};
   PastelButton computer_tab_{0, 0, 10, 10, "Computer", "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
                              10};
+  PastelButton quick_tab_{0, 0, 10, 10, "Schnelles Spiel", "zap", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+                          PANEL_BORDER, 10};
+  PastelButton quick_mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton search_{0, 0, 10, 10, "Gegner suchen", "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
+                       ACCENT_COLOR, 12};
   PastelButton strength_{0, 0, 10, 10, "", "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton play_computer_{0, 0, 10, 10, "Gegen den Computer spielen", "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG,
                               TEXT_COLOR, ACCENT_COLOR, 12};

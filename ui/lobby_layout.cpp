@@ -45,6 +45,7 @@ LobbyLayout lobby_layout(int window_w, int window_h, double s) {
   const int computer_w = n(140);
   l.computer_tab = {l.card.x + l.card.w - n(16) - computer_w, t + n(14), computer_w, tab_h};
   l.strength = l.server_name;
+  l.quick_tab = {l.card.x + n(16), t + n(14), computer_w, tab_h};
   return l;
 }
 
@@ -77,6 +78,22 @@ WaitingRoomLayout waiting_room_layout(int window_w, int window_h, double s) {
   l.cancel = {x - k / 2, t + n(395), half, row_h};
   l.ready = {x + n(5), t + n(395), half, row_h};
   l.status_y = t + n(470);
+  return l;
+}
+
+QuickMatchLayout quick_match_layout(int window_w, int window_h, double s) {
+  QuickMatchLayout l;
+  const double c = l.c = std::min(s, std::max(0.75, (window_h - 30) / 300.0));
+  auto n = [c](double v) { return down(v * c); };
+  l.card = centred_card(window_w, window_h, c, 520, 300);
+  const int x = l.center_x = window_w / 2;
+  const int t = l.card.y;
+  l.title_y = t + n(40);
+  l.mode_y = t + n(88);
+  l.searching_y = t + n(136);
+  l.notice_y = t + n(180);
+  const int w = n(240);
+  l.cancel = {x - w / 2, t + n(222), w, std::max(34, n(46))};
   return l;
 }
 

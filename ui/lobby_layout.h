@@ -10,7 +10,9 @@ namespace wt {
 // button; and a third tab in the card's top right corner, beside the title, for a
 // battle against the computer. That tab shows the strength where the host tab
 // has the server name, the same mode, drop time and target controls, and its
-// start button where the host tab's create button is.
+// start button where the host tab's create button is. With a game server, a
+// fourth tab in the top left corner mirrors it: quick match, with its mode where
+// the host tab's is and its search button where the create button is.
 struct LobbyLayout {
   double c = 1.0;  // card scale
   SDL_Rect card{};
@@ -21,6 +23,7 @@ struct LobbyLayout {
   SDL_Rect server_name{}, mode{}, drop_time{}, target{}, minus{}, plus{}, maximum{}, create{};
   SDL_Rect room_code{}, paste{}, join{};
   SDL_Rect computer_tab{}, strength{};
+  SDL_Rect quick_tab{};
   SDL_Rect back{};
 };
 LobbyLayout lobby_layout(int window_w, int window_h, double ui_scale);
@@ -43,5 +46,16 @@ struct WaitingRoomLayout {
   int status_y = 0;  // centre of the status line under the buttons
 };
 WaitingRoomLayout waiting_room_layout(int window_w, int window_h, double ui_scale);
+
+// The quick match search: a small card with the title, the mode, the searching
+// line with its waiting time, a line for the server's word and "Abbrechen".
+struct QuickMatchLayout {
+  double c = 1.0;
+  SDL_Rect card{};
+  int center_x = 0;
+  int title_y = 0, mode_y = 0, searching_y = 0, notice_y = 0;  // text centres
+  SDL_Rect cancel{};
+};
+QuickMatchLayout quick_match_layout(int window_w, int window_h, double ui_scale);
 
 }  // namespace wt

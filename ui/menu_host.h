@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/config.h"
 #include "render/canvas.h"
 #include "render/fonts.h"
 #include "render/particles.h"
@@ -54,5 +55,15 @@ class MenuHost {
   // The lobby's computer tab as the player last left it (ui/lobby_rules.h).
   virtual ComputerTabChoices& computer_choices() = 0;
 };
+
+// What every menu card stands on: the background, the clouds (moving on unless
+// `still`, the frame before a blocking step) and the card itself in `card`.
+inline void draw_menu_card(MenuHost& menu, const SDL_Rect& card, bool still = false) {
+  Canvas& c = menu.screen();
+  c.clear(BG_COLOR);
+  if (!still) menu.effects().update();
+  menu.effects().draw_background(c);
+  menu._draw_modal_card(card);
+}
 
 }  // namespace wt

@@ -212,10 +212,7 @@ class WaitingRoom {
   void draw() {
     Canvas& c = menu_.screen();
     const MenuFonts& f = menu_.fonts();
-    c.clear(BG_COLOR);
-    menu_.effects().update();
-    menu_.effects().draw_background(c);
-    menu_._draw_modal_card(l_.card);
+    draw_menu_card(menu_, l_.card);
     c.draw_text_centered(f.modal_title, std::string(utf8::prefix(lobby_.settings.server_name, 20)), ACCENT_COLOR,
                          l_.center_x, l_.title_y);
     draw_code_box();

@@ -24,9 +24,9 @@ std::set<std::string> package_paths(const std::string& listing) {
   return paths;
 }
 
-// Builds the Debian package into the folder; its path, or "" (with the failure
-// recorded) when cpack did not make exactly one.
-std::string build_deb(const TempDir& tmp) {
+// Builds the Debian packages into the folder; the path of the one named
+// `package`, or "" (with the failure recorded) when cpack did not make exactly one.
+std::string build_deb(const TempDir& tmp, const std::string& package = "wimzel-towers") {
   const auto built = run_with_env({}, {cpack_command(), "-G", "DEB", "--config", build_dir() + "/CPackConfig.cmake",
                                        "-B", tmp.file("out")},
                                   std::chrono::seconds(300));
@@ -34,7 +34,7 @@ std::string build_deb(const TempDir& tmp) {
   std::vector<fs::path> debs;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(tmp.file("out"), ec)) {
-    if (std::regex_match(e.path().filename().string(), std::regex(R"(wimzel-towers_[0-9.]+_[a-z0-9]+\.deb)"))) {
+    if (std::regex_match(e.path().filename().string(), std::regex(package + R"(_[0-9.]+_[a-z0-9]+\.deb)"))) {
       debs.push_back(e.path());
     }
   }
@@ -122,6 +122,23 @@ TEST(Package, DebianPackageDeclaresItsLibrariesAndUninstallsThroughDpkg) {
   EXPECT_EQ(tree(root), before);
 }
 
+namespace {
+
+// lintian on a package: nothing beyond the tags it overrides with their
+// reasons, informational ones included.
+void expect_lintian_clean(const std::string& deb) {
+  ProcessOptions slow;
+  slow.timeout = std::chrono::seconds(240);
+  const auto lint = run_process({"lintian", "--display-info", "--tag-display-limit", "0", deb}, slow);
+  std::istringstream lines(lint.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(std::regex_search(line, std::regex("^[EWIP]: "))) << line;
+  }
+  EXPECT_TRUE(lint.ok()) << lint.output;
+}
+
+}  // namespace
+
 // Debian's own checks: lintian reports nothing beyond the tags the package
 // overrides with their reasons (packaging/lintian-overrides), informational ones
 // included, and the AppStream description validates. The library dependencies
@@ -133,15 +150,9 @@ TEST(Package, DebianPackagePassesLintianAndAppStreamChecks) {
   TempDir tmp;
   const std::string deb = build_deb(tmp);
   ASSERT_FALSE(deb.empty());
-
+  expect_lintian_clean(deb);
   ProcessOptions slow;
   slow.timeout = std::chrono::seconds(240);
-  const auto lint = run_process({"lintian", "--display-info", "--tag-display-limit", "0", deb}, slow);
-  std::istringstream lines(lint.output);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_FALSE(std::regex_search(line, std::regex("^[EWIP]: "))) << line;
-  }
-  EXPECT_TRUE(lint.ok()) << lint.output;
 
   const std::string depends = run_process({"dpkg-deb", "--field", deb, "Depends"}).output;
   std::set<std::string> names;
@@ -158,4 +169,57 @@ TEST(Package, DebianPackagePassesLintianAndAppStreamChecks) {
       {"appstreamcli", "validate", "--no-net", root + "/usr/share/metainfo/org.wimzeltowers.WimzelTowers.metainfo.xml"},
       slow);
   EXPECT_TRUE(valid.ok()) << valid.output;
+}
+
+// The game server's own package from the same cpack run: the program, its
+// service, manual page and documents, no media libraries; lintian-clean like the
+// game's, and a service that systemd's own check accepts.
+TEST(Package, GameServerPackageIsHeadlessAndItsServicePassesSystemdsCheck) {
+  if (!program_on_path("dpkg-deb")) GTEST_SKIP() << "dpkg-deb fehlt";
+#ifndef WT_HAS_GAME_SERVER
+  GTEST_SKIP() << "ohne Spielserver gebaut";
+#endif
+  TempDir tmp;
+  const std::string deb = build_deb(tmp, "wimzel-towers-server");
+  ASSERT_FALSE(deb.empty());
+  const auto field = [&](const char* name) { return run_process({"dpkg-deb", "--field", deb, name}).output; };
+  EXPECT_EQ(field("Package"), "wimzel-towers-server\n");
+  EXPECT_EQ(field("Version"), WT_GAME_VERSION "\n");
+  const std::string depends = field("Depends");
+  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;  // from the binary's scan
+  for (const char* media : {"sdl", "fonts", "libfontconfig"}) {
+    EXPECT_EQ(depends.find(media), std::string::npos) << media << " in " << depends;
+  }
+  ProcessOptions slow;
+  slow.timeout = std::chrono::seconds(30);
+  const auto paths = package_paths(run_process({"dpkg-deb", "--contents", deb}, slow).output);
+  for (const char* path : {"./usr/bin/wimzel-towers-server", "./lib/systemd/system/wimzel-towers-server.service",
+                           "./usr/share/man/man8/wimzel-towers-server.8.gz",
+                           "./usr/share/doc/wimzel-towers-server/copyright",
+                           "./usr/share/doc/wimzel-towers-server/changelog.gz"}) {
+    EXPECT_TRUE(paths.count(path)) << path;
+  }
+  for (const auto& path : paths) {
+    EXPECT_EQ(path.find("wimzel-towers/"), std::string::npos) << "a file of the game's: " << path;
+  }
+
+  const std::string root = tmp.file("root");
+  ASSERT_TRUE(run_process({"dpkg-deb", "-x", deb, root}, slow).ok());
+  const std::string program = root + "/usr/bin/wimzel-towers-server";
+  const auto version = run_process({program, "--version"});
+  EXPECT_EQ(version.output, "wimzel-towers-server " WT_GAME_VERSION "\n");
+  if (program_on_path("systemd-analyze")) {
+    // The unit as installed, its program where the package was unpacked.
+    std::string unit = read_file(root + "/lib/systemd/system/wimzel-towers-server.service");
+    const std::string exec = "ExecStart=/usr/bin/wimzel-towers-server";
+    const auto at = unit.find(exec);
+    ASSERT_NE(at, std::string::npos) << unit;
+    unit.replace(at, exec.size(), "ExecStart=" + program);
+    const std::string checked = tmp.file("wimzel-towers-server.service");
+    write_file(checked, unit);
+    const auto verify = run_process({"systemd-analyze", "verify", "--man=no", checked}, slow);
+    EXPECT_TRUE(verify.ok()) << verify.output;
+    EXPECT_EQ(verify.output.find("wimzel-towers-server.service:"), std::string::npos) << verify.output;
+  }
+  if (program_on_path("lintian") && !WT_SANITIZED_BUILD) expect_lintian_clean(deb);
 }

@@ -14,45 +14,11 @@
 #include "net/client.h"
 #include "net/game_server_protocol.h"
 #include "net/net_fixtures.h"
+#include "server/server_process.h"
 #include "support/temp_dir.h"
 
 namespace wt::test {
 namespace {
-
-// A server process on 127.0.0.1 at a free port; killed at the end of the test.
-class ServerProcess {
- public:
-  explicit ServerProcess(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv{WT_SERVER_BINARY, "--bind", "127.0.0.1", "--port", "0"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    process_ = std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, log_path());
-    wait_until(
-        [&] {
-          static const std::regex listening(R"(lauscht auf 127\.0\.0\.1:(\d+))");
-          std::smatch match;
-          const std::string text = log();
-          if (!std::regex_search(text, match, listening)) return false;
-          port_ = std::stoi(match[1]);
-          return true;
-        },
-        20s);
-  }
-  int port() const { return port_; }
-  ChildProcess& process() { return *process_; }
-  std::string log() const {
-    std::ifstream in(log_path());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::unique_ptr<RawPeer> connect() const { return RawPeer::connect(port_); }
-
- private:
-  std::string log_path() const { return dir_.file("server.log"); }
-  TempDir dir_;
-  std::unique_ptr<ChildProcess> process_;
-  int port_ = 0;
-};
 
 std::string text_of(const std::optional<Message>& message, const char* name) {
   if (!message || !message->contains(name) || !(*message)[name].is_string()) return {};
@@ -301,6 +267,43 @@ TEST(GameServer, GamesMeetThroughItWithTheirOwnClientAndNames) {
   const std::vector<std::string> cleo_and_dora{"Cleo", "Dora"};
   EXPECT_EQ(names_become(second, cleo_and_dora), cleo_and_dora);
   EXPECT_EQ(first.player_id(), 0);
+}
+
+}  // namespace
+}  // namespace wt::test
+
+namespace wt::test {
+namespace {
+
+// Over a player's line rate only snapshots are dropped (the next one replaces
+// them): the room's own lines, such as the end of a round, always go through.
+TEST(GameServer, OverTheLineRateOnlySnapshotsAreDropped) {
+  ServerProcess server({"--lines-per-second", "10"});
+  ASSERT_GT(server.port(), 0) << server.log();
+  auto host = server.connect();
+  host->send(make_create_room(RoomSettings{}));
+  const auto created = host->next_of_type(msg::ROOM_CREATED);
+  ASSERT_TRUE(created);
+  auto guest = server.connect();
+  guest->send(make_join_room((*created)["code"].get<std::string>()));
+  ASSERT_TRUE(guest->next_of_type(msg::WELCOME));
+  host->send(make_ready(true));
+  guest->send(make_ready(true));
+  ASSERT_TRUE(guest->next_of_type(msg::START_GAME));
+
+  TowerSnapshot snapshot;
+  snapshot.name = "Anna";
+  std::string burst;
+  for (int i = 0; i < 100; ++i) burst += encode_state_update(snapshot);
+  burst += encode_line(make_round_over_won("Anna"));
+  ASSERT_TRUE(host->send_raw(burst));
+  int snapshots = 0;
+  std::optional<Message> next;
+  while ((next = guest->next()) && message_type(*next) == msg::STATE_UPDATE) ++snapshots;
+  ASSERT_TRUE(next);
+  EXPECT_EQ(message_type(*next), msg::ROUND_OVER);
+  EXPECT_GT(snapshots, 0);
+  EXPECT_LE(snapshots, 25);  // the burst of twice the rate, and what trickles in meanwhile
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ std::variant<ServerOptions, ServerCommandLineExit> parse(std::vector<std::string
 
 TEST(ServerOptions, ValuesAreReadAndAnythingElseEndsWithOneLineAndStatusTwo) {
   const auto options = parse({"--bind", "127.0.0.1", "--port=0", "--public-address", "play.example.org:6000",
-                              "--threads", "4", "--max-per-address", "0", "--choose-timeout", "3"});
+                              "--threads", "4", "--max-per-address", "0", "--rooms-per-minute", "0",
+                              "--choose-timeout", "3"});
   ASSERT_TRUE(std::holds_alternative<ServerOptions>(options));
   const auto& o = std::get<ServerOptions>(options);
   EXPECT_EQ(o.bind, "127.0.0.1");
@@ -26,6 +27,7 @@ TEST(ServerOptions, ValuesAreReadAndAnythingElseEndsWithOneLineAndStatusTwo) {
   EXPECT_EQ(o.public_address, "play.example.org:6000");
   EXPECT_EQ(o.threads, 4);
   EXPECT_EQ(o.max_per_address, 0);
+  EXPECT_EQ(o.rooms_per_address_per_minute, 0);
   EXPECT_EQ(o.choose_timeout, std::chrono::seconds(3));
   EXPECT_EQ(std::get<ServerOptions>(parse({})).port, 5555);
 

@@ -142,9 +142,10 @@ TEST(DialogLayouts, InputAndConfirmCards) {
   EXPECT_EQ(modal_card_style(0.4).border, 1);
 }
 
-// The computer tab sits in the card's top right corner, beside the title, and
-// leaves the two tabs and the host controls where they were.
-TEST(LobbyLayout, ComputerTabBesideTheTitleMovesNothingElse) {
+// The computer tab sits in the card's top right corner, beside the title, the
+// quick match tab in the top left one, and both leave the two tabs and the host
+// controls where they were; the quick match search fits its card.
+TEST(LobbyLayout, ComputerAndQuickMatchTabsBesideTheTitleMoveNothingElse) {
   auto inside = [](const SDL_Rect& outer, const SDL_Rect& r) {
     return r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w && r.y + r.h <= outer.y + outer.h;
   };
@@ -161,5 +162,13 @@ TEST(LobbyLayout, ComputerTabBesideTheTitleMovesNothingElse) {
     EXPECT_GT(l.computer_tab.x, l.center_x + static_cast<int>(130 * l.c));  // clear of the centred title
     EXPECT_FALSE(SDL_HasIntersection(&l.computer_tab, &l.join_tab));
     EXPECT_TRUE(SDL_RectEquals(&l.strength, &l.server_name));
+    // The quick match tab mirrors it in the top left corner.
+    EXPECT_TRUE(inside(l.card, l.quick_tab));
+    EXPECT_EQ(l.quick_tab.y, l.computer_tab.y);
+    EXPECT_EQ(l.quick_tab.x - l.card.x, l.card.x + l.card.w - (l.computer_tab.x + l.computer_tab.w));
+    EXPECT_LT(l.quick_tab.x + l.quick_tab.w, l.center_x - static_cast<int>(130 * l.c));
+    const QuickMatchLayout q = quick_match_layout(w, h, s);
+    EXPECT_TRUE(inside(q.card, q.cancel));
+    EXPECT_LT(q.notice_y, q.cancel.y);
   }
 }

@@ -1,0 +1,22 @@
+// A game's way into a room on a game server by the room's code.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "net/client.h"
+
+namespace wt {
+
+struct GameServerJoin {
+  std::shared_ptr<NetworkClient> client;  // in the room; its WELCOME waits in the inbox
+  std::string error;                      // the server's refusal as the player reads it
+};
+
+// Connects within GAME_SERVER_TIMEOUT and asks for the room; a redirect to the
+// server process that holds it is followed once. Neither a client nor an error
+// when the server cannot be reached or has no such room.
+GameServerJoin join_on_game_server(std::string host, int port, const std::string& code,
+                                   const std::string& player_name);
+
+}  // namespace wt
