@@ -22,15 +22,16 @@ build="$here/build-fuzz"
 # runs stay fast (the framer's target repeats its input to reach the limit).
 declare -A MAX_LEN=(
   [line_framer]=16384 [server_messages]=16384 [client_messages]=16384 [state_update]=16384
-  [settings_files]=4096 [room_codes]=2048 [fernet_token]=2048 [password_hash]=1024
+  [settings_files]=4096 [room_codes]=2048 [fernet_token]=2048 [password_hash]=1024 [game_server_requests]=4096
 )
 declare -A DICT=(
   [line_framer]=messages.dict [server_messages]=messages.dict [client_messages]=messages.dict
-  [state_update]=messages.dict [room_codes]=messages.dict
+  [state_update]=messages.dict [room_codes]=messages.dict [game_server_requests]=messages.dict
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(line_framer server_messages client_messages state_update settings_files room_codes fernet_token password_hash)
+  targets=(line_framer server_messages client_messages state_update settings_files room_codes fernet_token password_hash
+           game_server_requests)
 fi
 
 "$here/tools/setup.sh"

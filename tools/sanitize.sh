@@ -6,8 +6,9 @@
 #   asan  build-asan: AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #         checks), every test program and what the tests start, then the whole
 #         test suite.
-#   tsan  build-tsan: ThreadSanitizer, only the network and database test programs
-#         and the load tool (and what they start), then the tests labelled net and db.
+#   tsan  build-tsan: ThreadSanitizer, only the network, database and game server
+#         test programs and the load tool (and what they start), then the tests
+#         labelled net, db and server.
 #
 # WT_BUILD_ONLY=1 configures and builds the variants and runs no test (CI builds
 # them ahead, in idle time; the later run finds them built).
@@ -103,7 +104,8 @@ for variant in "${variants[@]}"; do
     tsan)
       logs="$root/build-tsan/sanitizer-logs"
       export TSAN_OPTIONS="$common:second_deadlock_stack=1:suppressions=$supp/tsan.supp:log_path=$logs/tsan"
-      run_variant tsan build-tsan thread "wt_tests_net wt_tests_db load_server" -L 'net|db' || status=1
+      run_variant tsan build-tsan thread "wt_tests_net wt_tests_db wt_tests_server load_server" -L 'net|db|server' ||
+        status=1
       unset TSAN_OPTIONS
       ;;
   esac
