@@ -22,8 +22,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -37,6 +35,7 @@
 #include "net/server.h"
 #include "net/snapshot.h"
 #include "net/socket.h"
+#include "tools/load_support.h"
 
 using namespace wt;
 using namespace std::chrono_literals;
@@ -99,63 +98,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
 }
 
 // ---------------------------------------------------------------------------
-// Readings of the server process.
-
-struct Reading {
-  long rss_kib = 0;
-  int fds = 0;
-  int threads = 0;
-};
-
-int entries(const std::string& folder) {
-  std::error_code ec;
-  int n = 0;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    ++n;
-  }
-  return n;
-}
-
-Reading read_process(pid_t pid) {
-  Reading r;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::ifstream status(proc + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) r.rss_kib = std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  r.fds = entries(proc + "/fd");
-  r.threads = entries(proc + "/task");
-  return r;
-}
-
-// ---------------------------------------------------------------------------
 // The players.
-
-long long now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-TowerSnapshot forty_piece_tower(const std::string& name) {
-  TowerSnapshot s;
-  s.name = name;
-  s.height = 21.5;
-  s.blocks_count = 40;
-  s.has_cubes = true;
-  const std::string letters = "IOTLJSZ";
-  for (int i = 0; i < 40; ++i) {
-    PieceSnapshot p;
-    p.x = (i % 4 - 1.5) * 30.0;
-    p.y = -20.0 - 15.0 * i;
-    p.angle = 0.01 * (i % 7);
-    p.letter = letters[static_cast<std::size_t>(i) % letters.size()];
-    p.rotation = i % 4;
-    p.squish_x = 1.02;
-    p.squish_y = 0.98;
-    s.cubes.push_back(p);
-  }
-  return s;
-}
 
 // What one player received from the other.
 struct Received {
@@ -212,8 +155,8 @@ struct Battle {
       }
     };
     std::thread read_a(read, std::ref(a)), read_b(read, std::ref(b));
-    Message a_update = make_state_update(forty_piece_tower("Last A"));
-    Message b_update = make_state_update(forty_piece_tower("Last B"));
+    Message a_update = make_state_update(load_tower("Last A", 40));
+    Message b_update = make_state_update(load_tower("Last B", 40));
     constexpr auto period = 50ms;  // every third frame at 60 frames per second
     auto next = Clock::now();
     while (!stop) {
@@ -305,7 +248,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const Reading start = read_process(child);
+  const ProcessReading start = read_process(child);
   std::printf("server process %d, rooms on 127.0.0.1:%d and :%d; at start: %ld KiB, %d fds, %d threads\n",
               static_cast<int>(child), ports[0], ports[1], start.rss_kib, start.fds, start.threads);
 
@@ -325,13 +268,15 @@ int main(int argc, char** argv) {
   long long churned = 0;
   threads.emplace_back([&] { churned = churn(ports, options->churn_per_second, stop); });
 
-  Reading peak = start;
+  ProcessReading peak = start;
   const auto begin = Clock::now();
   const auto end = begin + std::chrono::seconds(options->seconds);
   while (Clock::now() < end) {
     std::this_thread::sleep_until(std::min(end, Clock::now() + std::chrono::seconds(options->sample_seconds)));
-    const Reading r = read_process(child);
-    peak = {std::max(peak.rss_kib, r.rss_kib), std::max(peak.fds, r.fds), std::max(peak.threads, r.threads)};
+    const ProcessReading r = read_process(child);
+    peak.rss_kib = std::max(peak.rss_kib, r.rss_kib);
+    peak.fds = std::max(peak.fds, r.fds);
+    peak.threads = std::max(peak.threads, r.threads);
     const double t = std::chrono::duration<double>(Clock::now() - begin).count();
     std::printf("t=%5.0f s  rss %6ld KiB  fds %3d  threads %3d  updates sent %lld/%lld per player\n", t, r.rss_kib,
                 r.fds, r.threads, battles[0]->sent.load(), battles[1]->sent.load());
@@ -339,7 +284,7 @@ int main(int argc, char** argv) {
   }
   stop = true;
   for (auto& t : threads) t.join();
-  const Reading loaded = read_process(child);
+  const ProcessReading loaded = read_process(child);
 
   // The players leave; the server should be back where it started.
   for (auto& battle : battles) {
@@ -347,7 +292,7 @@ int main(int argc, char** argv) {
     battle->b.client.disconnect();
   }
   const auto settle = Clock::now() + 10s;
-  Reading after = read_process(child);
+  ProcessReading after = read_process(child);
   while ((after.fds > start.fds || after.threads > start.threads) && Clock::now() < settle) {
     std::this_thread::sleep_for(50ms);
     after = read_process(child);
