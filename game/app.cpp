@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <string>
+#include <string_view>
 
 #include "audio/sound_manager.h"
 #include "core/config.h"
@@ -100,6 +101,15 @@ int run_application() {
   set_media_hints();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     log_line(std::string("SDL konnte nicht gestartet werden: ") + SDL_GetError());
+    return 1;
+  }
+  // With no display to open, SDL falls back to a window nobody sees, and the
+  // game would run on unseen. A headless driver counts only when asked for by name.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+      SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    log_line("Kein Bildschirm gefunden: Das Spiel braucht eine grafische Sitzung (DISPLAY oder WAYLAND_DISPLAY).");
+    SDL_Quit();
     return 1;
   }
   // A display server that goes away ends the game at once, saving what it can;

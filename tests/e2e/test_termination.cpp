@@ -73,6 +73,16 @@ std::string xvfb_display(const TempDir& dir) {
   return said ? ":" + number : "";
 }
 
+// A display just opened can refuse its first clients on a busy machine: true
+// once it takes one.
+bool display_takes_clients(const std::string& display) {
+  return eventually(
+      [&] {
+        return run_with_env({"DISPLAY=" + display}, {"xdotool", "getdisplaygeometry"}, std::chrono::seconds(5)).ok();
+      },
+      std::chrono::seconds(30));
+}
+
 }  // namespace
 
 // SIGTERM (a logout, a shutdown) and SIGINT (Ctrl+C) while hosting a room end the
@@ -110,6 +120,7 @@ TEST(Termination, LostDisplayEndsTheGameWithinSeconds) {
     ASSERT_TRUE(xvfb.started());
     const std::string display = xvfb_display(dir);
     ASSERT_FALSE(display.empty());
+    ASSERT_TRUE(display_takes_clients(display)) << read_file(dir.file("xvfb.txt"));
 
     const std::vector<std::string> env{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", "DB_HOST=",
                                        "HOME=" + dir.file("home")};
@@ -175,4 +186,19 @@ TEST(Termination, TheDisplayWatchEndsAGameStuckOutsideXlib) {
         for (;;) ::pause();
       },
       ::testing::ExitedWithCode(DISPLAY_LOST_EXIT_STATUS), "");
+}
+
+// No display at all (a game started from a text console or over ssh): SDL would
+// fall back to a window nobody sees; the game says why it cannot start and ends.
+TEST(Termination, NoDisplayEndsTheGameWithAMessage) {
+  TempDir dir;
+  fs::copy_file(WT_GAME_BINARY, dir.file("wimzel-towers"));
+  ChildProcess game({dir.file("wimzel-towers")},
+                    {"DISPLAY=:4711", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", "DB_HOST=",
+                     "HOME=" + dir.file("home")},
+                    dir.file("out.txt"));
+  ASSERT_TRUE(game.started());
+  const auto end = game.wait(GAME_ENDS);
+  ASSERT_TRUE(end && end->exited && end->code == 1) << describe(end) << "\n" << read_file(dir.file("out.txt"));
+  EXPECT_NE(read_file(dir.file("out.txt")).find("Kein Bildschirm gefunden"), std::string::npos);
 }
