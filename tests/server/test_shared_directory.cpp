@@ -81,24 +81,36 @@ TEST_F(SharedDirectory, ACodeIsFoundThroughAnyProcessAndAQuickMatchSpansTwo) {
   auto wrong = saying(*b_, make_join_room(code == "999999" ? "999998" : "999999"));
   EXPECT_EQ(message_type(wrong->next().value_or(Message{})), msg::ERROR_MESSAGE);
 
-  // Quick match: one waits at A, the next asks B; B holds the room and sends the
-  // one at A there within two seconds.
+  // Quick match: one waits at A, the next asks B. QUEUED comes before a ticket
+  // is written, so either ticket may be the older one: the process of the newer
+  // holds the room and sends the other player there within two seconds.
   auto waiting = saying(*a_, make_quick_match(MODE_SURVIVAL));
   EXPECT_EQ(message_type(waiting->next().value_or(Message{})), msg::QUEUED);
   auto arriving = saying(*b_, make_quick_match(MODE_SURVIVAL));
-  const auto matched = arriving->next_of_type(msg::MATCHED);
-  ASSERT_TRUE(matched) << b_->log();
-  const auto sent_on = waiting->next_of_type(msg::REDIRECT, 2500ms);
-  ASSERT_TRUE(sent_on) << a_->log();
-  EXPECT_EQ((*sent_on)["port"], b_->port());
+  const auto outcome = [](RawPeer& peer) {
+    for (std::optional<Message> m = peer.next(2500ms); m; m = peer.next(2500ms)) {
+      if (message_type(*m) == msg::MATCHED || message_type(*m) == msg::REDIRECT) return m;
+    }
+    return std::optional<Message>{};
+  };
+  const auto at_a = outcome(*waiting);
+  const auto at_b = outcome(*arriving);
+  ASSERT_TRUE(at_a && at_b) << a_->log() << b_->log();
+  const bool room_at_b = message_type(*at_b) == msg::MATCHED;
+  const auto& matched = room_at_b ? at_b : at_a;
+  const auto& sent_on = room_at_b ? at_a : at_b;
+  ASSERT_EQ(message_type(*matched), msg::MATCHED) << a_->log() << b_->log();
+  ASSERT_EQ(message_type(*sent_on), msg::REDIRECT) << a_->log() << b_->log();
+  EXPECT_EQ((*sent_on)["port"], room_at_b ? b_->port() : a_->port());
   EXPECT_EQ(code_of(sent_on), code_of(matched));
   auto joined = follow(*sent_on);
   const auto joined_welcome = joined->next_of_type(msg::WELCOME);
   ASSERT_TRUE(joined_welcome);
   EXPECT_EQ((*joined_welcome)["mode"], "SURVIVAL");
+  RawPeer& seated = room_at_b ? *arriving : *waiting;
   joined->send(make_ready(true));
-  arriving->send(make_ready(true));
-  EXPECT_TRUE(arriving->next_of_type(msg::START_GAME));
+  seated.send(make_ready(true));
+  EXPECT_TRUE(seated.next_of_type(msg::START_GAME));
   EXPECT_TRUE(joined->next_of_type(msg::START_GAME));
 }
 
