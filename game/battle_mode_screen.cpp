@@ -52,6 +52,7 @@ class MultiplayerBattle::Screen {
                    LEAVE_BUTTON_TEXT, LEAVE_BUTTON_BORDER, 12),
         own_label_("DU: " + utf8::to_upper(settings.player_name)),
         opponent_label_("GEGNER: " + utf8::to_upper(settings.opponent_name)) {
+    renderer_.set_look(options.look ? *options.look : play_look(display_mgr()));
     // Nothing queued before the battle counts.
     client_.reset_game_state();
     (void)client_.get_messages();

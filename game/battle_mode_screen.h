@@ -28,6 +28,7 @@ enum class BattleExit { Lobby, Menu };
 struct BattleScreenOptions {
   ScaleSource scale;                    // empty: the display manager's UI scale
   DatabaseManager* database = nullptr;  // none: the game's db()
+  std::optional<PlayLook> look;         // none: as the display manager keeps it
 };
 
 // The screen frame by frame, for run_multiplayer_battle, tests and benchmarks.

@@ -35,6 +35,7 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
     sound_mgr().play_jelly_impact(impulse, first_landing);
   };
+  renderer_.set_look(options.look ? *options.look : play_look(display_mgr()));
 }
 
 double SoloMode::stored_best_height() { return database_.get_player_highscore(player_name_).height_blocks; }

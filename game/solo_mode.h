@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ struct SoloModeOptions {
   DatabaseManager* database = nullptr;  // none: the game's db()
   PieceGenerator pieces;                // empty: letters drawn uniformly at random
   ScaleSource scale;                    // empty: the display manager's UI scale
+  std::optional<PlayLook> look;         // none: as the display manager keeps it
 };
 
 class SoloMode {

@@ -49,8 +49,11 @@ class BattleScreenTest : public WindowTest<1280, 860> {
 
   std::unique_ptr<MultiplayerBattle> start_battle(BattleMode mode = BattleMode::Race) {
     BattleSettings settings{"Anna", "Bert", "IOTLJSZ", mode, 15.0, 10.0, true, false};
-    return std::make_unique<MultiplayerBattle>(win.canvas(), own, settings,
-                                               BattleScreenOptions{[] { return 1.0; }, &database});
+    BattleScreenOptions options;
+    options.scale = [] { return 1.0; };
+    options.database = &database;
+    options.look = look;
+    return std::make_unique<MultiplayerBattle>(win.canvas(), own, settings, options);
   }
 
   // Runs battle frames until `done` holds or two seconds pass; the exit, if any.
@@ -74,6 +77,7 @@ class BattleScreenTest : public WindowTest<1280, 860> {
     return false;
   }
 
+  PlayLook look;  // the player's look and controls for the next battle
   TempDir dir;
   DatabaseManager database{[this] {
     DatabaseSettings s;
