@@ -30,6 +30,9 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       rules_(stored_best_height(), options.pieces ? options.pieces : uniform_piece_generator()),
       btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
       btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
+      controls_(options.controls ? *options.controls : load_key_bindings()),
+      help_text_(help_bar_text(controls_)),
+      held_keys_(controls_),
       btn_continue_(banner_button(RESTART_X, std::string(layout::PAUSE_CONTINUE), "play")),
       btn_quit_(banner_button(MENU_X, std::string(layout::PAUSE_QUIT), "log-out")) {
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
@@ -77,14 +80,15 @@ void SoloMode::handle(const SDL_Event& event) {
     leaving_ = true;
     return;
   }
-  const std::optional<PauseRequest> request = leave_request(event) ? PauseRequest::Toggle : pause_request(event);
+  const std::optional<PauseRequest> request =
+      leave_request(event) ? PauseRequest::Toggle : pause_request(event, controls_);
   if (request && pause_.request(*request, !rules_.done)) {
     pause_focus_.show(pause_items(), &btn_continue_);
     return;
   }
   if (rules_.done) return handle_ended(event, confirm);
   const AimFrame aim{screen_.width(), renderer_.scale(), 0.0};
-  if (const auto command = piece_command(event, aim)) apply_piece_command(rules_, tower_, *command);
+  if (const auto command = piece_command(event, aim, controls_)) apply_piece_command(rules_, tower_, *command);
 }
 
 // The pause card's two buttons, placed where it draws them, in screen order.
@@ -98,7 +102,7 @@ std::vector<FocusItem> SoloMode::pause_items() {
 void SoloMode::handle_paused(const SDL_Event& raw) {
   for (const SDL_Event& event : pause_focus_.route(raw, pause_items())) {
     const std::optional<PauseRequest> request =
-        leave_request(event) ? PauseRequest::Toggle : pause_request(event);
+        leave_request(event) ? PauseRequest::Toggle : pause_request(event, controls_);
     if (request) {
       pause_.request(*request, true);
       if (!pause_.paused) return;
@@ -163,7 +167,7 @@ void SoloMode::draw() {
   hud.lives = rules_.lives;
   hud.max_lives = MAX_LIVES;
   draw_hud(renderer_, engine_, hud);
-  draw_help_bar(renderer_);
+  draw_help_bar(renderer_, help_text_);
   if (rules_.done) {
     _draw_game_over_banner(screen_, rules_.score, rules_.max_height, rules_.pieces_placed,
                            {renderer_.font_title, renderer_.font_bold}, btn_restart_, btn_menu_, renderer_.scale());
