@@ -53,6 +53,7 @@ class BattleScreenTest : public WindowTest<1280, 860> {
     options.scale = [] { return 1.0; };
     options.database = &database;
     options.look = look;
+    options.controls = controls;
     return std::make_unique<MultiplayerBattle>(win.canvas(), own, settings, options);
   }
 
@@ -78,6 +79,7 @@ class BattleScreenTest : public WindowTest<1280, 860> {
   }
 
   PlayLook look;  // the player's look and controls for the next battle
+  KeyBindings controls = KeyBindings::standard();
   TempDir dir;
   DatabaseManager database{[this] {
     DatabaseSettings s;
@@ -252,4 +254,17 @@ TEST_F(BattleScreenTest, AVanishedServerEndsTheBattleAsWonAndClosesTheSocket) {
   frames::set_scripted_input(frames::ScriptedInput().key(CARD_ARM_FRAMES, SDLK_SPACE));
   EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Lobby);
   EXPECT_FALSE(own.connected());
+}
+
+// The player's own keys steer a battle as they steer solo: J took "Nach links"
+// from the arrow key.
+TEST_F(BattleScreenTest, ReboundKeysSteerTheBattle) {
+  ASSERT_TRUE(rebind(controls, InputDevice::Keyboard, PlayAction::MoveLeft, 0, SDLK_j).ok);
+  auto battle = start_battle();
+  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_LEFT).key(2, SDLK_j));
+  battle->frame();
+  battle->frame();
+  EXPECT_EQ(battle->rules().control.target_x_offset, 0.0);
+  battle->frame();
+  EXPECT_LT(battle->rules().control.target_x_offset, 0.0);
 }

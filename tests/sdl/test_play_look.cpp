@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <string>
 
@@ -236,6 +237,23 @@ TEST_F(LookTest, OpponentTowerAndGhostWearTheColourBlindCubes) {
   EXPECT_TRUE(close_to(c.read_pixel(640 + 12, 600 + 12), shown, 24));  // the body, away from the mark
   EXPECT_FALSE(close_to(c.read_pixel(640 - 6, 600 + 5), shown, 24));   // one of its three dots
   EXPECT_FALSE(close_to(c.read_pixel(640 + 12, 600 + 12), pastel_color('Z'), 24));
+
+  // A picture of all seven, one turned, with their previews, to look at.
+  OpponentSnapshot seven;
+  seven.cubes.emplace();
+  for (std::size_t i = 0; i < SHAPE_NAMES.size(); ++i) {
+    seven.cubes->push_back({-480.0 + 160.0 * static_cast<double>(i), 500.0, i == 3 ? 0.5 : 0.0, SHAPE_NAMES[i], 0,
+                            1.0, 1.0, {}});
+  }
+  scene.draw_background();
+  scene.opp_blocks_interp.clear();
+  scene.draw_opponent_blocks(&seven, 0);
+  for (std::size_t i = 0; i < SHAPE_NAMES.size(); ++i) {
+    scene.cube_renderer.draw_piece_preview(c, SHAPE_NAMES[i], 160 + 160 * static_cast<int>(i), 700);
+  }
+  const std::filesystem::path dir = std::filesystem::current_path() / "test-artifacts";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(c.save_png((dir / "colour_blind_pieces.png").string()));
 }
 
 TEST_F(LookTest, CalmerMotionThinsAndSlowsTheBursts) {
