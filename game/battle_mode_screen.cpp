@@ -199,7 +199,9 @@ class MultiplayerBattle::Screen {
     EffectsManager& fx = renderer_.effects;
     for (const FloatingTextEvent& t : events.texts) fx.spawn_text(t.text, t.x, t.y, t.color, t.size);
     for (const ConfettiEvent& c : events.confetti) fx.spawn_confetti(c.x, c.y, c.count);
-    for (const DropletEvent& d : events.droplets) fx.spawn_jelly_droplets(d.x, d.y, d.color, d.count);
+    for (const DropletEvent& d : events.droplets) {
+      fx.spawn_jelly_droplets(d.x, d.y, renderer_.shown_color(d.color), d.count);
+    }
   }
 
   void draw() {

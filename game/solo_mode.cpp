@@ -136,7 +136,9 @@ void SoloMode::restart() { rules_.restart(tower_, stored_best_height()); }
 
 void SoloMode::show(const FrameEvents& events) {
   EffectsManager& effects = renderer_.effects;
-  for (const DropletEvent& d : events.droplets) effects.spawn_jelly_droplets(d.x, d.y, d.color, d.count);
+  for (const DropletEvent& d : events.droplets) {
+    effects.spawn_jelly_droplets(d.x, d.y, renderer_.shown_color(d.color), d.count);
+  }
   for (const ConfettiEvent& c : events.confetti) effects.spawn_confetti(c.x, c.y, c.count);
   for (const FloatingTextEvent& t : events.texts) effects.spawn_text(t.text, t.x, t.y, t.color, t.size);
   for (std::string_view sound : events.sounds) sound_mgr().play(sound);

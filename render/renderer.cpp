@@ -66,6 +66,14 @@ void TowerRenderer::set_look(const PlayLook& look) {
   effects.reduce_motion = look.reduce_motion;
 }
 
+Rgb TowerRenderer::shown_color(Rgb color) const {
+  if (!look_.color_blind) return color;
+  for (const auto& [letter, pastel] : PASTEL_COLORS) {
+    if (pastel == color) return piece_color(letter, true);
+  }
+  return color;
+}
+
 void TowerRenderer::_init_fonts() {
   const double s = current_scale;
   font_title = Font::open(UI_FONT_FAMILIES, std::max(12, static_cast<int>(22 * s)), true);

@@ -78,6 +78,9 @@ class TowerRenderer {
   const PlayLook& look() const { return look_; }
   // Rebuilds the cubes when the palette changes.
   void set_look(const PlayLook& look);
+  // A piece's pastel colour as its cubes show it (its colour-blind one in that
+  // mode), for the droplets that splash from it; other colours stay.
+  Rgb shown_color(Rgb color) const;
 
   void update_camera(double top_y);
   // Integer window pixels of a world point (non-finite points land far off-screen).

@@ -237,6 +237,8 @@ TEST_F(LookTest, OpponentTowerAndGhostWearTheColourBlindCubes) {
   EXPECT_TRUE(close_to(c.read_pixel(640 + 12, 600 + 12), shown, 24));  // the body, away from the mark
   EXPECT_FALSE(close_to(c.read_pixel(640 - 6, 600 + 5), shown, 24));   // one of its three dots
   EXPECT_FALSE(close_to(c.read_pixel(640 + 12, 600 + 12), pastel_color('Z'), 24));
+  EXPECT_EQ(scene.shown_color(pastel_color('Z')), z);  // its droplets too
+  EXPECT_EQ(scene.shown_color(ACCENT_MINT), ACCENT_MINT);
 
   // A picture of all seven, one turned, with their previews, to look at.
   OpponentSnapshot seven;
