@@ -119,7 +119,8 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     Canvas canvas(renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
     BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
-    MultiplayerBattle battle(canvas, own, settings, {[scale] { return scale; }, nullptr});
+    MultiplayerBattle battle(canvas, own, settings,
+                             {[scale] { return scale; }, nullptr, PlayLook{}, KeyBindings::standard()});
     test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
     const std::vector<Message> updates =
         largest_opponent ? largest_updates(battle.engine().get_top_y()) : std::vector<Message>{opponent_update()};
@@ -201,7 +202,7 @@ void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength str
     Canvas canvas(renderer.get());
     BattleSettings settings{"Du", computer.name(), std::string(start->pieces.begin(), start->pieces.end()),
                             BattleMode::Race, 50.0, 60.0, true, false, false};
-    MultiplayerBattle battle(canvas, own, settings, {[] { return 1.0; }, nullptr});
+    MultiplayerBattle battle(canvas, own, settings, {[] { return 1.0; }, nullptr, PlayLook{}, KeyBindings::standard()});
     test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
     auto one_frame = [&] {
       clock::advance_ms(16);

@@ -82,7 +82,8 @@ class BenchGame {
           s.sqlite_path = (std::filesystem::temp_directory_path() / "wt_bench_solo_frame.db").string();
           return s;
         }()),
-        mode_(canvas, "Bench", {&database_, uniform_piece_generator(7), [scale] { return scale; }}) {
+        mode_(canvas, "Bench",
+              {&database_, uniform_piece_generator(7), [scale] { return scale; }, PlayLook{}, KeyBindings::standard()}) {
     test::build_settled_tower(mode_.engine(), TOWER_PIECES);
   }
   SoloMode& mode() { return mode_; }

@@ -230,9 +230,12 @@ DisplaySettings read_display_settings(const std::string& primary, const std::str
   if (!obj) return s;
   s.scale_mode = text_member(*obj, "scale_mode", s.scale_mode);
   s.ui_scale_preset = text_member(*obj, "ui_scale_preset", s.ui_scale_preset);
-  if (auto it = obj->find("is_fullscreen"); it != obj->end() && it->is_boolean()) {
-    s.is_fullscreen = it->get<bool>();
-  }
+  const auto flag = [&obj](const char* key, bool& value) {
+    if (auto it = obj->find(key); it != obj->end() && it->is_boolean()) value = it->get<bool>();
+  };
+  flag("is_fullscreen", s.is_fullscreen);
+  flag("color_blind_mode", s.color_blind_mode);
+  flag("reduce_motion", s.reduce_motion);
   if (const auto size = int_pair(*obj, "window_width", "window_height", 1, MAX_WINDOW_SIDE)) {
     if (size->first >= MIN_WINDOW_WIDTH && size->second >= MIN_WINDOW_HEIGHT) {
       s.window_size = WindowSize{size->first, size->second};
@@ -257,6 +260,8 @@ bool write_display_settings(const std::string& path, const DisplaySettings& sett
     obj["window_x"] = settings.window_position->x;
     obj["window_y"] = settings.window_position->y;
   }
+  if (settings.color_blind_mode) obj["color_blind_mode"] = true;
+  if (settings.reduce_motion) obj["reduce_motion"] = true;
   return write_json_file(path, obj, 2);
 }
 
@@ -404,11 +409,13 @@ void DisplayManager::load_settings() {
   ui_scale_preset = s.ui_scale_preset;
   remembered_window_size = s.window_size;
   remembered_window_position = s.window_position;
+  color_blind_mode = s.color_blind_mode;
+  reduce_motion = s.reduce_motion;
 }
 
 void DisplayManager::save_settings() {
   (void)write_display_settings(settings_file_, {scale_mode, is_fullscreen, ui_scale_preset, remembered_window_size,
-                                                remembered_window_position});
+                                                remembered_window_position, color_blind_mode, reduce_motion});
   window_dirty_ = false;
 }
 

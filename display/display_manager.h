@@ -12,7 +12,12 @@
 //     "window_width": 1100, "window_height": 780, "window_x": 200, "window_y": 120 }
 // written whole on every change, two-space indented, members in that order. The
 // window members (window px) are there only once the player has dragged the
-// window to a size of its own; a preset forgets them. Missing members keep their
+// window to a size of its own; a preset forgets them. Two members follow only
+// while they are switched on: "color_blind_mode" (pieces in colours that stay
+// apart under colour-vision deficiencies, each letter with its own mark) and
+// "reduce_motion" (no jelly wobble, no pulsing ghost, fewer and slower
+// particles), so a file of a player who never chose them stays as it was.
+// Missing members keep their
 // defaults (older files have no window members); a broken file leaves all
 // defaults, and out-of-range window members are ignored.
 #pragma once
@@ -82,6 +87,8 @@ struct DisplaySettings {
   std::string ui_scale_preset = "auto";
   std::optional<WindowSize> window_size;          // dragged by the player
   std::optional<WindowPosition> window_position;  // top-left corner on the desktop
+  bool color_blind_mode = false;
+  bool reduce_motion = false;
 };
 
 // The windowed size at start: the size the player dragged, held to the desktop
@@ -115,6 +122,10 @@ class DisplayManager {
   // What the next start opens with; set by dragging, forgotten by a preset.
   std::optional<WindowSize> remembered_window_size;
   std::optional<WindowPosition> remembered_window_position;
+  // How pieces and effects are drawn (see the settings file above); the play
+  // screens read them when they start.
+  bool color_blind_mode = false;
+  bool reduce_motion = false;
   int desktop_width = 0;  // 0 until detected
   int desktop_height = 0;
 

@@ -1,18 +1,21 @@
 // The readers of the player's own files and of what the desktop reports: the
 // remembered session (session.json), the display settings
 // (display_settings.json), the sound settings (sound_settings.json, read by a
-// real SoundManager on the dummy audio driver), the X resources' DPI line and
+// real SoundManager on the dummy audio driver), the key bindings
+// (controls_settings.json), the X resources' DPI line and
 // the scale variables of the environment. A hand-edited or damaged file can
 // hold anything.
 // Input: the file's content (also used as the xrdb output and the variables' value).
 // Properties: a remembered name is non-empty, well-formed and at most 32
 // characters; the UI scale stays within its bounds whatever the settings and
-// the DPI text say; read volumes are finite.
+// the DPI text say; read volumes are finite; no key or button is bound to two
+// actions, and none of the fixed ones to any.
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "audio/sound_manager.h"
+#include "display/controls.h"
 #include "display/display_manager.h"
 #include "fuzz/fuzz_support.h"
 #include "ui/session.h"
@@ -66,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto env = [&](const char*) { return std::optional<std::string>(content); };
   for (const std::optional<double> ratio : {wt::dpi_ratio_from_xrdb_output(content), wt::dpi_ratio_from_env(env)}) {
     if (ratio) check_ui_scale(display, *ratio);
+  }
+
+  wt::fuzz::write_file(folder.file("controls_settings.json"), content);
+  const wt::KeyBindings keys = wt::read_key_bindings(folder.file("controls_settings.json"), "");
+  for (const wt::InputDevice device : {wt::InputDevice::Keyboard, wt::InputDevice::Gamepad}) {
+    for (const wt::PlayAction action : wt::PLAY_ACTIONS) {
+      for (const int code : keys.slots(device, action)) {
+        if (code == wt::NO_BINDING) continue;
+        check(keys.action_for(device, code) == action, "a key is bound to one action only");
+        check(!wt::fixed_binding(device, code), "no fixed key is bound");
+      }
+    }
   }
 
   wt::fuzz::write_file(fixture.sound->settings_file, content);

@@ -51,7 +51,11 @@ class MultiplayerBattle::Screen {
         go_button_(0, 0, 10, 10, std::string(layout::LEAVE_GO), "log-out", LEAVE_BUTTON_FACE, LEAVE_BUTTON_HOVER,
                    LEAVE_BUTTON_TEXT, LEAVE_BUTTON_BORDER, 12),
         own_label_("DU: " + utf8::to_upper(settings.player_name)),
-        opponent_label_("GEGNER: " + utf8::to_upper(settings.opponent_name)) {
+        opponent_label_("GEGNER: " + utf8::to_upper(settings.opponent_name)),
+        controls_(options.controls ? *options.controls : load_key_bindings()),
+        help_text_(help_bar_text(controls_)),
+        keys_(controls_) {
+    renderer_.set_look(options.look ? *options.look : play_look(display_mgr()));
     // Nothing queued before the battle counts.
     client_.reset_game_state();
     (void)client_.get_messages();
@@ -138,7 +142,7 @@ class MultiplayerBattle::Screen {
       return std::nullopt;
     }
     const AimFrame aim{screen_.width(), renderer_.scale(), PLAYER_OFFSET};
-    if (const auto command = piece_command(e, aim)) apply_piece_command(rules_, tower_, *command);
+    if (const auto command = piece_command(e, aim, controls_)) apply_piece_command(rules_, tower_, *command);
     return std::nullopt;
   }
 
@@ -195,7 +199,9 @@ class MultiplayerBattle::Screen {
     EffectsManager& fx = renderer_.effects;
     for (const FloatingTextEvent& t : events.texts) fx.spawn_text(t.text, t.x, t.y, t.color, t.size);
     for (const ConfettiEvent& c : events.confetti) fx.spawn_confetti(c.x, c.y, c.count);
-    for (const DropletEvent& d : events.droplets) fx.spawn_jelly_droplets(d.x, d.y, d.color, d.count);
+    for (const DropletEvent& d : events.droplets) {
+      fx.spawn_jelly_droplets(d.x, d.y, renderer_.shown_color(d.color), d.count);
+    }
   }
 
   void draw() {
@@ -221,7 +227,7 @@ class MultiplayerBattle::Screen {
     draw_multiplayer_hud(renderer_, engine_,
                          {s.player_name, s.opponent_name, rules_.next_piece, rules_.control.piece_timer,
                           rules_.control.drop_time, s.mode, s.target_height, rules_.race_hold_timer, opponent_});
-    draw_help_bar(renderer_);
+    draw_help_bar(renderer_, help_text_);
     if (rules_.done) {
       _draw_multiplayer_result_banner(screen_, rules_.won, s.opponent_name, rules_.max_height, s.mode,
                                       {renderer_.font_title, renderer_.font_bold}, lobby_button_, menu_button_,
@@ -251,6 +257,8 @@ class MultiplayerBattle::Screen {
   ResultCardKeys card_keys_;
   std::string own_label_;
   std::string opponent_label_;
+  KeyBindings controls_;
+  std::string help_text_;  // the help bar for controls_
   HeldKeyTracker keys_;
   bool connection_lost_ = false;
   std::optional<StateUpdate> opponent_;

@@ -13,6 +13,7 @@
 
 #include "core/battle_rules.h"
 #include "core/physics_engine.h"
+#include "display/controls.h"
 #include "render/canvas.h"
 #include "render/renderer.h"
 
@@ -28,6 +29,8 @@ enum class BattleExit { Lobby, Menu };
 struct BattleScreenOptions {
   ScaleSource scale;                    // empty: the display manager's UI scale
   DatabaseManager* database = nullptr;  // none: the game's db()
+  std::optional<PlayLook> look;         // none: as the display manager keeps it
+  std::optional<KeyBindings> controls;  // none: the player's, from the settings file
 };
 
 // The screen frame by frame, for run_multiplayer_battle, tests and benchmarks.

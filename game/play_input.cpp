@@ -16,18 +16,18 @@ int wheel_steps(int notches) {
   return notches;
 }
 
-std::optional<PieceCommand> pad_command(Uint8 button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PieceCommand{Kind::Nudge, -1};
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PieceCommand{Kind::Nudge, +1};
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-    case SDL_CONTROLLER_BUTTON_Y:
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PieceCommand{Kind::Rotate, 1};
-    case SDL_CONTROLLER_BUTTON_X:
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PieceCommand{Kind::Rotate, -1};
-    case SDL_CONTROLLER_BUTTON_A: return PieceCommand{Kind::Drop};
-    default: return std::nullopt;
+// The command of a bound key or button; none for pause and unbound ones.
+std::optional<PieceCommand> bound_command(std::optional<PlayAction> action) {
+  if (!action) return std::nullopt;
+  switch (*action) {
+    case PlayAction::MoveLeft: return PieceCommand{Kind::Nudge, -1};
+    case PlayAction::MoveRight: return PieceCommand{Kind::Nudge, +1};
+    case PlayAction::RotateCw: return PieceCommand{Kind::Rotate, 1};
+    case PlayAction::RotateCcw: return PieceCommand{Kind::Rotate, -1};
+    case PlayAction::Drop: return PieceCommand{Kind::Drop};
+    case PlayAction::Pause: return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // One bit per confirm key of a result card; 0 for every other event.
@@ -85,9 +85,12 @@ bool key_pressed(const SDL_Event& event, SDL_Keycode key) {
   return event.type == SDL_KEYDOWN && event.key.repeat == 0 && event.key.keysym.sym == key;
 }
 
-std::optional<PauseRequest> pause_request(const SDL_Event& event) {
-  if (key_pressed(event, SDLK_p)) return PauseRequest::Toggle;
-  if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+std::optional<PauseRequest> pause_request(const SDL_Event& event, const KeyBindings& keys) {
+  if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+      keys.is(PlayAction::Pause, InputDevice::Keyboard, event.key.keysym.sym)) {
+    return PauseRequest::Toggle;
+  }
+  if (event.type == SDL_CONTROLLERBUTTONDOWN && keys.is(PlayAction::Pause, InputDevice::Gamepad, event.cbutton.button)) {
     return PauseRequest::Toggle;
   }
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -96,20 +99,11 @@ std::optional<PauseRequest> pause_request(const SDL_Event& event) {
   return std::nullopt;
 }
 
-std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim) {
+std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim, const KeyBindings& keys) {
   switch (event.type) {
     case SDL_KEYDOWN:
       if (event.key.repeat != 0) return std::nullopt;
-      switch (event.key.keysym.sym) {
-        case SDLK_LEFT:
-        case SDLK_a: return PieceCommand{Kind::Nudge, -1};
-        case SDLK_RIGHT:
-        case SDLK_d: return PieceCommand{Kind::Nudge, +1};
-        case SDLK_UP:
-        case SDLK_r: return PieceCommand{Kind::Rotate, 1};
-        case SDLK_SPACE: return PieceCommand{Kind::Drop};
-        default: return std::nullopt;
-      }
+      return bound_command(keys.action_for_key(event.key.keysym.sym));
     case SDL_MOUSEMOTION:
       return PieceCommand{Kind::Aim, 0,
                           pointer_x_offset(event.motion.x, aim.window_width, aim.scale, aim.tower_shift)};
@@ -119,7 +113,7 @@ std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame
       if (notches == 0) return std::nullopt;
       return PieceCommand{Kind::Rotate, wheel_steps(notches)};
     }
-    case SDL_CONTROLLERBUTTONDOWN: return pad_command(event.cbutton.button);
+    case SDL_CONTROLLERBUTTONDOWN: return bound_command(keys.action_for_button(event.cbutton.button));
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) return PieceCommand{Kind::Drop};
       if (event.button.button == SDL_BUTTON_RIGHT) return PieceCommand{Kind::Rotate, 1};
@@ -130,26 +124,30 @@ std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame
 
 void HeldKeyTracker::on_event(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-    *this = {};
+    left_ = right_ = {};
     return;
   }
   if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONUP) {
-    const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-    if (event.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) pad_left_ = down;
-    if (event.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) pad_right_ = down;
-    return;
-  }
-  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
-  const bool down = event.type == SDL_KEYDOWN;
-  switch (event.key.keysym.sym) {
-    case SDLK_LEFT: left_ = down; break;
-    case SDLK_a: a_ = down; break;
-    case SDLK_RIGHT: right_ = down; break;
-    case SDLK_d: d_ = down; break;
-    default: break;
+    follow(InputDevice::Gamepad, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+  } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    follow(InputDevice::Keyboard, event.key.keysym.sym, event.type == SDL_KEYDOWN);
   }
 }
 
-HeldKeys HeldKeyTracker::held() const { return {left_ || a_ || pad_left_, right_ || d_ || pad_right_}; }
+void HeldKeyTracker::follow(InputDevice device, int code, bool down) {
+  const auto d = static_cast<std::size_t>(device);
+  for (std::size_t slot = 0; slot < BINDING_SLOTS; ++slot) {
+    if (keys_.slots(device, PlayAction::MoveLeft)[slot] == code) left_[d][slot] = down;
+    if (keys_.slots(device, PlayAction::MoveRight)[slot] == code) right_[d][slot] = down;
+  }
+}
+
+HeldKeys HeldKeyTracker::held() const {
+  const auto any = [](const Down& down) {
+    return std::any_of(down.begin(), down.end(),
+                       [](const auto& slots) { return std::find(slots.begin(), slots.end(), true) != slots.end(); });
+  };
+  return {any(left_), any(right_)};
+}
 
 }  // namespace wt

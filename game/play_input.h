@@ -3,21 +3,24 @@
 // being held. Solo and battle rules share the same four operations (nudge, aim,
 // rotate, request_drop), so apply_piece_command works with either.
 //
+// Keys and gamepad buttons follow the player's bindings (display/controls.h);
+// the standard ones:
 //   Left / Right, A / D    nudge the ghost (held: it keeps moving every frame)
-//   Up, R                  turn a quarter
-//   Space, left click      drop
+//   R, Up                  turn a quarter
+//   Space                  drop
+//   P, gamepad Start       pause / continue (solo only; losing the focus pauses too)
+//   gamepad (the left stick arrives as the D-pad, see display/game_controllers.h):
+//     D-pad / stick left, right   nudge the ghost (held: it keeps moving, like the arrow keys)
+//     Y, right shoulder, D-pad / stick up   turn a quarter
+//     X, left shoulder            turn a quarter back
+//     A                           drop
+// Fixed, whatever the bindings:
+//   left click             drop
 //   pointer motion         the ghost follows the pointer
 //   wheel                  one quarter turn per notch, forward = +1
 //   right click            turn a quarter
-//   P, gamepad Start       pause / continue (solo only; losing the focus pauses too)
-//
-// A gamepad (the left stick arrives as the D-pad, see display/game_controllers.h):
-//   D-pad / stick left, right   nudge the ghost (held: it keeps moving, like the arrow keys)
-//   D-pad / stick up, Y, right shoulder   turn a quarter
-//   X, left shoulder            turn a quarter back
-//   A                           drop; on a result banner: the left button (like Space)
-//   B                           on a result banner: "Hauptmenü"
-//   Back                        like Escape
+//   gamepad A / B          on a result banner: the left button (like Space) / "Hauptmenü"
+//   gamepad Back           like Escape
 //
 // Escape (or Back) never throws a running game away: solo mode pauses, a battle
 // asks first. Window close leaves at once.
@@ -30,6 +33,7 @@
 #include "core/pause.h"
 #include "core/piece_control.h"
 #include "core/tower.h"
+#include "display/controls.h"
 
 namespace wt {
 
@@ -50,11 +54,12 @@ struct AimFrame {
 
 // What an event asks of the piece under control; none for every other event.
 // Key repeats are ignored (a held key steers through HeldKeyTracker instead).
-std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim);
+std::optional<PieceCommand> piece_command(const SDL_Event& event, const AimFrame& aim,
+                                          const KeyBindings& keys = KeyBindings::standard());
 
-// What an event asks of the pause: P or the gamepad's Start button toggles, the
+// What an event asks of the pause: a pause key or button (P, Start) toggles, the
 // window losing the focus pauses; none for every other event.
-std::optional<PauseRequest> pause_request(const SDL_Event& event);
+std::optional<PauseRequest> pause_request(const SDL_Event& event, const KeyBindings& keys = KeyBindings::standard());
 
 // Whether the event is a key press (not a repeat) of `key`.
 bool key_pressed(const SDL_Event& event, SDL_Keycode key);
@@ -93,12 +98,16 @@ class ResultCardKeys {
 // let go in another window must not keep the ghost moving.
 class HeldKeyTracker {
  public:
+  explicit HeldKeyTracker(const KeyBindings& keys = KeyBindings::standard()) : keys_(keys) {}
   void on_event(const SDL_Event& event);
   HeldKeys held() const;
 
  private:
-  bool left_ = false, a_ = false, right_ = false, d_ = false;
-  bool pad_left_ = false, pad_right_ = false;
+  // The steering keys and buttons that are down, per device and slot.
+  using Down = std::array<std::array<bool, BINDING_SLOTS>, 2>;
+  void follow(InputDevice device, int code, bool down);
+  KeyBindings keys_;
+  Down left_{}, right_{};
 };
 
 // Runs the command on either game's rules.

@@ -30,11 +30,15 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       rules_(stored_best_height(), options.pieces ? options.pieces : uniform_piece_generator()),
       btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
       btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
+      controls_(options.controls ? *options.controls : load_key_bindings()),
+      help_text_(help_bar_text(controls_)),
+      held_keys_(controls_),
       btn_continue_(banner_button(RESTART_X, std::string(layout::PAUSE_CONTINUE), "play")),
       btn_quit_(banner_button(MENU_X, std::string(layout::PAUSE_QUIT), "log-out")) {
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
     sound_mgr().play_jelly_impact(impulse, first_landing);
   };
+  renderer_.set_look(options.look ? *options.look : play_look(display_mgr()));
 }
 
 double SoloMode::stored_best_height() { return database_.get_player_highscore(player_name_).height_blocks; }
@@ -76,14 +80,15 @@ void SoloMode::handle(const SDL_Event& event) {
     leaving_ = true;
     return;
   }
-  const std::optional<PauseRequest> request = leave_request(event) ? PauseRequest::Toggle : pause_request(event);
+  const std::optional<PauseRequest> request =
+      leave_request(event) ? PauseRequest::Toggle : pause_request(event, controls_);
   if (request && pause_.request(*request, !rules_.done)) {
     pause_focus_.show(pause_items(), &btn_continue_);
     return;
   }
   if (rules_.done) return handle_ended(event, confirm);
   const AimFrame aim{screen_.width(), renderer_.scale(), 0.0};
-  if (const auto command = piece_command(event, aim)) apply_piece_command(rules_, tower_, *command);
+  if (const auto command = piece_command(event, aim, controls_)) apply_piece_command(rules_, tower_, *command);
 }
 
 // The pause card's two buttons, placed where it draws them, in screen order.
@@ -97,7 +102,7 @@ std::vector<FocusItem> SoloMode::pause_items() {
 void SoloMode::handle_paused(const SDL_Event& raw) {
   for (const SDL_Event& event : pause_focus_.route(raw, pause_items())) {
     const std::optional<PauseRequest> request =
-        leave_request(event) ? PauseRequest::Toggle : pause_request(event);
+        leave_request(event) ? PauseRequest::Toggle : pause_request(event, controls_);
     if (request) {
       pause_.request(*request, true);
       if (!pause_.paused) return;
@@ -131,7 +136,9 @@ void SoloMode::restart() { rules_.restart(tower_, stored_best_height()); }
 
 void SoloMode::show(const FrameEvents& events) {
   EffectsManager& effects = renderer_.effects;
-  for (const DropletEvent& d : events.droplets) effects.spawn_jelly_droplets(d.x, d.y, d.color, d.count);
+  for (const DropletEvent& d : events.droplets) {
+    effects.spawn_jelly_droplets(d.x, d.y, renderer_.shown_color(d.color), d.count);
+  }
   for (const ConfettiEvent& c : events.confetti) effects.spawn_confetti(c.x, c.y, c.count);
   for (const FloatingTextEvent& t : events.texts) effects.spawn_text(t.text, t.x, t.y, t.color, t.size);
   for (std::string_view sound : events.sounds) sound_mgr().play(sound);
@@ -162,7 +169,7 @@ void SoloMode::draw() {
   hud.lives = rules_.lives;
   hud.max_lives = MAX_LIVES;
   draw_hud(renderer_, engine_, hud);
-  draw_help_bar(renderer_);
+  draw_help_bar(renderer_, help_text_);
   if (rules_.done) {
     _draw_game_over_banner(screen_, rules_.score, rules_.max_height, rules_.pieces_placed,
                            {renderer_.font_title, renderer_.font_bold}, btn_restart_, btn_menu_, renderer_.scale());

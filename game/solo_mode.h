@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ struct SoloModeOptions {
   DatabaseManager* database = nullptr;  // none: the game's db()
   PieceGenerator pieces;                // empty: letters drawn uniformly at random
   ScaleSource scale;                    // empty: the display manager's UI scale
+  std::optional<PlayLook> look;         // none: as the display manager keeps it
+  std::optional<KeyBindings> controls;  // none: the player's, from the settings file
 };
 
 class SoloMode {
@@ -81,6 +84,8 @@ class SoloMode {
   SoloRules rules_;
   PastelButton btn_restart_;
   PastelButton btn_menu_;
+  KeyBindings controls_;
+  std::string help_text_;  // the help bar for controls_
   HeldKeyTracker held_keys_;
   ResultCardKeys card_keys_;
   PauseRule pause_;

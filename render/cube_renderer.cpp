@@ -46,6 +46,56 @@ SurfacePtr load_sprite(const std::vector<std::string>& paths) {
   return nullptr;
 }
 
+// Marks: dark on light colours, light on dark ones (relative luminance).
+constexpr Color MARK_DARK(40, 50, 70, 150);
+constexpr Color MARK_LIGHT(255, 255, 255, 170);
+constexpr double LIGHT_LUMINANCE = 0.3;
+
+double linear(std::uint8_t v) {
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The mark alone on a transparent n x n image, centred.
+SurfacePtr mark_image(CubeMark mark, int n, Color col) {
+  ImageCanvas img(n, n);
+  if (!img.valid()) return nullptr;
+  const float c = n / 2.0f, u = static_cast<float>(n);
+  const int t = std::max(2, n / 9);  // stroke width
+  const auto dot = [&](float dx, float dy, float r) { img.fill_circle(c + dx * u, c + dy * u, std::max(1.0f, r * u), col); };
+  switch (mark) {
+    case CubeMark::Bar: {
+      const int w = static_cast<int>(0.56 * n), h = std::max(2, t * 4 / 3);
+      img.fill_rect({(n - w) / 2, (n - h) / 2, w, h}, col);
+      break;
+    }
+    case CubeMark::Ring: img.outline_circle(c, c, 0.24f * u, t, col); break;
+    case CubeMark::Triangle: {
+      const std::array<PointF, 3> pts{{{c, c - 0.26f * u}, {c + 0.27f * u, c + 0.2f * u}, {c - 0.27f * u, c + 0.2f * u}}};
+      img.fill_polygon(pts, col);
+      break;
+    }
+    case CubeMark::Dot: dot(0, 0, 0.15f); break;
+    case CubeMark::TwoDots:
+      dot(-0.15f, -0.15f, 0.1f);
+      dot(0.15f, 0.15f, 0.1f);
+      break;
+    case CubeMark::Plus: {
+      const int arm = static_cast<int>(0.52 * n);
+      img.fill_rect({(n - arm) / 2, (n - t) / 2, arm, t}, col);
+      img.fill_rect({(n - t) / 2, (n - arm) / 2, t, arm}, col);
+      break;
+    }
+    case CubeMark::ThreeDots:
+      dot(0, -0.17f, 0.085f);
+      dot(-0.17f, 0.13f, 0.085f);
+      dot(0.17f, 0.13f, 0.085f);
+      break;
+    case CubeMark::None: break;
+  }
+  return img.take_surface();
+}
+
 double safe_scale(double v) { return std::isfinite(v) ? std::clamp(v, MIN_SQUASH, MAX_SQUASH) : 1.0; }
 
 }  // namespace
@@ -89,6 +139,43 @@ SurfacePtr create_tinted_cube(SDL_Surface* base, Rgb color, int size) {
   return out;
 }
 
+CubeMark cube_mark(char shape_name) {
+  switch (shape_name) {
+    case 'I': return CubeMark::Bar;
+    case 'O': return CubeMark::Ring;
+    case 'T': return CubeMark::Triangle;
+    case 'L': return CubeMark::Dot;
+    case 'J': return CubeMark::TwoDots;
+    case 'S': return CubeMark::Plus;
+    case 'Z': return CubeMark::ThreeDots;
+    default: return CubeMark::None;
+  }
+}
+
+Rgb piece_color(char shape_name, bool color_blind) {
+  if (!color_blind) return pastel_color(shape_name);
+  for (const auto& [letter, color] : COLOR_BLIND_COLORS) {
+    if (letter == shape_name) return color;
+  }
+  return pastel_color(shape_name);
+}
+
+void draw_cube_mark(SDL_Surface* cube, char shape_name, Rgb color) {
+  if (cube == nullptr || cube->w != cube->h) return;
+  const double luminance = 0.2126 * linear(color.r) + 0.7152 * linear(color.g) + 0.0722 * linear(color.b);
+  const Color col = luminance > LIGHT_LUMINANCE ? MARK_DARK : MARK_LIGHT;
+  SurfacePtr mark = mark_image(cube_mark(shape_name), cube->w, col);
+  if (!mark) return;
+  for (int y = 0; y < cube->h; ++y) {
+    for (int x = 0; x < cube->w; ++x) {
+      const Color m = get_pixel(mark.get(), x, y);
+      const Color d = get_pixel(cube, x, y);
+      if (m.a == 0 || d.a == 0) continue;
+      set_pixel(cube, x, y, Color(over(m.r, d.r, m.a), over(m.g, d.g, m.a), over(m.b, d.b, m.a), d.a));
+    }
+  }
+}
+
 int rotation_key_tenths(double angle_deg) {
   if (!std::isfinite(angle_deg)) return 0;
   double a = std::fmod(angle_deg, 360.0);
@@ -119,13 +206,18 @@ void CubeRenderer::prepare() {
   base_cube_.surface = smooth_scale(raw_cube_.get(), block_size_, block_size_);
   base_cube_.texture = canvas_.make_texture(base_cube_.surface.get(), true);
   SurfacePtr preview_base = smooth_scale(raw_cube_.get(), preview_size_, preview_size_);
-  for (const auto& [letter, color] : PASTEL_COLORS) {
+  for (const auto& [letter, pastel] : PASTEL_COLORS) {
+    const Rgb color = piece_color(letter, color_blind_);
     Tinted t;
     t.surface = create_tinted_cube(base_cube_.surface.get(), color, block_size_);
-    t.texture = canvas_.make_texture(t.surface.get(), true);
-    tinted_cubes_[letter] = std::move(t);
     Tinted p;
     p.surface = create_tinted_cube(preview_base.get(), color, preview_size_);
+    if (color_blind_) {
+      draw_cube_mark(t.surface.get(), letter, color);
+      draw_cube_mark(p.surface.get(), letter, color);
+    }
+    t.texture = canvas_.make_texture(t.surface.get(), true);
+    tinted_cubes_[letter] = std::move(t);
     p.texture = canvas_.make_texture(p.surface.get(), true);
     preview_cubes_[letter] = std::move(p);
   }
@@ -156,6 +248,12 @@ void CubeRenderer::build_atlas() {
   // Each cell keeps a 1-pixel transparent border, so filtering at a cube's edge
   // blends with transparency, never with the neighbouring cube.
   atlas_ = canvas_.make_texture(sheet.get(), true);
+}
+
+void CubeRenderer::set_color_blind(bool on) {
+  if (on == color_blind_) return;
+  color_blind_ = on;
+  prepare();
 }
 
 void CubeRenderer::set_block_size(double size, double preview_size) {

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <array>
 #include <map>
 #include <span>
 #include <string>
@@ -23,6 +24,33 @@ inline constexpr int PROCEDURAL_CUBE_SIZE = 128;
 inline constexpr std::size_t ROTATION_CACHE_LIMIT = 2000;
 // Squash factors within this distance of 1.0 draw the image unscaled.
 inline constexpr double SQUASH_BAND = 0.02;
+
+// The pieces' colours in colour-blind mode, in the order I, O, T, L, J, S, Z:
+// lightness spread from dark to light and hues kept near the pastel ones, so
+// every pair stays far apart (CIEDE2000 above 15 on the drawn cubes) in normal
+// vision and under protanopia, deuteranopia and tritanopia alike.
+inline constexpr std::array<PastelEntry, 7> COLOR_BLIND_COLORS{{
+    {'I', {145, 245, 255}},
+    {'O', {255, 250, 175}},
+    {'T', {180, 145, 250}},
+    {'L', {205, 155, 20}},
+    {'J', {80, 90, 150}},
+    {'S', {85, 170, 145}},
+    {'Z', {140, 50, 50}},
+}};
+
+// The mark each letter carries on its cubes in colour-blind mode. No two look
+// alike at any turn of the piece (so no stripes against bars, no plus against
+// a cross): a bar, a ring, a triangle, one, two or three dots, a plus.
+enum class CubeMark { Bar, Ring, Triangle, Dot, TwoDots, Plus, ThreeDots, None };
+CubeMark cube_mark(char shape_name);
+
+// The piece colour of a letter in the chosen palette.
+Rgb piece_color(char shape_name, bool color_blind);
+
+// Draws the letter's mark into a tinted cube of that colour: dark on light
+// colours, light on dark ones, inside the cube's own outline (alpha kept).
+void draw_cube_mark(SDL_Surface* cube, char shape_name, Rgb color);
 
 // Where standard_cube.png is looked for, in order: ASSETS_DIR, ./assets,
 // the assets folder beside the executable.
@@ -65,6 +93,11 @@ class CubeRenderer {
   int preview_size() const { return preview_size_; }
   // True when the sprite file was found (false: the procedural cube is in use).
   bool sprite_loaded() const { return sprite_loaded_; }
+
+  // Colour-blind mode: the palette above and a mark per letter; rebuilds all
+  // images when it changes.
+  void set_color_blind(bool on);
+  bool color_blind() const { return color_blind_; }
 
   // Adapts to a new UI scale: sizes at least 16 / 12; preview_size 0 keeps the
   // current one. Rebuilds everything only when a size changed.
@@ -115,6 +148,7 @@ class CubeRenderer {
   int block_size_;
   int preview_size_;
   bool sprite_loaded_ = false;
+  bool color_blind_ = false;
   SurfacePtr raw_cube_;
   Tinted base_cube_;
   std::map<char, Tinted> tinted_cubes_;

@@ -231,6 +231,16 @@ void share(const Pen& p) {
   p.disc(p.f(0.75), p.f(0.75), r);
 }
 
+// A pad: its body, a cross on the left, two buttons on the right.
+void gamepad(const Pen& p) {
+  p.img.outline_rounded_rect(p.box(0.08, 0.28, 0.84, 0.46), std::max(2, p.f(0.14)), p.th, p.col);
+  p.stroke(p.pt(0.22, 0.51), p.pt(0.42, 0.51));
+  p.stroke(p.pt(0.32, 0.41), p.pt(0.32, 0.61));
+  const int r = std::max(1, p.f(0.06));
+  p.disc(p.f(0.64), p.f(0.56), r);
+  p.disc(p.f(0.74), p.f(0.45), r);
+}
+
 void unknown(const Pen& p) {
   p.img.outline_rounded_rect(p.box(0.2, 0.2, 0.6, 0.6), 3, p.th, p.col);
   p.disc(p.S / 2, p.S / 2, std::max(2, p.f(0.1)));
@@ -271,6 +281,7 @@ const Group GROUPS[] = {
     {{"music"}, music},
     {{"log-out", "logout", "exit"}, log_out},
     {{"share-2"}, share},
+    {{"gamepad-2", "gamepad"}, gamepad},
 };
 
 }  // namespace

@@ -9,9 +9,12 @@
 namespace wt {
 namespace {
 
-constexpr double PARTICLE_GRAVITY = 0.15;  // pixels per frame squared
-constexpr double DROPLET_GRAVITY = 0.22;
 constexpr double DROPLET_DRAG_X = 0.95;
+// Calmer motion: speeds halved and gravity and spin quartered keep every arc's
+// shape (its height goes with speed squared over gravity) at half the pace.
+constexpr double CALM_SPEED = 0.5;
+constexpr double CALM_PULL = 0.25;
+constexpr int CALM_SHARE = 3;  // one item in three
 constexpr double TEXT_RISE = 1.2;          // pixels per frame
 constexpr int CULL_MARGIN = 50;            // pixels beyond the window still drawn
 constexpr Color CLOUD_WHITE(255, 255, 255, 140);
@@ -36,6 +39,9 @@ std::uint8_t fade(double scale, double f) {
   return static_cast<std::uint8_t>(std::clamp(static_cast<int>(scale * f), 0, 255));
 }
 
+// A third of a burst, rounded up, under calmer motion.
+int calm_count(int count, bool calm) { return calm && count > 0 ? (count + CALM_SHARE - 1) / CALM_SHARE : count; }
+
 }  // namespace
 
 std::optional<SDL_Point> Placement::place(double x, double y) const {
@@ -47,7 +53,7 @@ std::optional<SDL_Point> Placement::place(double x, double y) const {
 bool Particle::update() {
   x += vx;
   y += vy;
-  vy += PARTICLE_GRAVITY;
+  vy += gravity;
   rotation += v_rot;
   --lifetime;
   return lifetime > 0;
@@ -91,7 +97,7 @@ void Particle::draw(Canvas& screen, const Placement& at) const {
 bool JellyDroplet::update() {
   x += vx;
   y += vy;
-  vy += DROPLET_GRAVITY;
+  vy += gravity;
   vx *= DROPLET_DRAG_X;
   --lifetime;
   return lifetime > 0;
@@ -180,25 +186,30 @@ double EffectsManager::uniform(double a, double b) {
 int EffectsManager::integer(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
 
 void EffectsManager::spawn_confetti(double x, double y, int count) {
+  count = calm_count(count, reduce_motion);
+  const double pace = reduce_motion ? CALM_SPEED : 1.0, pull = reduce_motion ? CALM_PULL : 1.0;
   count = std::clamp(count, 0, static_cast<int>(MAX_EFFECT_ITEMS - std::min(MAX_EFFECT_ITEMS, particles.size())));
   for (int i = 0; i < count; ++i) {
     Particle p;
     p.x = x;
     p.y = y;
     const double a = uniform(0.0, 2.0 * std::numbers::pi), v = uniform(2.0, 7.0);
-    p.vx = std::cos(a) * v;
-    p.vy = std::sin(a) * v - 2.5;
+    p.vx = std::cos(a) * v * pace;
+    p.vy = (std::sin(a) * v - 2.5) * pace;
+    p.gravity *= pull;
     p.color = pastel_palette[static_cast<std::size_t>(integer(0, 8))];
     p.shape = static_cast<ParticleShape>(integer(0, 2));
     p.size = uniform(3.0, 6.0);
     p.max_lifetime = p.lifetime = integer(40, 70);
     p.rotation = uniform(0.0, 360.0);
-    p.v_rot = uniform(-5.0, 5.0);
+    p.v_rot = uniform(-5.0, 5.0) * pull;
     particles.push_back(p);
   }
 }
 
 void EffectsManager::spawn_jelly_droplets(double x, double y, std::optional<Rgb> color, int count) {
+  count = calm_count(count, reduce_motion);
+  const double pace = reduce_motion ? CALM_SPEED : 1.0, pull = reduce_motion ? CALM_PULL : 1.0;
   count = std::clamp(count, 0,
                      static_cast<int>(MAX_EFFECT_ITEMS - std::min(MAX_EFFECT_ITEMS, jelly_droplets.size())));
   const Rgb burst = color ? *color : pastel_palette[static_cast<std::size_t>(integer(0, 8))];
@@ -208,8 +219,9 @@ void EffectsManager::spawn_jelly_droplets(double x, double y, std::optional<Rgb>
     d.y = y;
     d.color = burst;
     const double a = uniform(-0.9 * std::numbers::pi, -0.1 * std::numbers::pi), v = uniform(2.5, 6.0);
-    d.vx = std::cos(a) * v + uniform(-1.0, 1.0);
-    d.vy = std::sin(a) * v - 1.5;
+    d.vx = (std::cos(a) * v + uniform(-1.0, 1.0)) * pace;
+    d.vy = (std::sin(a) * v - 1.5) * pace;
+    d.gravity *= pull;
     d.size = uniform(3.0, 5.5);
     d.max_lifetime = d.lifetime = integer(22, 38);
     jelly_droplets.push_back(d);

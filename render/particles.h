@@ -46,6 +46,7 @@ struct Particle {
   ParticleShape shape = ParticleShape::circle;
   double rotation = 0.0;  // degrees
   double v_rot = 0.0;     // degrees per frame
+  double gravity = 0.15;  // pixels per frame squared
 
   bool update();
   void draw(Canvas& screen, const Placement& at) const;
@@ -56,6 +57,7 @@ struct JellyDroplet {
   Rgb color{};
   double size = 3.5;  // radius at birth, pixels
   int max_lifetime = 28, lifetime = 28;
+  double gravity = 0.22;  // pixels per frame squared
 
   bool update();
   void draw(Canvas& screen, const Placement& at) const;
@@ -100,6 +102,10 @@ class EffectsManager {
   std::vector<Cloud> clouds;
   // The seven piece colours (I, O, T, L, J, S, Z), then ACCENT_PINK and ACCENT_MINT.
   const std::array<Rgb, 9> pastel_palette;
+  // Calmer motion for players who get motion-sick: a third of the confetti and
+  // droplets, at half the speed and a quarter of the gravity and spin, so each
+  // flies the same arc at half the pace. Texts and clouds are already calm.
+  bool reduce_motion = false;
 
   void spawn_confetti(double x, double y, int count = 25);
   void spawn_jelly_droplets(double x, double y, std::optional<Rgb> color = std::nullopt, int count = 8);

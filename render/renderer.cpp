@@ -58,6 +58,22 @@ void TowerRenderer::_check_scale() {
   cube_renderer.set_block_size(static_cast<int>(BLOCK_SIZE * s), std::max(16, static_cast<int>(22 * s)));
 }
 
+PlayLook play_look(const DisplayManager& display) { return {display.color_blind_mode, display.reduce_motion}; }
+
+void TowerRenderer::set_look(const PlayLook& look) {
+  look_ = look;
+  cube_renderer.set_color_blind(look.color_blind);
+  effects.reduce_motion = look.reduce_motion;
+}
+
+Rgb TowerRenderer::shown_color(Rgb color) const {
+  if (!look_.color_blind) return color;
+  for (const auto& [letter, pastel] : PASTEL_COLORS) {
+    if (pastel == color) return piece_color(letter, true);
+  }
+  return color;
+}
+
 void TowerRenderer::_init_fonts() {
   const double s = current_scale;
   font_title = Font::open(UI_FONT_FAMILIES, std::max(12, static_cast<int>(22 * s)), true);
@@ -128,6 +144,8 @@ void TowerRenderer::draw_piece_cubes(char shape_name, const Vec2* centres, std::
   double lowest = -WORLD_LIMIT * 10.0;
   for (std::size_t i = 0; i < count; ++i) lowest = std::max(lowest, centres[i].y);
   const double anchor_y = lowest + BLOCK_SIZE / 2.0;
+  // Calmer motion draws the jelly's squash away; the bodies still squash.
+  if (look_.reduce_motion) sx = sy = 1.0;
   const double sprite_deg = -(angle_rad * RAD_TO_DEG);
   // Cubes wholly outside the window (a tall tower's base below it) cost nothing.
   const int margin = 2 * cube_renderer.block_size();
@@ -250,7 +268,9 @@ void TowerRenderer::draw_ghost_piece(char shape_name, double x_offset, int rotat
   const double ground = BASEPLATE_Y - BASEPLATE_HEIGHT / 2;
   const SDL_Point a = world_to_screen(BASEPLATE_X + x_offset, std::min(top_y - GHOST_HOVER, ground - GHOST_HOVER),
                                       offset_x);
-  const double t = static_cast<double>(clock::ticks_ms()) * 0.005;
+  // The ghost breathes (alpha 120 to 160, spacing +-1.2 %), or stands still
+  // under calmer motion.
+  const double t = look_.reduce_motion ? 0.0 : static_cast<double>(clock::ticks_ms()) * 0.005;
   const int alpha = static_cast<int>(140 + 20 * std::sin(t));
   const double wobble_x = 1 + 0.012 * std::sin(1.2 * t), wobble_y = 1 - 0.012 * std::sin(1.2 * t);
   for (const Vec2& l : get_rotated_blocks(shape_name, rotation_idx)) {

@@ -42,6 +42,19 @@ struct PoseRecord {
   double sx = 1, sy = 1; // squash factors
 };
 
+class DisplayManager;
+
+// What the player chose for the play field: colour-blind-safe pieces (its own
+// palette and a mark per letter on every cube, the opponent's tower, the ghost
+// and the previews included) and calmer motion (no jelly wobble in the drawing,
+// a steady ghost, fewer and slower particles). The physics never changes.
+struct PlayLook {
+  bool color_blind = false;
+  bool reduce_motion = false;
+};
+// The choice the display manager keeps.
+PlayLook play_look(const DisplayManager& display);
+
 // The UI scale source; the display manager's by default.
 using ScaleSource = std::function<double()>;
 
@@ -62,6 +75,12 @@ class TowerRenderer {
   double scale() const;
   // Rebuilds fonts and cube sizes when the scale moved by more than 0.005.
   void _check_scale();
+  const PlayLook& look() const { return look_; }
+  // Rebuilds the cubes when the palette changes.
+  void set_look(const PlayLook& look);
+  // A piece's pastel colour as its cubes show it (its colour-blind one in that
+  // mode), for the droplets that splash from it; other colours stay.
+  Rgb shown_color(Rgb color) const;
 
   void update_camera(double top_y);
   // Integer window pixels of a world point (non-finite points land far off-screen).
@@ -102,6 +121,7 @@ class TowerRenderer {
 
   Canvas& screen_;
   ScaleSource scale_source_;
+  PlayLook look_;
   std::vector<CubeDraw> cube_batch_;
   std::vector<SDL_Point> grid_points_;
 };

@@ -180,7 +180,7 @@ void shot(Driver& d, std::uint64_t wait, const std::string& path) {
 }
 
 constexpr std::size_t SOLO = 0, MULTI = 1, LEADERBOARD = 2, SETTINGS = 3, EXIT = 4;
-constexpr std::size_t PROFILE_TAB = 0, SOUND_TAB = 1, DISPLAY_TAB = 2;
+constexpr std::size_t PROFILE_TAB = 0, SOUND_TAB = 1, DISPLAY_TAB = 2, CONTROLS_TAB = 3;
 
 // A click on a control of the settings screen, placed for the window as it is then.
 void settings_click(Driver& d, std::uint64_t wait, std::function<SDL_Rect(const SettingsLayout&)> pick) {
@@ -321,6 +321,8 @@ void shot_steps(Driver& d, const std::string& folder) {
   shot(d, 10, folder + "/settings-sound.png");
   settings_tab(d, 1, DISPLAY_TAB);
   shot(d, 10, folder + "/settings-display.png");
+  settings_tab(d, 1, CONTROLS_TAB);
+  shot(d, 10, folder + "/settings-controls.png");
   key(d, 1, SDLK_ESCAPE);
   menu_click(d, 10, SOLO);
   for (int i = 0; i < 6; ++i) key(d, 70, i % 2 == 0 ? SDLK_UP : SDLK_SPACE);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes PNG screenshots of the real screens (sign-in, main menu, leaderboard,
-# the three settings tabs, solo game, lobby, a battle against the computer) into the
+# the four settings tabs, solo game, lobby, a battle against the computer) into the
 # given folder, headless, from a fresh data folder.
 #   tools/screenshots.sh [folder]   (default: docs/screenshots)
 set -euo pipefail

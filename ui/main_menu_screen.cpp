@@ -93,9 +93,15 @@ MenuResult MainMenu::run() {
       }
     }
 
-    for (DecorCube& cube : decor_cubes) cube.angle += cube.rot_speed;
+    // The decoration follows the player's look: their palette, and under calmer
+    // motion cubes and title that stand still.
+    const DisplayManager& display = display_mgr();
+    cube_renderer.set_color_blind(display.color_blind_mode);
+    if (!display.reduce_motion) {
+      for (DecorCube& cube : decor_cubes) cube.angle += cube.rot_speed;
+    }
     draw_backdrop(/*advance_clouds=*/true);
-    const double t = static_cast<double>(clock::ticks_ms());
+    const double t = display.reduce_motion ? 0.0 : static_cast<double>(clock::ticks_ms());
     const int sw = screen.width();
     const int sh = screen.height();
     for (const DecorCube& cube : decor_cubes) {

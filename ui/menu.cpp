@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/config.h"
+#include "display/controls.h"
 #include "display/display_manager.h"
 #include "net/computer_opponent.h"
 #include "net/server.h"
@@ -51,6 +53,14 @@ bool MainMenu::_check_scale() {
 bool MainMenu::start_session() {
   // The user-name field holds 32 characters; a longer remembered name is cut to fit.
   return _show_auth_dialog(session::load_name(data_dir_, base_dir_, 32).value_or(""));
+}
+
+std::string MainMenu::controls_file() const {
+  return (std::filesystem::path(data_dir_) / CONTROLS_SETTINGS_NAME).string();
+}
+
+std::string MainMenu::controls_fallback_file() const {
+  return (std::filesystem::path(base_dir_) / CONTROLS_SETTINGS_NAME).string();
 }
 
 void MainMenu::_save_session(const std::string& username) { (void)session::save_name(data_dir_, username); }

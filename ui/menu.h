@@ -96,6 +96,9 @@ class MainMenu {
   void _draw_modal_card(const SDL_Rect& rect);
   // Background of every menu screen: BG_COLOR and the clouds, advanced or standing.
   void draw_backdrop(bool advance_clouds);
+  // The player's key bindings file in the data folder, and where it is also looked for.
+  std::string controls_file() const;
+  std::string controls_fallback_file() const;
 
   Canvas& screen;
   DatabaseManager& database;

@@ -1,6 +1,7 @@
 // The settings screen: one card with the tabs "Profil" (name, password,
 // statistics, sign-out, uninstall), "Sound" (effects and music: switches,
-// volumes, tests, tracks) and "Anzeige" (fullscreen, UI scale, window size).
+// volumes, tests, tracks), "Anzeige" (fullscreen, UI scale, window size) and
+// "Steuerung" (the player's keys, colour-blind mode, calmer motion).
 // Every control acts at once; the account operations, the sound manager and the
 // display manager keep the values. MainMenu::_show_settings runs it on the
 // process's managers; tests hand in their own.

@@ -115,6 +115,40 @@ DisplayTabLayout display_tab(const SettingsLayout& l) {
   return d;
 }
 
+// Below the tab row, in the same band as the display tab's boxes (70 to 478).
+ControlsTabLayout controls_tab(const SettingsLayout& l) {
+  const double c = l.c;
+  ControlsTabLayout t;
+  t.keys_box = box(l, 70, 312);
+  t.look_box = box(l, 392, 86);
+
+  const SDL_Rect& k = t.keys_box;
+  const int head_h = std::max(28, scaled(34, c));
+  const int device_w = scaled(130, c);
+  t.devices[0] = {k.x + scaled(16, c), k.y + scaled(12, c), device_w, head_h};
+  t.devices[1] = {right(t.devices[0]) + scaled(8, c), t.devices[0].y, device_w, head_h};
+  const int restore_w = scaled(230, c);
+  t.restore = {right(k) - scaled(16, c) - restore_w, t.devices[0].y, restore_w, head_h};
+
+  // Three slots from 170·c into the box to 16·c inside its right edge, 8·c apart.
+  const int slots_left = k.x + scaled(170, c);
+  const int slot_w = (right(k) - scaled(16, c) - slots_left - 2 * scaled(8, c)) / 3;
+  const int slot_h = std::max(24, scaled(34, c));
+  for (std::size_t row = 0; row < PLAY_ACTION_COUNT; ++row) {
+    const int top = k.y + scaled(58 + 41.0 * static_cast<double>(row), c);
+    t.row_center_y[row] = top + slot_h / 2;
+    for (std::size_t slot = 0; slot < BINDING_SLOTS; ++slot) {
+      t.slots[row][slot] = {slots_left + static_cast<int>(slot) * (slot_w + scaled(8, c)), top, slot_w, slot_h};
+    }
+  }
+
+  const SDL_Rect& v = t.look_box;
+  const int switch_h = std::max(26, scaled(32, c));
+  t.color_blind = {right(v) - scaled(120, c), v.y + scaled(8, c), scaled(105, c), switch_h};
+  t.reduce_motion = {t.color_blind.x, v.y + scaled(46, c), t.color_blind.w, switch_h};
+  return t;
+}
+
 }  // namespace
 
 BoxPoint SettingsLayout::in_box(const SDL_Rect& b, double dx, double dy) const {
@@ -132,9 +166,9 @@ SettingsLayout settings_layout(int window_w, int window_h, double ui_scale) {
   l.inner_left = l.card.x + scaled(30, c);
   l.inner_width = card_w - scaled(60, c);
 
-  const int tab_w = (l.inner_width - scaled(16, c)) / 3;
+  const int tab_w = (l.inner_width - scaled(24, c)) / 4;
   const int tab_h = std::max(34, scaled(42, c));
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     l.tabs[static_cast<std::size_t>(i)] = {l.inner_left + i * (tab_w + scaled(8, c)), l.card.y + scaled(18, c),
                                            tab_w, tab_h};
   }
@@ -147,6 +181,7 @@ SettingsLayout settings_layout(int window_w, int window_h, double ui_scale) {
   l.profile = profile_tab(l);
   l.sound = sound_tab(l);
   l.display = display_tab(l);
+  l.controls = controls_tab(l);
   return l;
 }
 

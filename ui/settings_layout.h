@@ -1,11 +1,13 @@
 // Geometry of the settings screen as a pure function of the window size (pixels)
-// and the UI scale: the card, its three tabs, the close button and every box and
-// control of the three tabs. Lengths are rounded down to whole pixels.
+// and the UI scale: the card, its four tabs, the close button and every box and
+// control of the tabs. Lengths are rounded down to whole pixels.
 #pragma once
 
 #include <SDL_rect.h>
 
 #include <array>
+
+#include "display/controls.h"
 
 namespace wt {
 
@@ -40,12 +42,24 @@ struct DisplayTabLayout {
   std::array<SDL_Rect, 5> window_presets{};  // 1024, 1280, 1600 | 1920, auto
 };
 
+// The controls tab: the key table of one device (switched by the two device
+// buttons) with three slots per action, "Standard wiederherstellen", and the
+// box of the two look switches.
+struct ControlsTabLayout {
+  SDL_Rect keys_box{}, look_box{};
+  std::array<SDL_Rect, 2> devices{};  // Tastatur, Gamepad
+  SDL_Rect restore{};
+  std::array<int, PLAY_ACTION_COUNT> row_center_y{};  // where each action's label sits
+  std::array<std::array<SDL_Rect, BINDING_SLOTS>, PLAY_ACTION_COUNT> slots{};
+  SDL_Rect color_blind{}, reduce_motion{};  // the two switches
+};
+
 struct SettingsLayout {
   double c = 1.0;  // card scale: the UI scale, shrunk for low windows (floor 0.7)
   int center_x = 0;
   SDL_Rect card{};
   int inner_left = 0, inner_width = 0;
-  std::array<SDL_Rect, 3> tabs{};  // Profil, Sound, Anzeige
+  std::array<SDL_Rect, 4> tabs{};  // Profil, Sound, Anzeige, Steuerung
   SDL_Rect close{};
   int feedback_y = 0;  // centre of the feedback line
   int box_radius = 0;
@@ -53,6 +67,7 @@ struct SettingsLayout {
   ProfileTabLayout profile;
   SoundTabLayout sound;
   DisplayTabLayout display;
+  ControlsTabLayout controls;
 
   // A point inside a box, (dx, dy) design pixels from its top-left corner.
   BoxPoint in_box(const SDL_Rect& box, double dx, double dy) const;

@@ -18,7 +18,7 @@ class DatabaseManager;
 class DisplayManager;
 class SoundManager;
 
-enum class SettingsTab { Profile, Sound, Display };
+enum class SettingsTab { Profile, Sound, Display, Controls };
 
 // A line of text under the tabs, in its colour; it stays until the next action.
 struct Feedback {

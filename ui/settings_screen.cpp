@@ -10,6 +10,7 @@
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
+#include "ui/controls_tab.h"
 #include "ui/focus.h"
 #include "ui/layout.h"
 #include "ui/menu.h"
@@ -118,6 +119,7 @@ class SettingsScreen {
   std::vector<PastelButton> sound_buttons_;
   PastelButton fullscreen_;
   std::vector<PastelButton> scale_presets_, window_presets_;
+  ControlsTab controls_;
   FocusRing focus_;
 };
 
@@ -137,8 +139,10 @@ SettingsScreen::SettingsScreen(MainMenu& menu, SoundManager& sound, DisplayManag
                              {255, 235, 238}, TEXT_COLOR, {255, 215, 222}, 10)),
       uninstall_(PastelButton(0, 0, 10, 10, "Spiel deinstallieren...", "trash-2", {255, 250, 250}, {255, 235, 235},
                               {190, 80, 80}, {245, 220, 220}, 8)),
-      fullscreen_(button("", "", 10)) {
-  tabs_ = {button("Profil", "user", 10), button("Sound", "volume-2", 10), button("Anzeige", "settings", 10)};
+      fullscreen_(button("", "", 10)),
+      controls_(menu, display) {
+  tabs_ = {button("Profil", "user", 10), button("Sound", "volume-2", 10), button("Anzeige", "settings", 10),
+           button("Steuerung", "gamepad-2", 10)};
   for (const ButtonDef& def : SOUND_BUTTONS) sound_buttons_.push_back(button(def.caption, def.icon, 8));
   for (std::size_t i = 0; i < SCALE_PRESETS.size(); ++i) {
     scale_presets_.push_back(button(std::string(SCALE_PRESETS[i].caption), i == 0 ? "maximize-2" : "", 8));
@@ -194,6 +198,7 @@ void SettingsScreen::place(const SettingsLayout& l) {
     window_presets_[i].rect = d.window_presets[i];
     highlight(window_presets_[i], display_.scale_mode == WINDOW_PRESETS[i].key, PRESET_ACTIVE_FILL);
   }
+  controls_.place(l);
 }
 
 bool SettingsScreen::run() {
@@ -203,6 +208,8 @@ bool SettingsScreen::run() {
     sound_.update_music();
 
     for (const SDL_Event& raw : frames::poll_events()) {
+      // A slot waiting for its key takes the key before the focus can.
+      if (controls_.waiting() && controls_.take_waiting(raw, feedback_)) continue;
       for (const SDL_Event& event : focus_.route(raw, focusable())) {
         const Next next = handle(event);
         if (next != Next::Stay) return next == Next::BackToMenu;
@@ -237,6 +244,9 @@ std::vector<FocusItem> SettingsScreen::focusable() {
       for (PastelButton& b : scale_presets_) items.push_back(focus_item(b));
       for (PastelButton& b : window_presets_) items.push_back(focus_item(b));
       break;
+    case SettingsTab::Controls:
+      controls_.add_focusable(items);
+      break;
   }
   items.push_back(focus_item(close_));
   return items;
@@ -266,6 +276,9 @@ Next SettingsScreen::handle(const SDL_Event& e) {
       break;
     case SettingsTab::Display:
       handle_display(e);
+      break;
+    case SettingsTab::Controls:
+      if (std::optional<Feedback> said = controls_.handle(e)) feedback_ = std::move(*said);
       break;
   }
   return Next::Stay;
@@ -362,6 +375,9 @@ void SettingsScreen::draw(const SettingsLayout& l) {
       break;
     case SettingsTab::Display:
       draw_display(l);
+      break;
+    case SettingsTab::Controls:
+      controls_.draw(l, screen_);
       break;
   }
   if (!feedback_.text.empty()) {

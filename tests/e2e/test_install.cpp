@@ -46,7 +46,7 @@ TEST(Install, LayoutDesktopEntryAndIcons) {
   EXPECT_EQ(fs::exists(assets / "standard_cube.png"), fs::exists(source / "standard_cube.png"));
   // Of the icon set only the icons the game draws.
   std::set<std::string> drawn;
-  for (const char* name : {"castle", "check", "copy", "eye", "eye-off", "flag", "heart", "lock", "log-out",
+  for (const char* name : {"castle", "check", "copy", "eye", "eye-off", "flag", "gamepad-2", "heart", "lock", "log-out",
                            "maximize-2", "minus", "monitor", "music", "pencil", "plus", "server", "settings",
                            "share-2", "skip-back", "skip-forward", "swords", "timer", "trash-2", "trophy", "user",
                            "volume-2", "volume-x", "x", "zap"}) {

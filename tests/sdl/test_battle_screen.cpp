@@ -49,8 +49,12 @@ class BattleScreenTest : public WindowTest<1280, 860> {
 
   std::unique_ptr<MultiplayerBattle> start_battle(BattleMode mode = BattleMode::Race) {
     BattleSettings settings{"Anna", "Bert", "IOTLJSZ", mode, 15.0, 10.0, true, false};
-    return std::make_unique<MultiplayerBattle>(win.canvas(), own, settings,
-                                               BattleScreenOptions{[] { return 1.0; }, &database});
+    BattleScreenOptions options;
+    options.scale = [] { return 1.0; };
+    options.database = &database;
+    options.look = look;
+    options.controls = controls;
+    return std::make_unique<MultiplayerBattle>(win.canvas(), own, settings, options);
   }
 
   // Runs battle frames until `done` holds or two seconds pass; the exit, if any.
@@ -74,6 +78,8 @@ class BattleScreenTest : public WindowTest<1280, 860> {
     return false;
   }
 
+  PlayLook look;  // the player's look and controls for the next battle
+  KeyBindings controls = KeyBindings::standard();
   TempDir dir;
   DatabaseManager database{[this] {
     DatabaseSettings s;
@@ -248,4 +254,17 @@ TEST_F(BattleScreenTest, AVanishedServerEndsTheBattleAsWonAndClosesTheSocket) {
   frames::set_scripted_input(frames::ScriptedInput().key(CARD_ARM_FRAMES, SDLK_SPACE));
   EXPECT_EQ(frames_until(*battle, [] { return false; }), BattleExit::Lobby);
   EXPECT_FALSE(own.connected());
+}
+
+// The player's own keys steer a battle as they steer solo: J took "Nach links"
+// from the arrow key.
+TEST_F(BattleScreenTest, ReboundKeysSteerTheBattle) {
+  ASSERT_TRUE(rebind(controls, InputDevice::Keyboard, PlayAction::MoveLeft, 0, SDLK_j).ok);
+  auto battle = start_battle();
+  frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_LEFT).key(2, SDLK_j));
+  battle->frame();
+  battle->frame();
+  EXPECT_EQ(battle->rules().control.target_x_offset, 0.0);
+  battle->frame();
+  EXPECT_LT(battle->rules().control.target_x_offset, 0.0);
 }

@@ -12,7 +12,9 @@
 #include "core/clock.h"
 #include "core/json_file.h"
 #include "data/database.h"
+#include "display/controls.h"
 #include "display/display_manager.h"
+#include "game/solo_mode.h"
 #include "render/frame_runner.h"
 #include "support/temp_dir.h"
 #include "ui/layout.h"
@@ -180,6 +182,88 @@ TEST_F(SettingsScreenTest, SoundAndDisplayControlsActAtOnceAndPersist) {
   EXPECT_EQ(saved.scale_mode, "1280");
   EXPECT_FALSE(saved.is_fullscreen);
   EXPECT_EQ(saved.ui_scale_preset, "150");
+}
+
+SDL_Event pad_press(Uint8 button) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = button;
+  return e;
+}
+
+// The controls tab by mouse, by keyboard focus alone and by gamepad focus; the
+// keys it stores steer a solo game started afterwards (a restart reads the file).
+TEST_F(SettingsScreenTest, ControlsTabRebindsByMouseKeyboardAndGamepad) {
+  const auto slot = [this](std::size_t row, std::size_t col) {
+    return click([row, col](const SettingsLayout& l) { return l.controls.slots[row][col]; });
+  };
+  const auto keys = [](std::vector<SDL_Keycode> list) {
+    return [list](Canvas&, frames::ScriptedInput& in) {
+      for (const SDL_Keycode k : list) in.key(0, k);
+    };
+  };
+  const auto pad = [](Uint8 button) {
+    return [button](Canvas&, frames::ScriptedInput& in) { in.at(0, pad_press(button)); };
+  };
+  std::vector<SDL_Keycode> to_gamepad_drop(15, SDLK_TAB);  // Gamepad button to the drop row's second slot
+  to_gamepad_drop.push_back(SDLK_RETURN);
+  EXPECT_TRUE(run({
+      keys({SDLK_TAB, SDLK_TAB, SDLK_TAB, SDLK_TAB, SDLK_RETURN}),  // the ring onto "Steuerung", pressed
+      slot(0, 0), keys({SDLK_j}),       // "Nach links": J instead of ←
+      slot(0, 1), keys({SDLK_d, SDLK_ESCAPE}),  // D belongs to "Nach rechts": refused; Escape keeps A
+      keys({SDLK_TAB, SDLK_TAB, SDLK_RETURN}),  // from "Steuerung" on to "Gamepad", pressed
+      keys(to_gamepad_drop), pad(SDL_CONTROLLER_BUTTON_B),  // B drops too
+      pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), pad(SDL_CONTROLLER_BUTTON_A),  // the third slot, by the pad
+      pad(SDL_CONTROLLER_BUTTON_X),     // taken by "Zurückdrehen": still waiting
+      pad(SDL_CONTROLLER_BUTTON_LEFTSTICK),
+      click([](const SettingsLayout& l) { return l.controls.color_blind; }),
+  }));
+  const KeyBindings saved = read_key_bindings(menu->controls_file(), "");
+  EXPECT_EQ(saved.slots(InputDevice::Keyboard, PlayAction::MoveLeft), (KeyBindings::Slots{SDLK_j, SDLK_a, NO_BINDING}));
+  EXPECT_EQ(saved.slots(InputDevice::Gamepad, PlayAction::Drop),
+            (KeyBindings::Slots{SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_LEFTSTICK}));
+  EXPECT_TRUE(dm->color_blind_mode);
+  EXPECT_TRUE(read_display_settings(data.file("display_settings.json"), "").color_blind_mode);
+
+  SoloModeOptions options;
+  options.database = database.get();
+  options.scale = [] { return 1.0; };
+  options.controls = saved;
+  SoloMode solo(*canvas, "Anna", options);
+  const auto nudged_by = [&solo](SDL_Keycode key) {
+    const double before = solo.rules().control.target_x_offset;
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = key;
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    const SDL_Event events[] = {down, up};
+    solo.frame(events);
+    return solo.rules().control.target_x_offset - before;
+  };
+  EXPECT_LT(nudged_by(SDLK_j), 0.0);
+  EXPECT_EQ(nudged_by(SDLK_LEFT), 0.0);  // given away
+  EXPECT_LT(nudged_by(SDLK_a), 0.0);
+}
+
+// Escape only stops the waiting (the screen stays); the defaults come back whole.
+TEST_F(SettingsScreenTest, ControlsTabEscapeStopsWaitingAndDefaultsComeBack) {
+  const auto at = [this](std::function<SDL_Rect(const ControlsTabLayout&)> pick) {
+    return click([pick](const SettingsLayout& l) { return pick(l.controls); });
+  };
+  EXPECT_TRUE(run({
+      click([](const SettingsLayout& l) { return l.tabs[3]; }),
+      at([](const ControlsTabLayout& t) { return t.slots[4][0]; }),
+      [](Canvas&, frames::ScriptedInput& in) { in.key(0, SDLK_ESCAPE); },
+      at([](const ControlsTabLayout& t) { return t.slots[4][0]; }),
+      [](Canvas&, frames::ScriptedInput& in) { in.key(0, SDLK_DELETE); },  // "Drop" without a key
+  }));
+  EXPECT_FALSE(read_key_bindings(menu->controls_file(), "").action_for_key(SDLK_SPACE));
+  EXPECT_TRUE(run({
+      click([](const SettingsLayout& l) { return l.tabs[3]; }),
+      at([](const ControlsTabLayout& t) { return t.restore; }),
+  }));
+  EXPECT_EQ(read_key_bindings(menu->controls_file(), ""), KeyBindings::standard());
 }
 
 TEST_F(SettingsScreenTest, F11RecoloursTheFullscreenButtonAtOnce) {

@@ -247,3 +247,37 @@ TEST(DisplayManagerSetup, ConstructionReadsSettingsAndEnvironment) {
   dm.set_ui_scale_preset("125");
   EXPECT_EQ(read_display_settings(dir.file("d.json"), "").ui_scale_preset, "125");
 }
+
+// Colour-blind mode and calmer motion are written only while switched on, so the
+// file of a player who never chose them keeps its old members and nothing more;
+// a file without them (every older one) means both off.
+TEST(DisplaySettingsFile, LookMembersOnlyWhileOn) {
+  test::TempDir dir;
+  const std::string path = dir.file("d.json");
+  DisplaySettings s{"1280", false, "auto", {}, {}, true, true};
+  ASSERT_TRUE(write_display_settings(path, s));
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text,
+            "{\n  \"scale_mode\": \"1280\",\n  \"is_fullscreen\": false,\n  \"ui_scale_preset\": \"auto\",\n"
+            "  \"color_blind_mode\": true,\n  \"reduce_motion\": true\n}\n");
+  DisplaySettings back = read_display_settings(path, "");
+  EXPECT_TRUE(back.color_blind_mode);
+  EXPECT_TRUE(back.reduce_motion);
+
+  const struct {
+    const char* json;
+    bool color_blind, calm;
+  } cases[] = {
+      {R"({"scale_mode": "1280", "is_fullscreen": false, "ui_scale_preset": "auto"})", false, false},
+      {R"({"color_blind_mode": true})", true, false},
+      {R"({"reduce_motion": "ja", "color_blind_mode": 1})", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    write_text(path, c.json);
+    back = read_display_settings(path, "");
+    EXPECT_EQ(back.color_blind_mode, c.color_blind);
+    EXPECT_EQ(back.reduce_motion, c.calm);
+  }
+}

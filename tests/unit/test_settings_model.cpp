@@ -36,9 +36,10 @@ TEST(SettingsLayout, DesignWindowAtCardScaleOne) {
   expect_rect(l.card, 320, 140, 640, 580);
   EXPECT_EQ(l.inner_left, 350);
   EXPECT_EQ(l.inner_width, 580);
-  expect_rect(l.tabs[0], 350, 158, 188, 42);
-  expect_rect(l.tabs[1], 546, 158, 188, 42);
-  expect_rect(l.tabs[2], 742, 158, 188, 42);
+  expect_rect(l.tabs[0], 350, 158, 139, 42);
+  expect_rect(l.tabs[1], 497, 158, 139, 42);
+  expect_rect(l.tabs[2], 644, 158, 139, 42);
+  expect_rect(l.tabs[3], 791, 158, 139, 42);
   expect_rect(l.close, 520, 660, 240, 44);
   EXPECT_EQ(l.feedback_y, 635);
   EXPECT_EQ(l.box_radius, 12);
@@ -87,7 +88,7 @@ TEST(SettingsLayout, LowWindowUsesTheCardScaleFloorAndMinimumSizes) {
   const auto l = settings_layout(1280, 400, 1.5);
   EXPECT_DOUBLE_EQ(l.c, 0.7);
   expect_rect(l.card, 416, 15, 448, 406);  // the card runs past the bottom edge, its top stays at 15
-  expect_rect(l.tabs[1], 573, 27, 131, 34);  // 42·c is 29: the 34-pixel minimum
+  expect_rect(l.tabs[1], 539, 27, 97, 34);  // 42·c is 29: the 34-pixel minimum
   expect_rect(l.close, 556, 379, 168, 34);
   EXPECT_EQ(l.box_radius, 8);
   EXPECT_EQ(l.box_icon, 16);
@@ -145,6 +146,46 @@ TEST(SettingsLayout, EveryControlStaysInsideItsBoxAndCard) {
     for (const auto& r : l.display.window_presets) EXPECT_TRUE(inside(r, l.display.window_box));
     EXPECT_TRUE(inside(l.display.fullscreen, l.display.fullscreen_box));
     EXPECT_LT(bottom(l.display.window_box), l.feedback_y);
+  }
+}
+
+// The controls tab shares the band of the display tab's boxes (the other tabs
+// keep every place of theirs): its rows, slots and switches stay inside their
+// boxes and apart from each other at every window preset, the smallest window
+// and each scale preset those hold.
+TEST(SettingsLayout, ControlsTabFitsEveryWindow) {
+  const auto l1 = settings_layout(1280, 860, 1.0);
+  const auto& c1 = l1.controls;
+  expect_rect(c1.keys_box, 350, 210, 580, 312);
+  expect_rect(c1.devices[1], 504, 222, 130, 34);
+  expect_rect(c1.restore, 684, 222, 230, 34);
+  expect_rect(c1.slots[0][0], 520, 268, 126, 34);
+  expect_rect(c1.slots[5][2], 788, 473, 126, 34);
+  expect_rect(c1.look_box, 350, 532, 580, 86);
+  expect_rect(c1.reduce_motion, 810, 578, 105, 32);
+
+  for (const WindowSize w : {WindowSize{1024, 600}, WindowSize{1280, 720}, WindowSize{1600, 900},
+                             WindowSize{1920, 1080}, WindowSize{MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT}}) {
+    for (const char* preset : {"auto", "100", "150", "200"}) {
+      SCOPED_TRACE(testing::Message() << w.w << "x" << w.h << " " << preset);
+      const auto l = settings_layout(w.w, w.h, compute_ui_scale(w, preset, 1.0));
+      const auto& t = l.controls;
+      for (std::size_t i = 0; i + 1 < l.tabs.size(); ++i) EXPECT_LT(right(l.tabs[i]), l.tabs[i + 1].x);
+      EXPECT_LE(bottom(t.keys_box), t.look_box.y);
+      EXPECT_LT(bottom(t.look_box), l.feedback_y);
+      EXPECT_LT(right(t.devices[1]), t.restore.x);
+      for (const auto* r : {&t.devices[0], &t.devices[1], &t.restore}) EXPECT_TRUE(inside(*r, t.keys_box));
+      for (std::size_t row = 0; row < t.slots.size(); ++row) {
+        for (const SDL_Rect& r : t.slots[row]) EXPECT_TRUE(inside(r, t.keys_box));
+        EXPECT_LT(right(t.slots[row][0]), t.slots[row][1].x);
+        EXPECT_LT(right(t.slots[row][1]), t.slots[row][2].x);
+        const int above = row == 0 ? bottom(t.restore) : bottom(t.slots[row - 1][0]);
+        EXPECT_LT(above, t.slots[row][0].y);
+      }
+      EXPECT_TRUE(inside(t.color_blind, t.look_box));
+      EXPECT_TRUE(inside(t.reduce_motion, t.look_box));
+      EXPECT_LT(bottom(t.color_blind), t.reduce_motion.y);
+    }
   }
 }
 
