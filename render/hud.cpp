@@ -42,12 +42,12 @@ void draw_text_fitted(Canvas& screen, const Font& font, std::string_view text, R
   if (scaled) SDL_SetTextureScaleMode(image, SDL_ScaleModeNearest);
 }
 
-void draw_help_bar(TowerRenderer& renderer) {
+void draw_help_bar(TowerRenderer& renderer, std::string_view text) {
   Canvas& screen = renderer.screen();
   const layout::HelpBarLayout l = layout::help_bar_layout(screen.width(), screen.height(), renderer.scale());
   screen.fill_rounded_rect(to_sdl(l.bar), l.radius, PANEL_BG);
   screen.outline_rounded_rect(to_sdl(l.bar), l.radius, 1, PANEL_BORDER);
-  draw_text_fitted(screen, renderer.font_small, layout::HELP_BAR_TEXT, TEXT_COLOR,
+  draw_text_fitted(screen, renderer.font_small, text, TEXT_COLOR,
                    {l.bar.center_x(), l.bar.center_y()}, l.max_text_width);
 }
 

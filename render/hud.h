@@ -48,7 +48,7 @@ void draw_label(Canvas& screen, const Font& font, std::string_view text, Rgb col
 void draw_text_fitted(Canvas& screen, const Font& font, std::string_view text, Rgb color, layout::Point center,
                       int max_width);
 
-// The controls hint along the bottom of both play screens, in the scene's small font.
-void draw_help_bar(TowerRenderer& renderer);
+// The controls hint along the bottom of the play screens, in the scene's small font.
+void draw_help_bar(TowerRenderer& renderer, std::string_view text = layout::HELP_BAR_TEXT);
 
 }  // namespace wt
