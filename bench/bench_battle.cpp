@@ -7,6 +7,10 @@
 // max) beside the mean. Every frame ends with a 1-pixel read
 // back before present, so queued GL work is really done.
 //
+// Two on one machine: the couch battle's frame with both towers live, 60 pieces
+// each (two physics worlds stepped, both sides' rules, HUD, ghosts, target lines,
+// about 150 effects).
+//
 // Against the computer: the same frame of the host (poll, rules, physics, drawing)
 // while a computer opponent of each strength plays its own battle in the same
 // process, thinking on its worker thread, as the lobby's computer tab runs it.
@@ -33,6 +37,7 @@
 #include "core/tower.h"
 #include "display/sdl_handles.h"
 #include "game/battle_mode_screen.h"
+#include "game/couch_battle_screen.h"
 #include "game/battle_wire.h"
 #include "net/client.h"
 #include "net/computer_opponent.h"
@@ -149,6 +154,51 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
   state.SetLabel(info.name);
 }
 
+constexpr int COUCH_TOWER_PIECES = 60;
+
+void BM_CouchBattleFrame(benchmark::State& state) {
+  WindowPtr window(SDL_CreateWindow("bench", 0, 0, 1280, 860, SDL_WINDOW_HIDDEN));
+  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
+  if (!renderer) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer.get(), &info);
+  std::vector<double> frame_ms;
+  int standing = 0;
+  {
+    Canvas canvas(renderer.get());
+    CouchSettings settings;
+    settings.names = {"Anna", "Bert"};
+    settings.target_height = 100.0;  // blocks: no one wins while it is measured
+    settings.drop_seconds = 60.0;
+    // Player 2's pad, as the screen would find it, so the battle does not wait for one.
+    CouchBattle battle(canvas, settings, {[] { return 1.0; }, std::vector<PadId>{1}});
+    for (int side = 0; side < 2; ++side) {
+      standing += test::build_settled_tower(battle.engine(side), COUCH_TOWER_PIECES, 40);
+    }
+    auto one_frame = [&] {
+      clock::advance_ms(16);
+      test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
+      (void)battle.frame();
+    };
+    for (int warm = 0; warm < 30; ++warm) one_frame();
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      one_frame();
+      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (const char* folder = std::getenv("WT_BENCH_SHOT"); folder != nullptr && *folder != '\0') {
+      (void)canvas.save_png(std::string(folder) + "/couch_1280x860.png");
+    }
+  }
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+  state.counters["pieces_standing"] = standing;
+  state.SetLabel(info.name);
+}
+
 // The host's side of the lobby with the computer seated: ready, then the start.
 std::optional<StartGameView> start_against(NetworkClient& own, const ComputerOpponent& computer) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -246,6 +296,12 @@ int main(int argc, char** argv) {
         // Wall time: under OpenGL the drawing runs on the driver's threads.
         ->UseRealTime();
   }
+  benchmark::RegisterBenchmark("CouchBattleFrame/1280x860", BM_CouchBattleFrame)
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->MinTime(0.5)
+      ->UseRealTime();
   for (ComputerStrength strength : COMPUTER_STRENGTHS) {
     const std::string name = "BattleFrameAgainstComputer/" + std::string(strength_name(strength)) + "/1280x860";
     benchmark::RegisterBenchmark(name.c_str(), BM_BattleFrameAgainstComputer, strength)

@@ -471,8 +471,10 @@ class LobbyMenu {
       const bool active = tab == tab_;
       button->bg_color = active ? ACTIVE_TAB_FILL : PANEL_BG;
       button->border_color = active ? ACCENT_COLOR : PANEL_BORDER;
-      // The quick match tab's caption is longer than the corner gives it room for.
-      button->draw(c, tab == Tab::Quick ? f.small : f.btn);
+      // The quick match tab's caption is longer than the corner gives it room for;
+      // the couch tab's is in a small window.
+      const bool small = tab == Tab::Quick || (tab == Tab::Couch && !corner_tab_fits(f.btn, button->text, button->rect));
+      button->draw(c, small ? f.small : f.btn);
     }
     if (tab_ == Tab::Quick) {
       c.draw_text_centered(f.small, "Spiele gegen jemanden, der gerade auch sucht.", TEXT_MUTED, l_.center_x,

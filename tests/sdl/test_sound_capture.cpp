@@ -108,5 +108,40 @@ TEST(SoundCapture, DropAndBlingReachTheMix) {
   EXPECT_LT(best_match(captured, "rotate", bling_onset - std::min(bling_onset, slack), bling_onset), 0.5);
 }
 
+// A battle of two on one machine plays each tower's sounds on its side: panned
+// left, the right channel is quieter; the next sound on the channel is centred
+// again (a channel keeps its panning until it is set anew).
+TEST(SoundCapture, PannedSoundsPlayOnTheirSideAndTheNextIsCentredAgain) {
+  if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0 || SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    GTEST_SKIP() << "audio already open in this process; run this test on its own (ctest does)";
+  }
+  test::TempDir dir;
+  const std::string capture = dir.file("mix.raw");
+  const test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  const test::ScopedEnv file("SDL_DISKAUDIOFILE", capture);
+  SoundManager mgr({dir.file("sound.json"), dir.file("alt.json"), dir.file("music")});
+  ASSERT_TRUE(mgr.enabled);
+  ASSERT_TRUE(wait_for_frames(capture, 2048));
+  const std::uintmax_t drop_at = captured_frames(capture);
+  ASSERT_EQ(mgr.play("drop", -0.6), "drop");
+  ASSERT_TRUE(wait_for_frames(capture, drop_at + 13'000));
+  const std::uintmax_t bling_at = captured_frames(capture);
+  ASSERT_EQ(mgr.play("bling"), "bling");
+  ASSERT_TRUE(wait_for_frames(capture, bling_at + 22'000));
+  mgr.shutdown();
+
+  const auto captured = read_samples(capture);
+  double left = 0.0, right = 0.0;
+  for (std::size_t f = drop_at - std::min<std::uintmax_t>(drop_at, 1024); f < bling_at - 1024; ++f) {
+    left += std::abs(captured[2 * f]);
+    right += std::abs(captured[2 * f + 1]);
+  }
+  EXPECT_GT(left, 0.0);
+  EXPECT_LT(right, 0.6 * left);
+  for (std::size_t f = bling_at; 2 * f + 1 < captured.size(); ++f) {
+    ASSERT_EQ(captured[2 * f], captured[2 * f + 1]) << "frame " << f;
+  }
+}
+
 }  // namespace
 }  // namespace wt
