@@ -75,11 +75,13 @@ inline std::optional<BattleHoldBannerContent> couch_hold_banner(const std::array
 inline constexpr std::string_view COUCH_HELP_TEXT =
     "LINKS: [MAUS/PFEILE] Bewegen  [R] Drehen  [LEER] Drop  |  RECHTS: Gamepad  |  [P/START] Pause";
 
-// The result card: who won, and both heights.
+// The result card: who won, in the winner's colour (the left player's accent or
+// the right one's pink, as on their plate), and both heights.
 inline BannerContent couch_banner_content(const std::array<std::string, 2>& names, int winner, BattleMode mode,
                                           std::array<double, 2> heights) {
   const std::string who = names[static_cast<std::size_t>(winner)];
-  return {{(mode == BattleMode::Race ? "ZIEL ERREICHT! " : "") + who + " GEWINNT!", SUCCESS_COLOR},
+  const Rgb color = winner == 0 ? ACCENT_COLOR : ACCENT_PINK;
+  return {{(mode == BattleMode::Race ? "ZIEL ERREICHT! " : "") + who + " GEWINNT!", color},
           {names[0] + ": " + fixed(heights[0], 1) + " Blöcke  |  " + names[1] + ": " + fixed(heights[1], 1) +
            " Blöcke"}};
 }
