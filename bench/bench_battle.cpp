@@ -99,6 +99,20 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
+// After 30 frames that fill the rotation and text caches, the time of each
+// measured frame, ms.
+template <typename Frame>
+std::vector<double> timed_frames(benchmark::State& state, Frame& one_frame) {
+  for (int warm = 0; warm < 30; ++warm) one_frame();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    one_frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return ms;
+}
+
 void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent) {
   WindowPtr window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
   RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
@@ -136,12 +150,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
       (void)battle.frame();
       (void)opponent.get_messages();
     };
-    for (int warm = 0; warm < 30; ++warm) one_frame();  // fills the rotation and text caches
-    for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      one_frame();
-      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    frame_ms = timed_frames(state, one_frame);
     // WT_BENCH_SHOT=folder keeps the last frame of each case as a PNG, to compare the look.
     if (const char* folder = std::getenv("WT_BENCH_SHOT"); folder != nullptr && *folder != '\0') {
       const std::string file = std::string(largest_opponent ? "largest_" : "battle_") + std::to_string(w) + "x" +
@@ -183,12 +192,7 @@ void BM_CouchBattleFrame(benchmark::State& state) {
       test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
       (void)battle.frame();
     };
-    for (int warm = 0; warm < 30; ++warm) one_frame();
-    for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      one_frame();
-      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    frame_ms = timed_frames(state, one_frame);
     if (const char* folder = std::getenv("WT_BENCH_SHOT"); folder != nullptr && *folder != '\0') {
       (void)canvas.save_png(std::string(folder) + "/couch_1280x860.png");
     }
@@ -258,12 +262,7 @@ void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength str
       test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
       (void)battle.frame();
     };
-    for (int warm = 0; warm < 30; ++warm) one_frame();
-    for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      one_frame();
-      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    frame_ms = timed_frames(state, one_frame);
     if (const auto snapshot = own.opponent_snapshot()) computer_pieces = snapshot->blocks_count;
   }
   state.counters["p99_ms"] = percentile(frame_ms, 0.99);
