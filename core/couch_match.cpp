@@ -63,15 +63,23 @@ std::array<FrameEvents, 2> CouchMatch::end_frame(const Towers& towers) {
     if (f.state_update) other.update = std::move(f.state_update);
     events[i] = shifted(std::move(f.events), couch_effect_shift(static_cast<int>(i)));
   }
+  // A side that ends the battle after the other has, but before it hears of it
+  // (a race target held a frame later), does not change who won.
+  if (!first_decided_ && (side(0).done || side(1).done)) {
+    const bool both = side(0).done && side(1).done;
+    const auto wins = [this, both](int i) { return side(i).done ? side(i).won : !both && !side(1 - i).won; };
+    if (wins(0) != wins(1)) {
+      first_decided_ = wins(0) ? 0 : 1;
+    } else {
+      first_decided_ = side(1).max_height > side(0).max_height ? 1 : 0;
+    }
+  }
   return events;
 }
 
 std::optional<int> CouchMatch::winner() const {
   if (!done()) return std::nullopt;
-  if (side(0).won && !side(1).won) return 0;
-  if (side(1).won && !side(0).won) return 1;
-  // Both held the target to the same frame (or neither won): the higher tower.
-  return side(1).max_height > side(0).max_height ? 1 : 0;
+  return first_decided_;
 }
 
 }  // namespace wt

@@ -64,7 +64,10 @@ class CouchMatch {
 
   // Both sides have seen the battle decided.
   bool done() const { return side(0).done && side(1).done; }
-  // The side that won, once decided; none while it runs.
+  // The side that won, once both have seen the end: the first side decided, as
+  // its rules saw it (a win, or the other side's by a loss). Decided in the same
+  // frame, a win beats a loss, and between two wins (or two losses) the higher
+  // tower wins, the left one when they are level. None while it runs.
   std::optional<int> winner() const;
 
  private:
@@ -74,6 +77,7 @@ class CouchMatch {
   };
   std::array<std::unique_ptr<BattleRules>, 2> rules_;
   std::array<Mailbox, 2> mail_;  // what side i reads at its next begin_frame
+  std::optional<int> first_decided_;  // the winner as the first decision named it
 };
 
 }  // namespace wt

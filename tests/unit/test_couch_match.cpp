@@ -70,6 +70,25 @@ TEST(CouchMatch, ARaceIsWonByHoldingTheTargetAndBothSidesSeeIt) {
   EXPECT_FALSE(c.match.side(1).settings.record_match);
 }
 
+// The right tower reaches the target a frame after the left one and, before it
+// hears of the left side's win, holds it its three seconds too: the left side
+// still won. Held to the same frame, the higher tower wins.
+TEST(CouchMatch, TheFirstSideDecidedWinsARaceHeldAFrameLater) {
+  for (const bool same_frame : {false, true}) {
+    SCOPED_TRACE(same_frame);
+    Couch c(couch(BattleMode::Race, 5.0));
+    c.left.height = 5.0;
+    if (same_frame) c.right.height = 5.5;
+    c.frame();
+    c.right.height = 5.5;  // the higher tower
+    c.frames_until_done(400);
+    ASSERT_TRUE(c.match.done());
+    EXPECT_TRUE(c.match.side(0).won);
+    EXPECT_TRUE(c.match.side(1).won) << "each side's own rules saw a win";
+    EXPECT_EQ(c.match.winner(), same_frame ? 1 : 0);
+  }
+}
+
 // Survival: the third piece the left tower loses ends it for both.
 TEST(CouchMatch, SurvivalEndsWithTheThirdLostPiece) {
   Couch c(couch(BattleMode::Survival));
