@@ -99,6 +99,31 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
+// A hidden window of w x h with the renderer SDL gives it; a benchmark without
+// one is skipped with SDL's error.
+struct BenchWindow {
+  BenchWindow(benchmark::State& state, int w, int h)
+      : window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN)),
+        renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr) {
+    if (!renderer) {
+      state.SkipWithError(SDL_GetError());
+      return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer.get(), &info);
+    renderer_name = info.name;
+  }
+  WindowPtr window;
+  RendererPtr renderer;
+  std::string renderer_name;
+};
+
+// The slowest frames beside the mean: p99 and max, ms.
+void report_slowest(benchmark::State& state, const std::vector<double>& frame_ms) {
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+}
+
 // After 30 frames that fill the rotation and text caches, the time of each
 // measured frame, ms.
 template <typename Frame>
@@ -114,14 +139,8 @@ std::vector<double> timed_frames(benchmark::State& state, Frame& one_frame) {
 }
 
 void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent) {
-  WindowPtr window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
-  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
-  if (!renderer) {
-    state.SkipWithError(SDL_GetError());
-    return;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer.get(), &info);
+  BenchWindow bench(state, w, h);
+  if (!bench.renderer) return;
   ServerSettings server_settings;
   server_settings.host = "127.0.0.1";
   server_settings.port = 0;
@@ -135,7 +154,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
   }
   std::vector<double> frame_ms;
   {
-    Canvas canvas(renderer.get());
+    Canvas canvas(bench.renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
     BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
     MultiplayerBattle battle(canvas, own, settings, {[scale] { return scale; }, nullptr});
@@ -158,26 +177,19 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
       (void)canvas.save_png(std::string(folder) + "/" + file);
     }
   }
-  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
-  state.counters["max_ms"] = percentile(frame_ms, 1.0);
-  state.SetLabel(info.name);
+  report_slowest(state, frame_ms);
+  state.SetLabel(bench.renderer_name);
 }
 
 constexpr int COUCH_TOWER_PIECES = 60;
 
 void BM_CouchBattleFrame(benchmark::State& state) {
-  WindowPtr window(SDL_CreateWindow("bench", 0, 0, 1280, 860, SDL_WINDOW_HIDDEN));
-  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
-  if (!renderer) {
-    state.SkipWithError(SDL_GetError());
-    return;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer.get(), &info);
+  BenchWindow bench(state, 1280, 860);
+  if (!bench.renderer) return;
   std::vector<double> frame_ms;
   int standing = 0;
   {
-    Canvas canvas(renderer.get());
+    Canvas canvas(bench.renderer.get());
     CouchSettings settings;
     settings.names = {"Anna", "Bert"};
     settings.target_height = 100.0;  // blocks: no one wins while it is measured
@@ -197,10 +209,9 @@ void BM_CouchBattleFrame(benchmark::State& state) {
       (void)canvas.save_png(std::string(folder) + "/couch_1280x860.png");
     }
   }
-  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
-  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+  report_slowest(state, frame_ms);
   state.counters["pieces_standing"] = standing;
-  state.SetLabel(info.name);
+  state.SetLabel(bench.renderer_name);
 }
 
 // The host's side of the lobby with the computer seated: ready, then the start.
@@ -224,14 +235,8 @@ std::optional<StartGameView> start_against(NetworkClient& own, const ComputerOpp
 }
 
 void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength strength) {
-  WindowPtr window(SDL_CreateWindow("bench", 0, 0, 1280, 860, SDL_WINDOW_HIDDEN));
-  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
-  if (!renderer) {
-    state.SkipWithError(SDL_GetError());
-    return;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer.get(), &info);
+  BenchWindow bench(state, 1280, 860);
+  if (!bench.renderer) return;
   ServerSettings server_settings;
   server_settings.host = "127.0.0.1";
   server_settings.port = 0;
@@ -252,7 +257,7 @@ void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength str
   std::vector<double> frame_ms;
   int computer_pieces = 0;
   {
-    Canvas canvas(renderer.get());
+    Canvas canvas(bench.renderer.get());
     BattleSettings settings{"Du", computer.name(), std::string(start->pieces.begin(), start->pieces.end()),
                             BattleMode::Race, 50.0, 60.0, true, false, false};
     MultiplayerBattle battle(canvas, own, settings, {[] { return 1.0; }, nullptr});
@@ -265,10 +270,9 @@ void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength str
     frame_ms = timed_frames(state, one_frame);
     if (const auto snapshot = own.opponent_snapshot()) computer_pieces = snapshot->blocks_count;
   }
-  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
-  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+  report_slowest(state, frame_ms);
   state.counters["computer_pieces"] = computer_pieces;
-  state.SetLabel(info.name);
+  state.SetLabel(bench.renderer_name);
 }
 
 }  // namespace

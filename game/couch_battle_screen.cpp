@@ -227,6 +227,8 @@ class CouchBattle::Screen {
                                 renderer_.scale());
     }
     if (pause_.paused) {
+      // "Weiter" reads as out of reach while a player waits for a pad.
+      continue_button_.text_color = seats_.waiting() ? TEXT_MUTED : TEXT_COLOR;
       draw_choice_card(screen_, ChoiceLook::Pause, layout::PAUSE_TITLE,
                        layout::couch_pause_line(seats_.waiting(), last_change_),
                        {renderer_.font_title, renderer_.font_small, renderer_.font_bold}, continue_button_,
