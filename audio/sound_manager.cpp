@@ -271,15 +271,21 @@ void SoundManager::apply_music_volume() const {
 
 bool SoundManager::effects_allowed() const { return enabled && sfx_enabled && sfx_volume > 0.0; }
 
-std::string SoundManager::play_sound(const std::string& name) {
+std::string SoundManager::play_sound(const std::string& name, double pan) {
   const auto it = sounds.find(name);
   if (it == sounds.end()) return {};
   // Every channel busy: this sound is skipped rather than cutting another off.
-  if (Mix_PlayChannel(-1, it->second.get(), 0) < 0) return {};
+  const int channel = Mix_PlayChannel(-1, it->second.get(), 0);
+  if (channel < 0) return {};
+  // A channel keeps its panning: every sound sets its own (255 on both sides
+  // takes the effect off the channel again).
+  const auto side = [](double v) { return static_cast<Uint8>(std::lround(255.0 * std::clamp(v, 0.0, 1.0))); };
+  const double p = std::isfinite(pan) ? std::clamp(pan, -1.0, 1.0) : 0.0;
+  (void)Mix_SetPanning(channel, side(1.0 - p), side(1.0 + p));
   return name;
 }
 
-std::string SoundManager::play(std::string_view name) {
+std::string SoundManager::play(std::string_view name, double pan) {
   if (!effects_allowed()) return {};
   const std::uint64_t now = clock::ticks_ms();
   std::string chosen(name);
@@ -291,10 +297,10 @@ std::string SoundManager::play(std::string_view name) {
     last_plop_time = now;
     chosen = "jelly_" + std::to_string(std::uniform_int_distribution<int>(1, 4)(random_));
   }
-  return play_sound(chosen);
+  return play_sound(chosen, pan);
 }
 
-std::string SoundManager::play_jelly_impact(double impulse, bool is_first_landing) {
+std::string SoundManager::play_jelly_impact(double impulse, bool is_first_landing, double pan) {
   if (!effects_allowed()) return {};
   if (ms_since(last_plop_time) < (is_first_landing ? LANDING_GAP_MS : IMPACT_GAP_MS)) return {};
   last_plop_time = clock::ticks_ms();
@@ -311,7 +317,7 @@ std::string SoundManager::play_jelly_impact(double impulse, bool is_first_landin
   } else {
     name = pick({"jelly_1", "jelly_2", "jelly_4"});
   }
-  return play_sound(name);
+  return play_sound(name, pan);
 }
 
 // ---- music ----------------------------------------------------------------

@@ -74,8 +74,10 @@ class SoundManager {
   // Effects by name ("hover", "click", "jelly", "jelly_1".."jelly_4", "drop",
   // "rotate", "bling", "boing"). Both return the effect started, or empty when
   // the call stayed silent (switched off, rate limit, unknown name, no channel).
-  std::string play(std::string_view name);
-  std::string play_jelly_impact(double impulse = 150.0, bool is_first_landing = false);
+  // pan: from -1 (left only) over 0 (both sides alike) to +1 (right only); a
+  // battle of two on one machine plays each tower's sounds on its side.
+  std::string play(std::string_view name, double pan = 0.0);
+  std::string play_jelly_impact(double impulse = 150.0, bool is_first_landing = false, double pan = 0.0);
 
   // True while the music stream is audibly playing (a paused stream is not busy).
   bool music_busy() const;
@@ -115,7 +117,7 @@ class SoundManager {
   void apply_music_volume() const;
   void scan_music();
   bool effects_allowed() const;
-  std::string play_sound(const std::string& name);
+  std::string play_sound(const std::string& name, double pan);
 
   bool mixer_open_ = false;
   std::unique_ptr<Mix_Music, MusicFree> music_;

@@ -7,6 +7,10 @@
 // max) beside the mean. Every frame ends with a 1-pixel read
 // back before present, so queued GL work is really done.
 //
+// Two on one machine: the couch battle's frame with both towers live, 60 pieces
+// each (two physics worlds stepped, both sides' rules, HUD, ghosts, target lines,
+// about 150 effects).
+//
 // Against the computer: the same frame of the host (poll, rules, physics, drawing)
 // while a computer opponent of each strength plays its own battle in the same
 // process, thinking on its worker thread, as the lobby's computer tab runs it.
@@ -33,6 +37,7 @@
 #include "core/tower.h"
 #include "display/sdl_handles.h"
 #include "game/battle_mode_screen.h"
+#include "game/couch_battle_screen.h"
 #include "game/battle_wire.h"
 #include "net/client.h"
 #include "net/computer_opponent.h"
@@ -94,15 +99,48 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
-void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent) {
-  WindowPtr window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN));
-  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
-  if (!renderer) {
-    state.SkipWithError(SDL_GetError());
-    return;
+// A hidden window of w x h with the renderer SDL gives it; a benchmark without
+// one is skipped with SDL's error.
+struct BenchWindow {
+  BenchWindow(benchmark::State& state, int w, int h)
+      : window(SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN)),
+        renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr) {
+    if (!renderer) {
+      state.SkipWithError(SDL_GetError());
+      return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer.get(), &info);
+    renderer_name = info.name;
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer.get(), &info);
+  WindowPtr window;
+  RendererPtr renderer;
+  std::string renderer_name;
+};
+
+// The slowest frames beside the mean: p99 and max, ms.
+void report_slowest(benchmark::State& state, const std::vector<double>& frame_ms) {
+  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
+  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+}
+
+// After 30 frames that fill the rotation and text caches, the time of each
+// measured frame, ms.
+template <typename Frame>
+std::vector<double> timed_frames(benchmark::State& state, Frame& one_frame) {
+  for (int warm = 0; warm < 30; ++warm) one_frame();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    one_frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return ms;
+}
+
+void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent) {
+  BenchWindow bench(state, w, h);
+  if (!bench.renderer) return;
   ServerSettings server_settings;
   server_settings.host = "127.0.0.1";
   server_settings.port = 0;
@@ -116,7 +154,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
   }
   std::vector<double> frame_ms;
   {
-    Canvas canvas(renderer.get());
+    Canvas canvas(bench.renderer.get());
     const double scale = std::min(w / 1280.0, h / 860.0);
     BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
     MultiplayerBattle battle(canvas, own, settings,
@@ -132,12 +170,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
       (void)battle.frame();
       (void)opponent.get_messages();
     };
-    for (int warm = 0; warm < 30; ++warm) one_frame();  // fills the rotation and text caches
-    for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      one_frame();
-      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    frame_ms = timed_frames(state, one_frame);
     // WT_BENCH_SHOT=folder keeps the last frame of each case as a PNG, to compare the look.
     if (const char* folder = std::getenv("WT_BENCH_SHOT"); folder != nullptr && *folder != '\0') {
       const std::string file = std::string(largest_opponent ? "largest_" : "battle_") + std::to_string(w) + "x" +
@@ -145,9 +178,41 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
       (void)canvas.save_png(std::string(folder) + "/" + file);
     }
   }
-  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
-  state.counters["max_ms"] = percentile(frame_ms, 1.0);
-  state.SetLabel(info.name);
+  report_slowest(state, frame_ms);
+  state.SetLabel(bench.renderer_name);
+}
+
+constexpr int COUCH_TOWER_PIECES = 60;
+
+void BM_CouchBattleFrame(benchmark::State& state) {
+  BenchWindow bench(state, 1280, 860);
+  if (!bench.renderer) return;
+  std::vector<double> frame_ms;
+  int standing = 0;
+  {
+    Canvas canvas(bench.renderer.get());
+    CouchSettings settings;
+    settings.names = {"Anna", "Bert"};
+    settings.target_height = 100.0;  // blocks: no one wins while it is measured
+    settings.drop_seconds = 60.0;
+    // Player 2's pad, as the screen would find it, so the battle does not wait for one.
+    CouchBattle battle(canvas, settings, {[] { return 1.0; }, std::vector<PadId>{1}});
+    for (int side = 0; side < 2; ++side) {
+      standing += test::build_settled_tower(battle.engine(side), COUCH_TOWER_PIECES, 40);
+    }
+    auto one_frame = [&] {
+      clock::advance_ms(16);
+      test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
+      (void)battle.frame();
+    };
+    frame_ms = timed_frames(state, one_frame);
+    if (const char* folder = std::getenv("WT_BENCH_SHOT"); folder != nullptr && *folder != '\0') {
+      (void)canvas.save_png(std::string(folder) + "/couch_1280x860.png");
+    }
+  }
+  report_slowest(state, frame_ms);
+  state.counters["pieces_standing"] = standing;
+  state.SetLabel(bench.renderer_name);
 }
 
 // The host's side of the lobby with the computer seated: ready, then the start.
@@ -171,14 +236,8 @@ std::optional<StartGameView> start_against(NetworkClient& own, const ComputerOpp
 }
 
 void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength strength) {
-  WindowPtr window(SDL_CreateWindow("bench", 0, 0, 1280, 860, SDL_WINDOW_HIDDEN));
-  RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
-  if (!renderer) {
-    state.SkipWithError(SDL_GetError());
-    return;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer.get(), &info);
+  BenchWindow bench(state, 1280, 860);
+  if (!bench.renderer) return;
   ServerSettings server_settings;
   server_settings.host = "127.0.0.1";
   server_settings.port = 0;
@@ -199,7 +258,7 @@ void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength str
   std::vector<double> frame_ms;
   int computer_pieces = 0;
   {
-    Canvas canvas(renderer.get());
+    Canvas canvas(bench.renderer.get());
     BattleSettings settings{"Du", computer.name(), std::string(start->pieces.begin(), start->pieces.end()),
                             BattleMode::Race, 50.0, 60.0, true, false, false};
     MultiplayerBattle battle(canvas, own, settings, {[] { return 1.0; }, nullptr, PlayLook{}, KeyBindings::standard()});
@@ -209,18 +268,12 @@ void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength str
       test::keep_effects_busy(battle.effects(), EFFECT_ITEMS);
       (void)battle.frame();
     };
-    for (int warm = 0; warm < 30; ++warm) one_frame();
-    for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      one_frame();
-      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    frame_ms = timed_frames(state, one_frame);
     if (const auto snapshot = own.opponent_snapshot()) computer_pieces = snapshot->blocks_count;
   }
-  state.counters["p99_ms"] = percentile(frame_ms, 0.99);
-  state.counters["max_ms"] = percentile(frame_ms, 1.0);
+  report_slowest(state, frame_ms);
   state.counters["computer_pieces"] = computer_pieces;
-  state.SetLabel(info.name);
+  state.SetLabel(bench.renderer_name);
 }
 
 }  // namespace
@@ -247,6 +300,12 @@ int main(int argc, char** argv) {
         // Wall time: under OpenGL the drawing runs on the driver's threads.
         ->UseRealTime();
   }
+  benchmark::RegisterBenchmark("CouchBattleFrame/1280x860", BM_CouchBattleFrame)
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->MinTime(0.5)
+      ->UseRealTime();
   for (ComputerStrength strength : COMPUTER_STRENGTHS) {
     const std::string name = "BattleFrameAgainstComputer/" + std::string(strength_name(strength)) + "/1280x860";
     benchmark::RegisterBenchmark(name.c_str(), BM_BattleFrameAgainstComputer, strength)

@@ -27,7 +27,7 @@ set(WT_APP_ID org.wimzeltowers.WimzelTowers)
 # accepts are aliases of these files.
 set(WT_DRAWN_ICONS castle check copy eye eye-off flag gamepad-2 heart lock log-out maximize-2 minus monitor
     music pencil plus server settings share-2 skip-back skip-forward swords timer trash-2 trophy
-    user volume-2 volume-x x zap)
+    user users volume-2 volume-x x zap)
 
 install(CODE "
   set(WT_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])

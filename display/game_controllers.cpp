@@ -44,6 +44,23 @@ std::vector<SDL_Event> stick_as_dpad(const SDL_ControllerAxisEvent& motion, Stic
   return events;
 }
 
+std::vector<SDL_JoystickID> connected_game_controllers() {
+  std::vector<SDL_JoystickID> ids;
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (!SDL_IsGameController(i)) continue;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    if (id >= 0) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::optional<SDL_JoystickID> added_game_controller(const SDL_ControllerDeviceEvent& added) {
+  if (added.which < 0 || added.which >= SDL_NumJoysticks() || !SDL_IsGameController(added.which)) return std::nullopt;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(added.which);
+  if (id < 0) return std::nullopt;
+  return id;
+}
+
 GameControllers::GameControllers() : ok_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
 
 GameControllers::~GameControllers() {

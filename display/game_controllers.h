@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wt {
@@ -32,6 +33,14 @@ struct StickState {
 // time stamp) for one motion of the left stick: none, a release, a press, or a
 // release and a press when it swings across at once. Other axes give none.
 std::vector<SDL_Event> stick_as_dpad(const SDL_ControllerAxisEvent& motion, StickState& state);
+
+// The instance ids of the game controllers SDL knows of, in device order (the
+// order they were plugged in).
+std::vector<SDL_JoystickID> connected_game_controllers();
+
+// The instance id of the controller an SDL_CONTROLLERDEVICEADDED announces (its
+// `which` is a device index); none when it is gone again or no game controller.
+std::optional<SDL_JoystickID> added_game_controller(const SDL_ControllerDeviceEvent& added);
 
 struct GameControllerCloser {
   void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }

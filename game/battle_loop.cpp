@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "game/battle_mode_screen.h"
+#include "game/couch_battle_screen.h"
 #include "net/client.h"
 #include "ui/lobby.h"
 #include "ui/waiting_room.h"
@@ -21,9 +22,25 @@ BattleSettings battle_settings(const MatchStart& start, bool shared_database) {
   return s;
 }
 
+CouchSettings couch_settings(const MatchStart& start) {
+  CouchSettings s;
+  s.names = {start.player_name, start.opponent_name};
+  s.piece_sequence = start.piece_sequence;
+  s.mode = start.mode;
+  s.target_height = start.target_height;
+  s.drop_seconds = start.drop_seconds;
+  return s;
+}
+
 void run_battle_loop(Canvas& screen, MenuHost& menu, MatchStart start) {
   std::optional<MatchStart> next = std::move(start);
-  while (next && next->client) {
+  while (next && (next->client || next->couch)) {
+    if (next->couch) {
+      const CouchSettings couch = couch_settings(*next);
+      if (run_couch_battle(screen, couch) == BattleExit::Menu) break;
+      next = _run_multiplayer_lobby_menu(menu);
+      continue;
+    }
     const MatchStart current = std::move(*next);
     NetworkClient& client = *current.client;
     const bool against_computer = menu.active_computer() != nullptr;

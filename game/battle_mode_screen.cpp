@@ -24,10 +24,6 @@
 namespace wt {
 namespace {
 
-constexpr Rgb LOBBY_BUTTON_FACE{235, 255, 240};
-constexpr Rgb LOBBY_BUTTON_BORDER{100, 210, 140};
-constexpr Rgb LOBBY_BUTTON_HOVER{218, 250, 228};
-constexpr Rgb LOBBY_BUTTON_TEXT{20, 135, 60};
 constexpr Rgb LEAVE_BUTTON_FACE{255, 240, 240};
 constexpr Rgb LEAVE_BUTTON_BORDER{245, 140, 140};
 constexpr Rgb LEAVE_BUTTON_HOVER{255, 228, 228};
@@ -43,9 +39,8 @@ class MultiplayerBattle::Screen {
         database_(options.database != nullptr ? *options.database : db()),
         rules_(settings),
         renderer_(screen, std::move(options.scale)),
-        lobby_button_(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
-                      LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12),
-        menu_button_(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12),
+        lobby_button_(battle_lobby_button()),
+        menu_button_(battle_menu_button()),
         stay_button_(0, 0, 10, 10, std::string(layout::LEAVE_STAY), "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                      PANEL_BORDER, 12),
         go_button_(0, 0, 10, 10, std::string(layout::LEAVE_GO), "log-out", LEAVE_BUTTON_FACE, LEAVE_BUTTON_HOVER,

@@ -9,6 +9,11 @@
 namespace wt {
 namespace {
 
+constexpr Rgb LOBBY_BUTTON_FACE{235, 255, 240};
+constexpr Rgb LOBBY_BUTTON_BORDER{100, 210, 140};
+constexpr Rgb LOBBY_BUTTON_HOVER{218, 250, 228};
+constexpr Rgb LOBBY_BUTTON_TEXT{20, 135, 60};
+
 void place(PastelButton& button, const layout::Rect& rect) { button.rect = to_sdl(rect); }
 
 void draw_banner(Canvas& screen, const layout::BannerLayout& l, const layout::BannerContent& content,
@@ -39,6 +44,21 @@ void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string
                                      PastelButton& btn_menu, double ui_scale) {
   draw_banner(screen, layout::battle_banner_layout(screen.width(), screen.height(), ui_scale),
               layout::battle_banner_content(won, mode, opponent_name, height), fonts, btn_rematch, btn_menu);
+}
+
+PastelButton battle_lobby_button() {
+  return PastelButton(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
+                      LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12);
+}
+
+PastelButton battle_menu_button() {
+  return PastelButton(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12);
+}
+
+void _draw_couch_result_banner(Canvas& screen, const layout::BannerContent& content, BannerFonts fonts,
+                               PastelButton& btn_rematch, PastelButton& btn_menu, double ui_scale) {
+  draw_banner(screen, layout::battle_banner_layout(screen.width(), screen.height(), ui_scale), content, fonts,
+              btn_rematch, btn_menu);
 }
 
 void place_choice_buttons(int width, int height, double ui_scale, PastelButton& left, PastelButton& right) {

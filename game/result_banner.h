@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/banner_layout.h"
 #include "core/battle_mode.h"
 #include "render/canvas.h"
 #include "render/fonts.h"
@@ -32,6 +33,16 @@ void _draw_game_over_banner(Canvas& screen, int score, double max_h, int pieces,
 void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string& opponent_name, double height,
                                      BattleMode mode, BannerFonts fonts, PastelButton& btn_rematch,
                                      PastelButton& btn_menu, double ui_scale);
+
+// The battle banner's two buttons: "Zurück zur Lobby" (left) and "Hauptmenü";
+// the banner places them.
+PastelButton battle_lobby_button();
+PastelButton battle_menu_button();
+
+// A battle of two on one machine: who won and both heights (core/couch_layout.h),
+// on the battle's card with the same two buttons.
+void _draw_couch_result_banner(Canvas& screen, const layout::BannerContent& content, BannerFonts fonts,
+                               PastelButton& btn_rematch, PastelButton& btn_menu, double ui_scale);
 
 // The fonts of a choice card: the title, the line and the buttons.
 struct ChoiceFonts {

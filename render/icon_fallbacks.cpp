@@ -197,6 +197,14 @@ void user(const Pen& p) {
   p.img.fill_ellipse(p.box(0.2, 0.58, 0.6, 0.42), p.col);
 }
 
+// Two people side by side, the one behind a little higher.
+void users(const Pen& p) {
+  p.disc(p.f(0.66), p.f(0.3), p.f(0.14));
+  p.img.fill_ellipse(p.box(0.5, 0.52, 0.42, 0.34), p.col);
+  p.disc(p.f(0.38), p.f(0.38), p.f(0.16));
+  p.img.fill_ellipse(p.box(0.12, 0.62, 0.52, 0.36), p.col);
+}
+
 void lock(const Pen& p) {
   p.img.arc(p.box(0.32, 0.16, 0.36, 0.4), 0.0, std::numbers::pi, p.th, p.col);
   p.img.fill_rounded_rect(p.box(0.24, 0.44, 0.52, 0.42), 3, p.col);
@@ -276,6 +284,7 @@ const Group GROUPS[] = {
     {{"volume-2", "volume"}, volume},
     {{"volume-x"}, volume_x},
     {{"user"}, user},
+    {{"users"}, users},
     {{"lock"}, lock},
     {{"pencil", "edit"}, pencil},
     {{"music"}, music},

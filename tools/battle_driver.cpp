@@ -5,7 +5,7 @@
 // itself, reading its frames back to see which screen is showing.
 //
 // Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
-//                      [--script host|guest|computer
+//                      [--script host|guest|computer|couch
 //                       --join registry|discovery|address|server|quick
 //                       --exchange DIR [--rounds N] [--strength Leicht|Mittel|Schwer]
 //                       [--no-frame-cap] [--input pad]]
@@ -25,6 +25,13 @@
 // whichever side holds the first seat (its setting buttons are live) sets the
 // target to 1 block and the drop time to 15 s before it readies; the host script
 // drops, the guest script does not, as in a room of either.
+// The couch script plays a battle of two on this machine from the lobby's
+// "Zu zweit" tab (a race to 1 block), the left player by keyboard, the right one
+// by a virtual gamepad: in odd rounds only the keyboard drops (the pad steers),
+// in even rounds only the pad (the keyboard steers); Space on the banner goes back
+// to the lobby's tab for the rematch, the pad's B after the last round to the
+// main menu. It reports "RESULT <round> left|right" and "LOBBY couch tab after
+// round N".
 // Results go to standard output, one line each:
 //   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost |
 //   LISTENING <screen> <count> (Linux: this process's listening TCP and unconnected UDP sockets) | DONE
@@ -69,7 +76,7 @@ using wt::tools::VirtualPad;
 namespace {
 
 // Which screen a frame shows, told from a few pixels at places the layouts fix.
-enum class Seen { Other, WaitingRoom, Battle, Won, Lost, ComputerTab };
+enum class Seen { Other, WaitingRoom, Battle, Won, Lost, ComputerTab, LeftWon, RightWon, CouchTab };
 
 constexpr Rgb INERT_FACE{244, 247, 252};  // a setting button that only the room's host may press
 
@@ -85,6 +92,8 @@ Seen look_at(Canvas& c, double s) {
     const Color edge = c.read_pixel(banner.card.x + banner.border / 2, banner.card.center_y());
     if (edge == Color(SUCCESS_COLOR)) return Seen::Won;
     if (edge == Color(DANGER_COLOR)) return Seen::Lost;
+    if (edge == Color(ACCENT_COLOR)) return Seen::LeftWon;  // a couch battle's banner, in the winner's colour
+    if (edge == Color(ACCENT_PINK)) return Seen::RightWon;
     return Seen::Battle;
   }
   const WaitingRoomLayout room = waiting_room_layout(c.width(), c.height(), s);
@@ -95,6 +104,9 @@ Seen look_at(Canvas& c, double s) {
   if (c.read_pixel(lobby.computer_tab.x + 4, lobby.computer_tab.y + lobby.computer_tab.h / 2) ==
       Color(ACTIVE_TAB_FILL)) {
     return Seen::ComputerTab;
+  }
+  if (c.read_pixel(lobby.couch_tab.x + 4, lobby.couch_tab.y + lobby.couch_tab.h / 2) == Color(ACTIVE_TAB_FILL)) {
+    return Seen::CouchTab;
   }
   return Seen::Other;
 }
@@ -147,7 +159,7 @@ struct Options {
   int rounds = 3;
   ComputerStrength strength = ComputerStrength::Easy;  // the computer script's opponent
   bool frame_cap = true;
-  bool pad = false;  // --input pad
+  bool pad = false;  // --input pad: nothing but the pad
 };
 
 // Clicks on the lobby's strength button from its first choice, Mittel, to `s`
@@ -186,7 +198,7 @@ class Script {
   }
 
   void start() {
-    if (pad_ != nullptr) {
+    if (o_.pad) {
       // The lobby by D-pad (the focus rule picks the nearest widget that way):
       // up twice to the computer tab and into it; down over the join tab to the
       // strength, Mittel -> Schwer -> Leicht; down to the mode, down to the
@@ -207,6 +219,11 @@ class Script {
       // Target 15 -> 10 -> 5 -> 1 block; drop time 10 -> 15 s (the guest never drops).
       for (int i = 0; i < 3; ++i) in.click(2 + 3 * i, centre(l.minus).x, centre(l.minus).y);
       in.click(12, centre(l.drop_time).x, centre(l.drop_time).y);
+      in.click(15, centre(l.create).x, centre(l.create).y);
+    } else if (o_.script == "couch") {
+      // The couch tab, target 15 -> 10 -> 5 -> 1 block, start.
+      in.click(2, centre(l.couch_tab).x, centre(l.couch_tab).y);
+      for (int i = 0; i < 3; ++i) in.click(5 + 3 * i, centre(l.minus).x, centre(l.minus).y);
       in.click(15, centre(l.create).x, centre(l.create).y);
     } else if (o_.script == "computer") {
       // The computer tab, the strength, target 15 -> 10 -> 5 -> 1 block.
@@ -275,7 +292,44 @@ class Script {
       case Seen::Lost:
         pad_presses(30, {SDL_CONTROLLER_BUTTON_A});
         break;
-      case Seen::Other: break;
+      default: break;
+    }
+  }
+
+  // A battle of two: the side that may drop this round, and the other steering.
+  void entered_as_couple(Seen seen) {
+    const bool keyboard_round = round_ % 2 == 1;
+    const SDL_Point plate{menu_.screen().width() / 2, menu_.screen().height() / 2};
+    switch (seen) {
+      case Seen::CouchTab:
+        report(seen);
+        if (round_ > 0 && round_ < o_.rounds) {
+          const LobbyLayout l = lobby_layout(menu_.screen().width(), menu_.screen().height(), menu_.ui_scale());
+          queue(20, frames::ScriptedInput().click(0, centre(l.create).x, centre(l.create).y));
+        }
+        break;
+      case Seen::Battle:
+        if (keyboard_round) {
+          queue(5, frames::ScriptedInput().mouse_move(0, plate.x - 240, plate.y).key(2, SDLK_RIGHT).key(6, SDLK_SPACE));
+          pad_presses(5, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_Y});
+        } else {
+          queue(5, frames::ScriptedInput().key(0, SDLK_LEFT).key(3, SDLK_r));
+          pad_presses(5, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER});
+          pad_stick_x(8, 30000);
+          pad_stick_x(10, 0);
+          pad_presses(14, {SDL_CONTROLLER_BUTTON_A});
+        }
+        break;
+      case Seen::LeftWon:
+      case Seen::RightWon:
+        report(seen);
+        if (round_ < o_.rounds) {
+          queue(30, frames::ScriptedInput().key(0, SDLK_SPACE));
+        } else {
+          pad_presses(30, {SDL_CONTROLLER_BUTTON_B});
+        }
+        break;
+      default: break;
     }
   }
 
@@ -313,10 +367,11 @@ class Script {
       std::printf("LISTENING %s %d\n", seen == Seen::Battle ? "battle" : "room", listening_sockets());
       std::fflush(stdout);
     }
-    if (pad_ != nullptr) {
+    if (o_.pad) {
       report(seen);
       return entered_by_pad(seen);
     }
+    if (o_.script == "couch") return entered_as_couple(seen);
     switch (seen) {
       case Seen::WaitingRoom: {
         if (o_.script == "host" && menu_.active_server()) write_room();
@@ -359,7 +414,7 @@ class Script {
           queue(30, frames::ScriptedInput().key(0, leave ? SDLK_ESCAPE : SDLK_SPACE));
         }
         break;
-      case Seen::Other: break;
+      default: break;
     }
   }
 
@@ -372,6 +427,10 @@ class Script {
       std::printf("LOBBY computer tab after round %d\n", round_);
     } else if (seen == Seen::Won || seen == Seen::Lost) {
       std::printf("RESULT %d %s\n", round_, seen == Seen::Won ? "won" : "lost");
+    } else if (seen == Seen::LeftWon || seen == Seen::RightWon) {
+      std::printf("RESULT %d %s\n", round_, seen == Seen::LeftWon ? "left" : "right");
+    } else if (seen == Seen::CouchTab && round_ > 0) {
+      std::printf("LOBBY couch tab after round %d\n", round_);
     }
     std::fflush(stdout);
   }
@@ -463,7 +522,10 @@ std::optional<Options> parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (!o.script.empty() && o.script != "host" && o.script != "guest" && o.script != "computer") return std::nullopt;
+  if (!o.script.empty() && o.script != "host" && o.script != "guest" && o.script != "computer" &&
+      o.script != "couch") {
+    return std::nullopt;
+  }
   if (o.pad && o.script != "computer") return std::nullopt;
   return o;
 }
@@ -475,7 +537,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--set VAR=WERT]... [--script host|guest "
                          "--join registry|discovery|address|server|quick --exchange ORDNER [--rounds N] [--no-frame-cap]] "
-                         "[--script computer [--strength Leicht|Mittel|Schwer] [--input pad]]\n");
+                         "[--script computer [--strength Leicht|Mittel|Schwer] [--input pad]] [--script couch [--rounds N]]\n");
     return 2;
   }
   load_env_settings_or_exit();
@@ -484,7 +546,8 @@ int main(int argc, char** argv) {
   (void)sound_mgr();
   // The headless window never has the input focus, and SDL holds back gamepad
   // events from a program without it.
-  if (options->pad) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  const bool with_pad = options->pad || options->script == "couch";
+  if (with_pad) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
     return 1;
@@ -503,7 +566,7 @@ int main(int argc, char** argv) {
     GameControllers controllers;
     frames::use_game_controllers(&controllers);
     std::optional<VirtualPad> pad;
-    if (options->pad) {
+    if (with_pad) {
       pad.emplace();
       if (!pad->ok()) {
         std::fprintf(stderr, "Virtuelles Gamepad: %s\n", SDL_GetError());

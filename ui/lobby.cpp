@@ -7,13 +7,16 @@
 #include <random>
 
 #include "audio/sound_manager.h"
+#include "core/couch_match.h"
 #include "core/utf8.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "display/game_controllers.h"
 #include "net/client.h"
 #include "net/computer_opponent.h"
 #include "net/game_server_join.h"
 #include "net/game_server_protocol.h"
+#include "net/lobby.h"
 #include "net/clipboard/clipboard.h"
 #include "net/room_codes.h"
 #include "net/server.h"
@@ -35,7 +38,7 @@ bool game_server_configured() { return !env_settings().game_server_host.empty();
 constexpr Rgb ACTIVE_TAB_FILL{235, 245, 255};
 constexpr Rgb JOIN_FILL{235, 255, 245};
 
-enum class Tab { Host, Join, Computer, Quick };
+enum class Tab { Host, Join, Computer, Quick, Couch };
 
 ComputerStrength next_strength(ComputerStrength s) {
   return s == ComputerStrength::Easy ? ComputerStrength::Medium
@@ -54,13 +57,23 @@ class LobbyMenu {
  public:
   // Opens on the computer tab, with its strength and mode, when the player left
   // the lobby from there before.
-  explicit LobbyMenu(MenuHost& menu) : menu_(menu), computer_(menu.computer_choices()) {
+  explicit LobbyMenu(MenuHost& menu)
+      : menu_(menu), computer_(menu.computer_choices()), couch_(menu.couch_choices()) {
     server_name_.value = default_server_name(menu.player_name());
     mode_.text = "Modus: Race";
     computer_mode_.text = mode_caption(computer_.mode);
     quick_mode_.text = mode_caption(quick_mode_value_);
     strength_.text = strength_caption(computer_.strength);
     if (computer_.open) tab_ = Tab::Computer;
+    couch_mode_.text = mode_caption(couch_.mode);
+    second_player_.value = couch_.second_player;
+    if (couch_.open) {
+      // Back from a battle of two: the rematch is one press away.
+      tab_ = Tab::Couch;
+      drop_seconds_ = couch_.drop_seconds;
+      drop_.text = drop_time_caption(drop_seconds_);
+      target_.value = std::to_string(couch_.target_height);
+    }
   }
 
   std::optional<MatchStart> run() {
@@ -95,6 +108,10 @@ class LobbyMenu {
     join_tab_.rect = l_.join_tab;
     computer_tab_.rect = l_.computer_tab;
     quick_tab_.rect = l_.quick_tab;
+    couch_tab_.rect = l_.couch_tab;
+    second_player_.rect = l_.second_player;
+    couch_mode_.rect = l_.mode;
+    play_couch_.rect = l_.create;
     quick_mode_.rect = l_.mode;
     search_.rect = l_.create;
     strength_.rect = l_.strength;
@@ -128,6 +145,8 @@ class LobbyMenu {
       select(Tab::Computer);
     } else if (game_server_configured() && quick_tab_.handle_event(e)) {
       select(Tab::Quick);
+    } else if (couch_tab_.handle_event(e)) {
+      select(Tab::Couch);
     }
     if (back_.handle_event(e)) return back();
     switch (tab_) {
@@ -135,6 +154,7 @@ class LobbyMenu {
       case Tab::Join: return handle_join(e);
       case Tab::Computer: return handle_computer(e);
       case Tab::Quick: return handle_quick(e);
+      case Tab::Couch: return handle_couch(e);
     }
     return std::nullopt;
   }
@@ -152,20 +172,34 @@ class LobbyMenu {
       items.push_back(focus_item(paste_));
       items.push_back(focus_item(join_));
     } else {
-      items.push_back(tab_ == Tab::Host ? focus_item(server_name_) : focus_item(strength_));
-      items.push_back(focus_item(tab_ == Tab::Host ? mode_ : computer_mode_));
+      items.push_back(first_field());
+      items.push_back(focus_item(mode_button()));
       items.push_back(focus_item(drop_));
       items.push_back(focus_item(target_));
       for (PastelButton* b : {&minus_, &plus_, &maximum_}) items.push_back(focus_item(*b));
-      items.push_back(focus_item(tab_ == Tab::Host ? create_ : play_computer_));
+      items.push_back(focus_item(start_button()));
     }
     items.push_back(focus_item(back_));
+    items.push_back(focus_item(couch_tab_));
     return items;
+  }
+
+  // The settings tabs (host, computer, two players) differ in their first row,
+  // their mode and their start button.
+  FocusItem first_field() {
+    if (tab_ == Tab::Host) return focus_item(server_name_);
+    if (tab_ == Tab::Couch) return focus_item(second_player_);
+    return focus_item(strength_);
+  }
+  PastelButton& mode_button() { return tab_ == Tab::Host ? mode_ : tab_ == Tab::Couch ? couch_mode_ : computer_mode_; }
+  PastelButton& start_button() {
+    return tab_ == Tab::Host ? create_ : tab_ == Tab::Couch ? play_couch_ : play_computer_;
   }
 
   void select(Tab tab) {
     tab_ = tab;
     computer_.open = tab == Tab::Computer;
+    couch_.open = tab == Tab::Couch;
     status_ = {};
   }
 
@@ -220,6 +254,38 @@ class LobbyMenu {
     if (minus_.handle_event(e)) target_.value = step_target_field(target_.value, -LOBBY_TARGET_STEP);
     if (plus_.handle_event(e)) target_.value = step_target_field(target_.value, +LOBBY_TARGET_STEP);
     if (maximum_.handle_event(e)) target_.value = std::to_string(LOBBY_MAX_TARGET);
+  }
+
+  Outcome handle_couch(const SDL_Event& e) {
+    second_player_.handle_event(e);
+    handle_settings(e, couch_mode_, couch_.mode);
+    if (play_couch_.handle_event(e)) {
+      if (auto start = play_couch()) return Outcome(std::move(start));
+    }
+    return std::nullopt;
+  }
+
+  // Two players on this machine: no server, no client, nothing recorded; player
+  // 2 needs a gamepad. The choices stay for the rematch.
+  std::optional<MatchStart> play_couch() {
+    if (connected_game_controllers().empty()) {
+      status_ = {couch_input_hint(0), DANGER_COLOR};
+      return std::nullopt;
+    }
+    MatchStart start;
+    start.couch = true;
+    start.player_name = menu_.player_name();
+    start.opponent_name = couch_second_player(second_player_.value, start.player_name);
+    std::random_device random;
+    const std::vector<char> pieces = draw_piece_sequence(std::uniform_int_distribution<int>(1000, 99999)(random));
+    start.piece_sequence.assign(pieces.begin(), pieces.end());
+    start.mode = couch_.mode;
+    start.target_height = hosting_target_height(target_.value);
+    start.drop_seconds = drop_seconds_;
+    couch_.second_player = second_player_.value;
+    couch_.drop_seconds = drop_seconds_;
+    couch_.target_height = static_cast<int>(start.target_height);
+    return start;
   }
 
   Outcome handle_join(const SDL_Event& e) {
@@ -399,13 +465,16 @@ class LobbyMenu {
     c.draw_text_centered(blocking ? f.logo : f.modal_title, "Multiplayer Duell", ACCENT_COLOR, l_.center_x,
                          l_.title_y);
     for (auto [button, tab] : {std::pair{&host_tab_, Tab::Host}, std::pair{&join_tab_, Tab::Join},
-                               std::pair{&computer_tab_, Tab::Computer}, std::pair{&quick_tab_, Tab::Quick}}) {
+                               std::pair{&computer_tab_, Tab::Computer}, std::pair{&quick_tab_, Tab::Quick},
+                               std::pair{&couch_tab_, Tab::Couch}}) {
       if (tab == Tab::Quick && !game_server_configured()) continue;
       const bool active = tab == tab_;
       button->bg_color = active ? ACTIVE_TAB_FILL : PANEL_BG;
       button->border_color = active ? ACCENT_COLOR : PANEL_BORDER;
-      // The quick match tab's caption is longer than the corner gives it room for.
-      button->draw(c, tab == Tab::Quick ? f.small : f.btn);
+      // The quick match tab's caption is longer than the corner gives it room for;
+      // the couch tab's is in a small window.
+      const bool small = tab == Tab::Quick || (tab == Tab::Couch && !corner_tab_fits(f.btn, button->text, button->rect));
+      button->draw(c, small ? f.small : f.btn);
     }
     if (tab_ == Tab::Quick) {
       c.draw_text_centered(f.small, "Spiele gegen jemanden, der gerade auch sucht.", TEXT_MUTED, l_.center_x,
@@ -415,19 +484,25 @@ class LobbyMenu {
     } else if (tab_ != Tab::Join) {
       if (tab_ == Tab::Host) server_name_.draw(c, f.small, f.main);
       if (tab_ == Tab::Computer) strength_.draw(c, f.btn);
-      (tab_ == Tab::Host ? mode_ : computer_mode_).draw(c, f.btn);
+      if (tab_ == Tab::Couch) second_player_.draw(c, f.small, f.main);
+      mode_button().draw(c, f.btn);
       drop_.draw(c, f.btn);
       target_.draw(c, f.small, f.main);
       minus_.draw(c, f.btn);
       plus_.draw(c, f.btn);
       maximum_.draw(c, f.small);
-      (tab_ == Tab::Host ? create_ : play_computer_).draw(c, f.btn);
+      start_button().draw(c, f.btn);
     } else {
       room_code_.draw(c, f.small, f.main);
       paste_.draw(c, f.small);
       join_.draw(c, f.btn);
     }
-    if (!status_.text.empty()) c.draw_text_centered(f.small, status_.text, status_.color, l_.center_x, l_.status_y);
+    if (!status_.text.empty()) {
+      c.draw_text_centered(f.small, status_.text, status_.color, l_.center_x, l_.status_y);
+    } else if (tab_ == Tab::Couch) {
+      c.draw_text_centered(f.small, couch_input_hint(connected_game_controllers().size()), TEXT_MUTED, l_.center_x,
+                           l_.status_y);
+    }
     back_.draw(c, f.btn);
     focus_.draw(c, focusable(), l_.c);
   }
@@ -438,6 +513,7 @@ class LobbyMenu {
   BattleMode mode_value_ = BattleMode::Race;  // the host tab's
   BattleMode quick_mode_value_ = BattleMode::Race;
   ComputerTabChoices& computer_;
+  CouchTabChoices& couch_;
   double drop_seconds_ = DROP_TIMES[1];
   Status status_;
   // The game server did not answer "Raum erstellen": the next press opens the room here.
@@ -451,6 +527,12 @@ class LobbyMenu {
                              10};
   PastelButton quick_tab_{0, 0, 10, 10, "Schnelles Spiel", "zap", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                           PANEL_BORDER, 10};
+  PastelButton couch_tab_{0, 0, 10, 10, "Zu zweit", "users", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  TextInputField second_player_{0, 0, 10, 10, "Name von Spieler 2 (ohne Anmeldung):", "", false,
+                                static_cast<int>(COUCH_NAME_FIELD_CHARS)};
+  PastelButton couch_mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton play_couch_{0, 0, 10, 10, "Zu zweit spielen", "users", ACTIVE_TAB_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
+                           ACCENT_COLOR, 12};
   PastelButton quick_mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton search_{0, 0, 10, 10, "Gegner suchen", "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
                        ACCENT_COLOR, 12};

@@ -46,6 +46,8 @@ LobbyLayout lobby_layout(int window_w, int window_h, double s) {
   l.computer_tab = {l.card.x + l.card.w - n(16) - computer_w, t + n(14), computer_w, tab_h};
   l.strength = l.server_name;
   l.quick_tab = {l.card.x + n(16), t + n(14), computer_w, tab_h};
+  l.couch_tab = {l.computer_tab.x, l.back.y + (l.back.h - tab_h) / 2, computer_w, tab_h};
+  l.second_player = l.server_name;
   return l;
 }
 

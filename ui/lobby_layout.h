@@ -12,7 +12,10 @@ namespace wt {
 // has the server name, the same mode, drop time and target controls, and its
 // start button where the host tab's create button is. With a game server, a
 // fourth tab in the top left corner mirrors it: quick match, with its mode where
-// the host tab's is and its search button where the create button is.
+// the host tab's is and its search button where the create button is. The tab
+// for two players on this machine sits below the computer tab, in the bottom
+// right corner beside the back button (the top corners have no room left); its
+// second player's name takes the server name's place.
 struct LobbyLayout {
   double c = 1.0;  // card scale
   SDL_Rect card{};
@@ -24,6 +27,7 @@ struct LobbyLayout {
   SDL_Rect room_code{}, paste{}, join{};
   SDL_Rect computer_tab{}, strength{};
   SDL_Rect quick_tab{};
+  SDL_Rect couch_tab{}, second_player{};
   SDL_Rect back{};
 };
 LobbyLayout lobby_layout(int window_w, int window_h, double ui_scale);

@@ -28,6 +28,22 @@ struct ComputerTabChoices {
   BattleMode mode = BattleMode::Race;
 };
 
+// What the lobby's tab for two players on this machine keeps for the rest of the
+// program's run, so "Zurück zur Lobby" after a battle finds it ready for the
+// rematch: whether it was on show, the mode, drop time, target and player 2's name.
+inline constexpr std::size_t COUCH_NAME_FIELD_CHARS = 16;
+struct CouchTabChoices {
+  bool open = false;
+  BattleMode mode = BattleMode::Race;
+  double drop_seconds = 10.0;           // s
+  int target_height = LOBBY_DEFAULT_TARGET;  // blocks
+  std::string second_player = "Spieler 2";
+};
+
+// The line under the tab's start button: who plays with what, given the number
+// of gamepads connected (player 2 needs one).
+std::string couch_input_hint(std::size_t pads);
+
 // The drop times to choose from, seconds.
 inline constexpr double DROP_TIMES[] = {5.0, 10.0, 15.0};
 

@@ -24,6 +24,7 @@ class MainMenuHost final : public MenuHost {
   std::unique_ptr<ComputerOpponent>& active_computer() override { return menu_.active_computer; }
   void cleanup_server() override { menu_.cleanup_server(); }
   ComputerTabChoices& computer_choices() override { return menu_.computer_choices; }
+  CouchTabChoices& couch_choices() override { return menu_.couch_choices; }
 
  private:
   MainMenu& menu_;

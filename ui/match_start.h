@@ -54,6 +54,8 @@ struct MatchStart {
   bool is_host = false;
   std::string room_code{WAITING_ROOM_DEFAULT_CODE};
   std::string server_name{WAITING_ROOM_DEFAULT_SERVER};
+  // A battle of two on this machine, without a client: opponent_name is player 2's.
+  bool couch = false;
 };
 
 // Builds the record (without its client) from a "START_GAME": the opponent is

@@ -120,6 +120,7 @@ class MainMenu {
   std::unique_ptr<ComputerOpponent> active_computer;
   // The lobby's computer tab as last left, for as long as the program runs.
   ComputerTabChoices computer_choices;
+  CouchTabChoices couch_choices;
 
  private:
   // A window resize: tell the display manager, then follow the scale.

@@ -54,6 +54,8 @@ class MenuHost {
 
   // The lobby's computer tab as the player last left it (ui/lobby_rules.h).
   virtual ComputerTabChoices& computer_choices() = 0;
+  // Its tab for two players on this machine, likewise.
+  virtual CouchTabChoices& couch_choices() = 0;
 };
 
 // What every menu card stands on: the background, the clouds (moving on unless

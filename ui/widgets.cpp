@@ -52,6 +52,11 @@ void set_widget_sound(WidgetSound sound) { widget_sound() = std::move(sound); }
 
 // ---- button -----------------------------------------------------------------
 
+bool corner_tab_fits(const Font& font, std::string_view caption, const SDL_Rect& rect) {
+  const TextSize size = font.measure(caption);
+  return layout_button_content(rect, true, true, size).caption.w == size.w;
+}
+
 SDL_Rect posed_rect(const SDL_Rect& rest, const ButtonPose& pose) {
   const int w = std::max(10, static_cast<int>(rest.w * pose.scale_x));
   const int h = std::max(10, static_cast<int>(rest.h * pose.scale_y));

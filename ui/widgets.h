@@ -46,6 +46,9 @@ struct ButtonContent {
 };
 ButtonContent layout_button_content(const SDL_Rect& drawn, bool has_icon, bool has_caption, TextSize caption);
 
+// Whether a caption in `font` fits a button with an icon in `rect` unsqueezed.
+bool corner_tab_fits(const Font& font, std::string_view caption, const SDL_Rect& rect);
+
 class PastelButton {
  public:
   PastelButton(int x, int y, int width, int height, std::string text, std::string icon_name = {},

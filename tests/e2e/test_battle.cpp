@@ -67,6 +67,22 @@ TEST(BattleEndToEnd, AgainstTheComputerWithOnlyAGamepad) {
   expect_two_computer_battles(play_against_computer(dir, {"DB_HOST=", "DB_PORT=1"}, 2, /*by_gamepad=*/true));
 }
 
+// Two on one machine from the lobby's "Zu zweit" tab, through the real lobby and
+// battle screens: the left player's keyboard drops in the first race (the right
+// player's pad only steers and turns) and the left tower wins; the right
+// player's pad drops in the second (the keyboard only steers and turns) and the
+// right tower wins. "Zurück zur Lobby" (Space) leads to the tab for the
+// rematch, the pad's B from the last banner to the main menu. Nothing recorded.
+TEST(BattleEndToEnd, TwoOnOneMachineKeyboardAgainstGamepadWithARematch) {
+  TempDir dir;
+  const BattleSide side = play_couch(dir, {"DB_HOST=", "DB_PORT=1"});
+  ASSERT_TRUE(side.finished) << side.output;
+  EXPECT_EQ(lines_starting(side.output, "RESULT"), (std::vector<std::string>{"RESULT 1 left", "RESULT 2 right"}));
+  EXPECT_EQ(lines_starting(side.output, "LOBBY"), std::vector<std::string>{"LOBBY couch tab after round 1"});
+  EXPECT_EQ(lines_starting(side.output, "DONE").size(), 1u);
+  EXPECT_EQ(sqlite_match_rows(side.folder + "/wimzel_towers.db"), 0);
+}
+
 // The Windows build under Wine hosts, this build joins by address: both play a
 // race to its end and see the same winner, then the guest leaves the second
 // battle. Runs when WT_WINDOWS_BATTLE_DRIVER names the Windows battle driver

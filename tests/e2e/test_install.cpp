@@ -49,7 +49,7 @@ TEST(Install, LayoutDesktopEntryAndIcons) {
   for (const char* name : {"castle", "check", "copy", "eye", "eye-off", "flag", "gamepad-2", "heart", "lock", "log-out",
                            "maximize-2", "minus", "monitor", "music", "pencil", "plus", "server", "settings",
                            "share-2", "skip-back", "skip-forward", "swords", "timer", "trash-2", "trophy", "user",
-                           "volume-2", "volume-x", "x", "zap"}) {
+                           "users", "volume-2", "volume-x", "x", "zap"}) {
     if (fs::exists(source / "icons" / (std::string(name) + ".svg"))) drawn.insert(std::string(name) + ".svg");
   }
   EXPECT_EQ(visible_files(assets / "icons"), drawn);

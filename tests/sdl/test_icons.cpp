@@ -74,7 +74,7 @@ TEST_F(IconTest, EveryGameIconHasItsOwnDrawing) {
                          "heart",   "lock",      "log-out",   "maximize-2",   "minus",   "monitor",
                          "music",   "pencil",    "plus",      "server",       "settings", "share-2",
                          "skip-back", "skip-forward", "swords", "timer",      "trash-2", "trophy",
-                         "user",    "volume-2",  "volume-x",  "x",            "zap",     "gamepad-2"};
+                         "user",    "users",     "volume-2",  "volume-x",  "x",            "zap",     "gamepad-2"};
   SurfacePtr unknown = LucideIcons::draw_fallback("zzz", 24);
   for (const char* name : names) {
     SurfacePtr s = LucideIcons::draw_fallback(name, 24);

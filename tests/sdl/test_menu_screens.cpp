@@ -27,6 +27,7 @@
 #include "ui/session.h"
 #include "ui/waiting_room.h"
 #include "support/test_helpers.h"
+#include "tools/virtual_pad.h"
 
 using namespace wt;
 namespace fs = std::filesystem;
@@ -406,6 +407,72 @@ TEST_F(MenuScreens, ComputerTabIsRememberedAndItsRoomStartsOnReady) {
   EXPECT_EQ(*beside_ready, Color(ACCENT_COLOR));
   start->client->disconnect();
   menu->cleanup_server();
+}
+
+// The lobby's tab for two on this machine: without a gamepad for player 2 it
+// says so and starts nothing; with one it hands over a battle without a client,
+// with the shared 400 pieces, player 2's typed name and the tab's settings,
+// which the next visit (the way back from the battle) finds unchanged.
+TEST_F(MenuScreens, CouchTabStartsABattleOfTwoAndKeepsItsSettingsForTheRematch) {
+  menu->player_name = "Remy";
+  MainMenuHost host(*menu);
+  GameControllers pads;
+  ASSERT_TRUE(pads.ok()) << SDL_GetError();
+  const LobbyLayout lobby = lobby_layout(W, H, scale());
+  const auto click = [](frames::ScriptedInput& in, std::uint64_t frame, const SDL_Rect& r) {
+    in.click(frame, centre(r).x, centre(r).y);
+  };
+  int status_ink = 0;  // pixels of the status line in DANGER_COLOR
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    if (frames::scripted_frame() - 1 != 3) return;  // the frame after the refused start
+    for (int dy = -4; dy <= 4; ++dy) {
+      for (int x = lobby.card.x; x < lobby.card.x + lobby.card.w; ++x) {
+        status_ink += c.read_pixel(x, lobby.status_y + dy) == Color(DANGER_COLOR);
+      }
+    }
+  });
+  frames::ScriptedInput without_pad;
+  click(without_pad, 1, lobby.couch_tab);
+  click(without_pad, 2, lobby.create);
+  without_pad.key(5, SDLK_ESCAPE);
+  frames::set_scripted_input(without_pad);
+  EXPECT_FALSE(_run_multiplayer_lobby_menu(host).has_value());
+  frames::set_frame_hook(nullptr);
+  EXPECT_TRUE(menu->couch_choices.open);
+
+  tools::VirtualPad pad;
+  ASSERT_TRUE(pad.ok()) << SDL_GetError();
+  frames::ScriptedInput first;  // opens on the tab again
+  click(first, 1, lobby.second_player);
+  for (int i = 0; i < 9; ++i) first.key(2, SDLK_BACKSPACE);
+  first.text(3, "Bert");
+  click(first, 4, lobby.mode);   // RACE -> SURVIVAL
+  click(first, 5, lobby.minus);  // 15 -> 10 blocks
+  click(first, 6, lobby.drop_time);  // 10 -> 15 s
+  click(first, 7, lobby.create);
+  frames::set_scripted_input(first);
+  const std::optional<MatchStart> start = _run_multiplayer_lobby_menu(host);
+  ASSERT_TRUE(start.has_value());
+  EXPECT_TRUE(start->couch);
+  EXPECT_EQ(start->client, nullptr);
+  EXPECT_EQ(start->player_name, "Remy");
+  EXPECT_EQ(start->opponent_name, "Bert");
+  EXPECT_EQ(start->mode, BattleMode::Survival);
+  EXPECT_DOUBLE_EQ(start->target_height, 10.0);
+  EXPECT_DOUBLE_EQ(start->drop_seconds, 15.0);
+  EXPECT_EQ(start->piece_sequence.size(), 400u);
+  EXPECT_EQ(host.active_server(), nullptr);
+
+  frames::ScriptedInput rematch;
+  click(rematch, 1, lobby.create);
+  frames::set_scripted_input(rematch);
+  const std::optional<MatchStart> again = _run_multiplayer_lobby_menu(host);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->opponent_name, "Bert");
+  EXPECT_EQ(again->mode, BattleMode::Survival);
+  EXPECT_DOUBLE_EQ(again->target_height, 10.0);
+  EXPECT_DOUBLE_EQ(again->drop_seconds, 15.0);
+  EXPECT_GT(status_ink, 20) << "no pad: the status line says so";
 }
 
 // Gamepads come and go while the game runs: SDL announces them, the game opens

@@ -76,25 +76,36 @@ std::size_t first_sound_after(const std::vector<std::int16_t>& captured, std::si
   return frame;
 }
 
-TEST(SoundCapture, DropAndBlingReachTheMix) {
-  if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0 || SDL_WasInit(SDL_INIT_AUDIO) != 0) {
-    GTEST_SKIP() << "audio already open in this process; run this test on its own (ctest does)";
+// A sound manager of its own on the disk driver: "drop" (panned by drop_pan),
+// 0.3 s later "bling" (centred), and the whole chime captured.
+class SoundCapture : public ::testing::Test {
+ protected:
+  void play_drop_then_bling(double drop_pan) {
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0 || SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+      GTEST_SKIP() << "audio already open in this process; run this test on its own (ctest does)";
+    }
+    const test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    const test::ScopedEnv file("SDL_DISKAUDIOFILE", capture);
+    SoundManager mgr({dir.file("sound.json"), dir.file("alt.json"), dir.file("music")});
+    ASSERT_TRUE(mgr.enabled);
+    ASSERT_TRUE(wait_for_frames(capture, 2048));
+    drop_at = captured_frames(capture);
+    ASSERT_EQ(mgr.play("drop", drop_pan), "drop");
+    ASSERT_TRUE(wait_for_frames(capture, drop_at + 13'000));  // 0.3 s later
+    bling_at = captured_frames(capture);
+    ASSERT_EQ(mgr.play("bling"), "bling");
+    ASSERT_TRUE(wait_for_frames(capture, bling_at + 22'000));  // the whole chime
+    mgr.shutdown();
   }
+
   test::TempDir dir;
   const std::string capture = dir.file("mix.raw");
-  const test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  const test::ScopedEnv file("SDL_DISKAUDIOFILE", capture);
-  SoundManager mgr({dir.file("sound.json"), dir.file("alt.json"), dir.file("music")});
-  ASSERT_TRUE(mgr.enabled);
+  std::uintmax_t drop_at = 0, bling_at = 0;  // frames captured when each was played
+};
 
-  ASSERT_TRUE(wait_for_frames(capture, 2048));
-  const std::uintmax_t drop_at = captured_frames(capture);
-  ASSERT_EQ(mgr.play("drop"), "drop");
-  ASSERT_TRUE(wait_for_frames(capture, drop_at + 13'000));  // 0.3 s later
-  const std::uintmax_t bling_at = captured_frames(capture);
-  ASSERT_EQ(mgr.play("bling"), "bling");
-  ASSERT_TRUE(wait_for_frames(capture, bling_at + 22'000));  // the whole chime
-  mgr.shutdown();
+TEST_F(SoundCapture, DropAndBlingReachTheMix) {
+  play_drop_then_bling(0.0);
+  if (IsSkipped() || HasFatalFailure()) return;
 
   const auto captured = read_samples(capture);
   for (std::size_t i = 0; i + 1 < captured.size(); i += 2) ASSERT_EQ(captured[i], captured[i + 1]) << "frame " << i / 2;
@@ -106,6 +117,26 @@ TEST(SoundCapture, DropAndBlingReachTheMix) {
   EXPECT_GT(best_match(captured, "drop", drop_onset - std::min(drop_onset, slack), drop_onset), 0.95);
   EXPECT_GT(best_match(captured, "bling", bling_onset - std::min(bling_onset, slack), bling_onset), 0.99);
   EXPECT_LT(best_match(captured, "rotate", bling_onset - std::min(bling_onset, slack), bling_onset), 0.5);
+}
+
+// A battle of two on one machine plays each tower's sounds on its side: panned
+// left, the right channel is quieter; the next sound on the channel is centred
+// again (a channel keeps its panning until it is set anew).
+TEST_F(SoundCapture, PannedSoundsPlayOnTheirSideAndTheNextIsCentredAgain) {
+  play_drop_then_bling(-0.6);
+  if (IsSkipped() || HasFatalFailure()) return;
+
+  const auto captured = read_samples(capture);
+  double left = 0.0, right = 0.0;
+  for (std::size_t f = drop_at - std::min<std::uintmax_t>(drop_at, 1024); f < bling_at - 1024; ++f) {
+    left += std::abs(captured[2 * f]);
+    right += std::abs(captured[2 * f + 1]);
+  }
+  EXPECT_GT(left, 0.0);
+  EXPECT_LT(right, 0.6 * left);
+  for (std::size_t f = bling_at; 2 * f + 1 < captured.size(); ++f) {
+    ASSERT_EQ(captured[2 * f], captured[2 * f + 1]) << "frame " << f;
+  }
 }
 
 }  // namespace

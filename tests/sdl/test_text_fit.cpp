@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/battle_layout.h"
+#include "core/couch_layout.h"
 #include "core/config.h"
 #include "core/utf8.h"
 #include "data/accounts.h"
@@ -17,6 +19,8 @@
 #include "render/image_ops.h"
 #include "render/renderer.h"
 #include "support/sdl_window.h"
+#include "ui/lobby_layout.h"
+#include "ui/widgets.h"
 
 using namespace wt;
 
@@ -184,4 +188,76 @@ TEST_F(BattleHudDrawn, NothingSpillsPastTheCards) {
   EXPECT_EQ(layout::battle_opponent_title(hud.opponent_name), "GEGNER: Computer (Le…");
   EXPECT_TRUE(ends_in_ellipsis(ellipsize(r.font_main, layout::battle_opponent_line(ahead, 0.0).text,
                                          l.opponent_text_room)));
+}
+
+// The couch battle's HUD: both players' titles and lines in their cards, and in
+// each half of the match card the next piece (an I piece, the widest, reaches two
+// preview cubes either side of its centre) left of the countdown, which stays
+// in its half, at every window preset and scale. (In the smallest window a half
+// is narrower than a preview and its countdown together.)
+TEST(CouchHudFit, EachPlayersTextsStayInTheirCardAndHalf) {
+  test::TestWindow win;
+  ASSERT_TRUE(win.ok());
+  for (const WindowSize w : std::span(WINDOWS).first(4)) {
+    for (const char* preset : PRESETS) {
+      const double s = compute_ui_scale(w, preset, 1.0);
+      SCOPED_TRACE(std::to_string(w.w) + "x" + std::to_string(w.h) + " " + preset);
+      TowerRenderer r(win.canvas(), [s] { return s; }, 1);
+      r._check_scale();
+      const layout::CouchHudLayout l = layout::couch_hud_layout(w.w, s);
+      const layout::BattleHudLayout& cards = l.cards;
+      for (const bool left : {true, false}) {
+        const layout::Rect& card = left ? cards.player_card : cards.opponent_card;
+        const layout::Point title = left ? cards.player_title : cards.opponent_title;
+        const layout::Point line = left ? cards.player_line : cards.opponent_line;
+        const int room = left ? cards.player_text_room : cards.opponent_text_room;
+        for (const auto& [font, text, at] :
+             {std::tuple{&r.font_bold, layout::couch_player_title(LONGEST_NAME), title},
+              std::tuple{&r.font_main, layout::couch_player_line(BattleMode::Race, 99.9, 999, 3, 0.0).text, line},
+              std::tuple{&r.font_main, layout::couch_player_line(BattleMode::Survival, 99.9, 999, 3, 0.0).text, line}}) {
+          SCOPED_TRACE(text);
+          EXPECT_LE(at.x + font->measure(ellipsize(*font, text, room)).w, card.right());
+        }
+      }
+      const int reach = 2 * r.cube_renderer.preview_size();
+      const int half = cards.match_card.w / 2;
+      for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const int x0 = cards.match_card.x + static_cast<int>(i) * half;
+        EXPECT_GE(l.preview_origin[i].x - reach, x0);
+        EXPECT_LE(l.preview_origin[i].x + reach, l.timer_text[i].x);
+        EXPECT_LE(l.timer_text[i].x + r.font_bold.measure(layout::couch_timer_text(15.0).text).w, x0 + half);
+        EXPECT_GT(l.timer_bar[i].w, 0);
+        EXPECT_LE(l.timer_bar[i].right(), x0 + half);
+      }
+    }
+  }
+}
+
+// The lobby's tab for two players fits the bottom right corner at every window
+// and scale: inside the card, clear of the back button and the status line, in
+// line with the computer tab, and its caption is not squeezed in the face the
+// lobby draws it with (the buttons' face, or the small one where that is too wide).
+TEST(LobbyFit, TheCouchTabFitsItsCornerAtEveryWindowAndScale) {
+  test::TestWindow win;
+  ASSERT_TRUE(win.ok());
+  for (const WindowSize w : WINDOWS) {
+    for (const char* preset : PRESETS) {
+      const double s = compute_ui_scale(w, preset, 1.0);
+      SCOPED_TRACE(std::to_string(w.w) + "x" + std::to_string(w.h) + " " + preset);
+      const LobbyLayout l = lobby_layout(w.w, w.h, s);
+      const SDL_Rect& tab = l.couch_tab;
+      EXPECT_GE(tab.x, l.back.x + l.back.w + 4);
+      EXPECT_LE(tab.x + tab.w, l.card.x + l.card.w);
+      EXPECT_LE(tab.y + tab.h, l.card.y + l.card.h);
+      EXPECT_EQ(tab.x, l.computer_tab.x);
+      EXPECT_GT(tab.y, l.status_y + 10);  // below the status line's text
+      EXPECT_GE(tab.y, l.create.y + l.create.h);
+      const Font btn = test_font(std::max(12, static_cast<int>(19 * s)), true);
+      const Font small = test_font(std::max(10, static_cast<int>(15 * s)));
+      const Font& face = corner_tab_fits(btn, "Zu zweit", tab) ? btn : small;
+      const TextSize caption = face.measure("Zu zweit");
+      EXPECT_EQ(layout_button_content(tab, true, true, caption).caption.w, caption.w) << "squeezed into " << tab.w;
+    }
+  }
 }

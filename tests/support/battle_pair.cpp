@@ -112,6 +112,18 @@ BattleSide play_against_computer(const TempDir& dir, const std::vector<std::stri
   return run_side(folder, args);
 }
 
+BattleSide play_couch(const TempDir& dir, const std::vector<std::string>& settings, int rounds) {
+  std::vector<std::string> args = install_copy(dir, "couch");
+  const std::string folder = (fs::path(dir.path()) / "couch").string();
+  args.insert(args.end(), {"--name", "Mensch", "--script", "couch", "--rounds", std::to_string(rounds),
+                           "--no-frame-cap"});
+  for (const std::string& s : settings) {
+    args.push_back("--set");
+    args.push_back(s);
+  }
+  return run_side(folder, args);
+}
+
 int sqlite_match_rows(const std::string& database_file) {
   ProcessOptions options;
   options.timeout = std::chrono::seconds(10);

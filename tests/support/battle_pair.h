@@ -42,6 +42,12 @@ BattlePair play_battles(const TempDir& dir, const std::string& join, const std::
 BattleSide play_against_computer(const TempDir& dir, const std::vector<std::string>& settings, int rounds = 2,
                                  bool by_gamepad = false);
 
+// Plays `rounds` battles of two on one machine from the lobby's "Zu zweit" tab
+// (a race to 1 block): the left player by keyboard, the right one by a virtual
+// gamepad, each dropping in every other round; back to the tab after each but
+// the last, which the pad's B leaves for the main menu.
+BattleSide play_couch(const TempDir& dir, const std::vector<std::string>& settings, int rounds = 2);
+
 // Checks the outcome of the default three battles: two races the host wins, then
 // the guest leaves and the host wins, by the opponent's departure or, when the
 // host's process runs ahead, by its race hold; both end cleanly.
