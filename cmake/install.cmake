@@ -25,9 +25,7 @@ set(WT_ICON_SIZES 16 24 32 48 64 128 256)
 set(WT_APP_ID org.wimzeltowers.WimzelTowers)
 # The icons the game draws (the icon set has about 2,500); the names it also
 # accepts are aliases of these files.
-set(WT_DRAWN_ICONS castle check copy eye eye-off flag gamepad-2 heart lock log-out maximize-2 minus monitor
-    music pencil plus server settings share-2 skip-back skip-forward swords timer trash-2 trophy
-    user users volume-2 volume-x x zap)
+include("${CMAKE_CURRENT_LIST_DIR}/drawn_icons.cmake")
 
 install(CODE "
   set(WT_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])

@@ -35,9 +35,7 @@ set_source_files_properties("${PROJECT_BINARY_DIR}/wimzel-towers.rc" PROPERTIES 
 target_link_options(wimzel-towers PRIVATE -mwindows -s)
 
 # The portable folder, made afresh each time.
-set(WT_DRAWN_ICONS castle check copy eye eye-off flag heart lock log-out maximize-2 minus monitor
-    music pencil plus server settings share-2 skip-back skip-forward swords timer trash-2 trophy
-    user volume-2 volume-x x)
+include("${CMAKE_CURRENT_LIST_DIR}/drawn_icons.cmake")
 find_file(WT_DEJAVU_REGULAR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
 find_file(WT_DEJAVU_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
 find_file(WT_DEJAVU_LICENSE copyright PATHS /usr/share/doc/fonts-dejavu-core NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
