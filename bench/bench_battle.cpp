@@ -196,7 +196,7 @@ void BM_CouchBattleFrame(benchmark::State& state) {
     settings.target_height = 100.0;  // blocks: no one wins while it is measured
     settings.drop_seconds = 60.0;
     // Player 2's pad, as the screen would find it, so the battle does not wait for one.
-    CouchBattle battle(canvas, settings, {[] { return 1.0; }, std::vector<PadId>{1}});
+    CouchBattle battle(canvas, settings, {[] { return 1.0; }, std::vector<PadId>{1}, KeyBindings::standard()});
     for (int side = 0; side < 2; ++side) {
       standing += test::build_settled_tower(battle.engine(side), COUCH_TOWER_PIECES, 40);
     }

@@ -69,6 +69,8 @@ class CouchBattle::Screen {
         sound_mgr().play_jelly_impact(impulse, first_landing, pan);
       };
     }
+    // Colour-blind pieces and calmer motion as the player chose them.
+    renderer_.set_look(play_look(display_mgr()));
     // Without player 2's pad the battle waits for it from the first frame.
     if (seats_.waiting()) pause_.paused = true;
     const layout::BannerLayout l = layout::battle_banner_layout(screen.width(), screen.height(), renderer_.scale());

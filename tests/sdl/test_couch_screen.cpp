@@ -42,7 +42,7 @@ class CouchScreenTest : public WindowTest<1280, 860> {
     s.piece_sequence = "IOTLJSZ";
     s.mode = mode;
     s.target_height = 15.0;
-    auto battle = std::make_unique<CouchBattle>(win.canvas(), s, CouchBattleOptions{[] { return 1.0; }, {}});
+    auto battle = std::make_unique<CouchBattle>(win.canvas(), s, CouchBattleOptions{[] { return 1.0; }, {}, KeyBindings::standard()});
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(battle->frame());
     return battle;
   }
