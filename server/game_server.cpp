@@ -20,6 +20,7 @@
 #include "net/room_codes.h"
 #include "net/snapshot.h"
 #include "server/address_limits.h"
+#include "server/cores.h"
 #include "server/room_directory.h"
 
 namespace wt {
@@ -36,6 +37,10 @@ constexpr std::size_t MAX_OUTBOX_BYTES = 512 * 1024;
 constexpr std::size_t MAX_GATHER = 64;  // lines per write
 constexpr std::chrono::seconds SWEEP_EVERY{5};
 constexpr std::chrono::milliseconds ACCEPT_RETRY{50};
+// Connections taken from the listen queue per wake-up: a burst of connects is
+// seated in a few turns of the loops, not one turn per connection behind all
+// the relaying.
+constexpr int ACCEPT_BATCH = 64;
 constexpr std::chrono::milliseconds DRAIN_POLL{50};
 constexpr int MAX_CODE_TRIES = 1000;
 
@@ -65,7 +70,7 @@ class GameServerCore {
       : options_(std::move(options)),
         log_(std::move(log)),
         limits_(options_.max_per_address, options_.rooms_per_address_per_minute),
-        acceptor_(io_),
+        acceptor_(asio::make_strand(io_)),
         sweeper_(io_),
         drain_timer_(io_) {}
 
@@ -93,6 +98,7 @@ class GameServerCore {
  private:
   bool start_directory(std::string& error);
   void accept_next();
+  void admit(tcp::socket socket);
   void sweep();
   void drain_poll(Clock::time_point deadline);
   RoomPtr create_room(const RoomSettings& settings);  // under directory_mutex_
@@ -422,6 +428,7 @@ bool GameServerCore::start(std::string& error) {
   if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor_.bind(endpoint, ec);
   if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor_.non_blocking(true, ec);  // the batch's further accepts must not wait
   if (ec) {
     error = "Port " + std::to_string(options_.port) + " auf " + options_.bind + " ist nicht nutzbar (" + ec.message() +
             ").";
@@ -437,11 +444,10 @@ bool GameServerCore::start(std::string& error) {
   sweeper_.async_wait([this](const std::error_code& e) {
     if (!e) sweep();
   });
-  const int threads =
-      options_.threads > 0 ? options_.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int threads = options_.threads > 0 ? options_.threads : usable_cores();
   for (int i = 0; i < threads; ++i) loops_.emplace_back([this] { io_.run(); });
   log(6, "Spielserver lauscht auf " + options_.bind + ":" + std::to_string(port_) + " (" + std::to_string(threads) +
-             " Ereignisschleifen).");
+             (threads == 1 ? " Ereignisschleife)." : " Ereignisschleifen)."));
   return true;
 }
 
@@ -483,43 +489,56 @@ bool GameServerCore::start_directory(std::string& error) {
   return true;
 }
 
+// The acceptor and its handlers run on a strand of their own (drain closes it there too).
 void GameServerCore::accept_next() {
   acceptor_.async_accept(asio::make_strand(io_), [this](const std::error_code& error, tcp::socket socket) {
     if (draining_ || !acceptor_.is_open()) return;
     if (error) {
       // Out of descriptors or a peer that gave up: try again shortly, no busy loop.
-      auto retry = std::make_shared<asio::steady_timer>(io_, ACCEPT_RETRY);
+      auto retry = std::make_shared<asio::steady_timer>(acceptor_.get_executor(), ACCEPT_RETRY);
       retry->async_wait([this, retry](const std::error_code&) {
         if (!draining_) accept_next();
       });
       return;
     }
-    ++accepted_;
-    std::error_code ec;
-    const tcp::endpoint peer = socket.remote_endpoint(ec);
-    const std::string address = ec ? std::string("?") : peer.address().to_string();
-    socket.set_option(tcp::no_delay(true), ec);
-    auto session = std::make_shared<Session>(*this, std::move(socket), address, next_key_++);
-    std::string_view refusal;
-    {
-      std::lock_guard lock(directory_mutex_);
-      if (options_.max_connections > 0 && sessions_.size() >= static_cast<std::size_t>(options_.max_connections)) {
-        refusal = server_text::SERVER_FULL;
-      } else if (!limits_.open_connection(address)) {
-        refusal = server_text::TOO_MANY_CONNECTIONS;
-      } else {
-        sessions_.emplace(session.get(), session);
-      }
-    }
-    if (refusal.empty()) {
-      session->start();
-    } else {
-      // Not in the directory: told, then closed, without reading a line.
-      log(5, "Verbindung von " + address + " abgewiesen: " + std::string(refusal));
-      session->send_and_close(make_line(make_error(refusal)));
+    admit(std::move(socket));
+    // Whatever else waits in the listen queue, without another turn of the loops.
+    for (int i = 1; i < ACCEPT_BATCH; ++i) {
+      tcp::socket next(asio::make_strand(io_));
+      std::error_code none_waiting;
+      acceptor_.accept(next, none_waiting);
+      if (none_waiting) break;
+      admit(std::move(next));
     }
     accept_next();
   });
+}
+
+void GameServerCore::admit(tcp::socket socket) {
+  ++accepted_;
+  std::error_code ec;
+  const tcp::endpoint peer = socket.remote_endpoint(ec);
+  const std::string address = ec ? std::string("?") : peer.address().to_string();
+  socket.set_option(tcp::no_delay(true), ec);
+  auto session = std::make_shared<Session>(*this, std::move(socket), address, next_key_++);
+  std::string_view refusal;
+  {
+    std::lock_guard lock(directory_mutex_);
+    if (options_.max_connections > 0 && sessions_.size() >= static_cast<std::size_t>(options_.max_connections)) {
+      refusal = server_text::SERVER_FULL;
+    } else if (!limits_.open_connection(address)) {
+      refusal = server_text::TOO_MANY_CONNECTIONS;
+    } else {
+      sessions_.emplace(session.get(), session);
+    }
+  }
+  if (refusal.empty()) {
+    session->start();
+  } else {
+    // Not in the directory: told, then closed, without reading a line.
+    log(5, "Verbindung von " + address + " abgewiesen: " + std::string(refusal));
+    session->send_and_close(make_line(make_error(refusal)));
+  }
 }
 
 void GameServerCore::session_closed(Session& session) {
@@ -877,7 +896,7 @@ void GameServerCore::sweep() {
 }
 
 void GameServerCore::drain() {
-  asio::post(io_, [this] {
+  asio::post(acceptor_.get_executor(), [this] {
     if (draining_.exchange(true)) return;
     std::error_code ignored;
     acceptor_.close(ignored);

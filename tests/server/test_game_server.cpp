@@ -3,6 +3,9 @@
 // keep it up, and its end on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -203,6 +206,25 @@ TEST(GameServer, ConnectionsPerAddressAreBounded) {
     auto again = peer_saying(server, make_quick_match(MODE_RACE));
     return message_type(again->next().value_or(Message{})) == msg::QUEUED;
   }));
+}
+
+// A server given one core of many (a container, the service's CPUAffinity=)
+// runs one loop, not one per core of the machine.
+TEST(GameServer, RunsOneEventLoopPerCoreItMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &all)) continue;
+    CPU_SET(cpu, &one);
+    break;
+  }
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);  // the child inherits it
+  ServerProcess server;
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof all, &all), 0);
+  ASSERT_GT(server.port(), 0) << server.log();
+  EXPECT_NE(server.log().find("(1 Ereignisschleife)."), std::string::npos) << server.log();
 }
 
 TEST(GameServer, SigtermTellsEveryPlayerAndEndsWithinTenSeconds) {
