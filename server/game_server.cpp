@@ -209,13 +209,17 @@ class Session : public std::enable_shared_from_this<Session> {
       self->timer_.cancel();
       self->room_ = room;
       self->stage_ = Stage::InRoom;
-      self->replay_name();
+      self->replay_pending();
     });
   }
-  // The name a game sent while it waited goes to the room it now sits in.
-  void replay_name() {
-    if (pending_name_.empty() || !room_ || stage_ != Stage::InRoom) return;
-    server_.room_line(room_, *this, std::exchange(pending_name_, {}));
+  // What a game said while it waited goes to the room it now sits in: its name
+  // (said while it waits), and its ready, which a game may send as soon as the
+  // room's first line has reached it, before this strand has taken the room.
+  void replay_pending() {
+    if (!room_ || stage_ != Stage::InRoom) return;
+    for (std::string* line : {&pending_name_, &pending_ready_}) {
+      if (!line->empty()) server_.room_line(room_, *this, std::exchange(*line, {}));
+    }
   }
   // On the strand (from choose): the connection now speaks the room protocol.
   void enter(RoomPtr room) {
@@ -311,11 +315,13 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       case Stage::Waiting: {
-        // CANCEL ends the wait and the connection; the name is kept for the room.
+        // CANCEL ends the wait and the connection; the last name and ready are
+        // kept for the room.
         const auto message = parse_message(line);
         const std::string type = message ? message_type(*message) : std::string();
         if (type == msg::CANCEL) shut();
         if (type == msg::SET_NAME) pending_name_.assign(line);
+        if (type == msg::READY) pending_ready_.assign(line);
         return;
       }
       case Stage::InRoom:
@@ -402,7 +408,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool writing_ = false;
   bool closing_ = false;  // the last line is queued; close once it is written
   std::chrono::seconds waited_{0};
-  std::string pending_name_;  // SET_NAME received while waiting for a match
+  std::string pending_name_, pending_ready_;  // SET_NAME and READY received while waiting
   Bucket snapshots_, room_lines_;
 };
 
@@ -592,7 +598,7 @@ void GameServerCore::create(const SessionPtr& session, const ServerRequest& requ
   directory_->claim_code([this, session, settings = request.settings](std::optional<std::string> code) {
     asio::post(session->executor(), [this, session, settings, code = std::move(code)] {
       open_room(session, settings, code);
-      session->replay_name();
+      session->replay_pending();
     });
   });
 }
@@ -711,7 +717,7 @@ void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arriv
   // The one who waited takes slot 0. Lines posted to one strand keep their
   // order, so MATCHED reaches each before the room's first line.
   // Both are seated before a waiting strand takes the room (adopt), so the
-  // name it kept while waiting reaches a room that knows it.
+  // name and ready it kept while waiting reach a room that knows it.
   const Line matched = make_line(make_matched(room->code));
   waited->send(matched);
   arrived->send(matched);
@@ -720,7 +726,7 @@ void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arriv
   join_room(room, arrived);
   waited->adopt(room);
   if (arrived_here) {
-    arrived->replay_name();
+    arrived->replay_pending();
   } else {
     arrived->adopt(room);
   }

@@ -103,9 +103,18 @@ TEST(GameServer, QuickMatchPairsTwoPlayersOfOneModeOnly) {
   // Survival players pair among themselves, not with the one waiting for a race.
   auto survivor = peer_saying(server, make_quick_match(MODE_SURVIVAL));
   EXPECT_EQ(message_type(survivor->next().value_or(Message{})), msg::QUEUED);
+  // Name and ready said before the server has seated a waiting player count in
+  // its room: a game sends its ready as soon as the room's first line has come,
+  // which may be before the server's own side has taken the room.
+  survivor->send(make_set_name("Erna"));
+  survivor->send(make_ready(true));
   auto survival_partner = peer_saying(server, make_quick_match(MODE_SURVIVAL));
   EXPECT_EQ(message_type(survival_partner->next().value_or(Message{})), msg::MATCHED);
   EXPECT_EQ(message_type(survivor->next_of_type(msg::MATCHED).value_or(Message{})), msg::MATCHED);
+  survival_partner->send(make_ready(true));
+  const auto survival_start = survival_partner->next_of_type(msg::START_GAME);
+  EXPECT_TRUE(survival_start);
+  EXPECT_TRUE(survivor->next_of_type(msg::START_GAME));
 
   auto second = peer_saying(server, make_quick_match(MODE_RACE));
   const auto matched = second->next_of_type(msg::MATCHED);
