@@ -2,7 +2,8 @@
 //
 //   load_game_server [--battles N] [--seconds N] [--churn-per-second N] [--burst N]
 //                    [--threads N] [--client-threads N] [--sample-seconds N]
-//                    [--large-share PERCENT]
+//                    [--large-share PERCENT] [--processes 1|2] [--quick-matches N]
+//                    [--kill-at SECONDS]
 //
 // Starts the server program built beside this tool as a child process on
 // 127.0.0.1, with its limits for players as they are (each connection comes
@@ -21,6 +22,16 @@
 //     each asking for a room, which must come within the time a game waits for
 //     a server; and a stream of --churn-per-second short-lived connections that
 //     ask for an unknown code or a new room and close at once.
+//   - With --processes 2 (tools/load_two_servers.sh gives it a database): two
+//     server processes share the directory of rooms in the database DB_HOST
+//     and the other DB_ variables name. The battles' hosts are spread over
+//     both and each guest asks at the other process, which sends it on; pairs
+//     of players ask for a quick match one at each process (two lines of
+//     pairs, one per mode, a pair after the one before has met); the burst and
+//     the stream go to the first. At --kill-at the second is killed (SIGKILL):
+//     its battles end with it, the first's must go on untouched, and a join at
+//     the first for one of the dead process's codes must be answered "no such
+//     room" within 30 s.
 //   - When the run time is over, sending stops and each battle reads on until
 //     the other side's last update has come (at most 10 s): what is missing
 //     then was lost, not on its way.
@@ -561,6 +572,7 @@ class Battle {
     const std::optional<Message> message = parse_message(line);
     if (!message) return;
     const std::string type = message_type(*message);
+    if (quick()) trace_ += (&s == &a_ ? " A:" : " B:") + type;  // what a failed quick match shows
     if (type == msg::ROOM_CREATED && &s == &a_) {
       const Message* code = find_member(*message, "code");
       if (code == nullptr || !code->is_string() || !is_room_code(code->get<std::string>())) {
@@ -694,7 +706,8 @@ class Battle {
     if (state_ == State::Draining) loop_.counters.battles_draining.add(-1);
     state_ = State::Failed;
     loop_.counters.battles_failed.add();
-    run_.notes.add((ended_by_kill_ ? "Duell beim beendeten Prozess: " : "Duell: ") + reason);
+    run_.notes.add((ended_by_kill_ ? "Duell beim beendeten Prozess: " : "Duell: ") + reason +
+                   (quick() && !ended_by_kill_ ? " (schnelles Spiel," + trace_ + ")" : ""));
     timer_.cancel();
     for (Side* s : {&a_, &b_}) shut(*s);
   }
@@ -715,6 +728,7 @@ class Battle {
   std::string line_;
   const Opening opening_;
   std::string code_;
+  std::string trace_;  // quick matches: the lines' types each side got
   int room_at_ = -1;  // the process holding the room, once both are in
   bool ended_by_kill_ = false;
   Battle* next_in_line_ = nullptr;
