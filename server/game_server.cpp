@@ -20,6 +20,7 @@
 #include "net/room_codes.h"
 #include "net/snapshot.h"
 #include "server/address_limits.h"
+#include "server/cores.h"
 #include "server/room_directory.h"
 
 namespace wt {
@@ -36,6 +37,10 @@ constexpr std::size_t MAX_OUTBOX_BYTES = 512 * 1024;
 constexpr std::size_t MAX_GATHER = 64;  // lines per write
 constexpr std::chrono::seconds SWEEP_EVERY{5};
 constexpr std::chrono::milliseconds ACCEPT_RETRY{50};
+// Connections taken from the listen queue per wake-up: a burst of connects is
+// seated in a few turns of the loops, not one turn per connection behind all
+// the relaying.
+constexpr int ACCEPT_BATCH = 64;
 constexpr std::chrono::milliseconds DRAIN_POLL{50};
 constexpr int MAX_CODE_TRIES = 1000;
 
@@ -65,7 +70,7 @@ class GameServerCore {
       : options_(std::move(options)),
         log_(std::move(log)),
         limits_(options_.max_per_address, options_.rooms_per_address_per_minute),
-        acceptor_(io_),
+        acceptor_(asio::make_strand(io_)),
         sweeper_(io_),
         drain_timer_(io_) {}
 
@@ -93,6 +98,7 @@ class GameServerCore {
  private:
   bool start_directory(std::string& error);
   void accept_next();
+  void admit(tcp::socket socket);
   void sweep();
   void drain_poll(Clock::time_point deadline);
   RoomPtr create_room(const RoomSettings& settings);  // under directory_mutex_
@@ -203,13 +209,17 @@ class Session : public std::enable_shared_from_this<Session> {
       self->timer_.cancel();
       self->room_ = room;
       self->stage_ = Stage::InRoom;
-      self->replay_name();
+      self->replay_pending();
     });
   }
-  // The name a game sent while it waited goes to the room it now sits in.
-  void replay_name() {
-    if (pending_name_.empty() || !room_ || stage_ != Stage::InRoom) return;
-    server_.room_line(room_, *this, std::exchange(pending_name_, {}));
+  // What a game said while it waited goes to the room it now sits in: its name
+  // (said while it waits), and its ready, which a game may send as soon as the
+  // room's first line has reached it, before this strand has taken the room.
+  void replay_pending() {
+    if (!room_ || stage_ != Stage::InRoom) return;
+    for (std::string* line : {&pending_name_, &pending_ready_}) {
+      if (!line->empty()) server_.room_line(room_, *this, std::exchange(*line, {}));
+    }
   }
   // On the strand (from choose): the connection now speaks the room protocol.
   void enter(RoomPtr room) {
@@ -305,11 +315,13 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       }
       case Stage::Waiting: {
-        // CANCEL ends the wait and the connection; the name is kept for the room.
+        // CANCEL ends the wait and the connection; the last name and ready are
+        // kept for the room.
         const auto message = parse_message(line);
         const std::string type = message ? message_type(*message) : std::string();
         if (type == msg::CANCEL) shut();
         if (type == msg::SET_NAME) pending_name_.assign(line);
+        if (type == msg::READY) pending_ready_.assign(line);
         return;
       }
       case Stage::InRoom:
@@ -396,7 +408,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool writing_ = false;
   bool closing_ = false;  // the last line is queued; close once it is written
   std::chrono::seconds waited_{0};
-  std::string pending_name_;  // SET_NAME received while waiting for a match
+  std::string pending_name_, pending_ready_;  // SET_NAME and READY received while waiting
   Bucket snapshots_, room_lines_;
 };
 
@@ -422,6 +434,7 @@ bool GameServerCore::start(std::string& error) {
   if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor_.bind(endpoint, ec);
   if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor_.non_blocking(true, ec);  // the batch's further accepts must not wait
   if (ec) {
     error = "Port " + std::to_string(options_.port) + " auf " + options_.bind + " ist nicht nutzbar (" + ec.message() +
             ").";
@@ -437,11 +450,10 @@ bool GameServerCore::start(std::string& error) {
   sweeper_.async_wait([this](const std::error_code& e) {
     if (!e) sweep();
   });
-  const int threads =
-      options_.threads > 0 ? options_.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int threads = options_.threads > 0 ? options_.threads : usable_cores();
   for (int i = 0; i < threads; ++i) loops_.emplace_back([this] { io_.run(); });
   log(6, "Spielserver lauscht auf " + options_.bind + ":" + std::to_string(port_) + " (" + std::to_string(threads) +
-             " Ereignisschleifen).");
+             (threads == 1 ? " Ereignisschleife)." : " Ereignisschleifen)."));
   return true;
 }
 
@@ -483,43 +495,56 @@ bool GameServerCore::start_directory(std::string& error) {
   return true;
 }
 
+// The acceptor and its handlers run on a strand of their own (drain closes it there too).
 void GameServerCore::accept_next() {
   acceptor_.async_accept(asio::make_strand(io_), [this](const std::error_code& error, tcp::socket socket) {
     if (draining_ || !acceptor_.is_open()) return;
     if (error) {
       // Out of descriptors or a peer that gave up: try again shortly, no busy loop.
-      auto retry = std::make_shared<asio::steady_timer>(io_, ACCEPT_RETRY);
+      auto retry = std::make_shared<asio::steady_timer>(acceptor_.get_executor(), ACCEPT_RETRY);
       retry->async_wait([this, retry](const std::error_code&) {
         if (!draining_) accept_next();
       });
       return;
     }
-    ++accepted_;
-    std::error_code ec;
-    const tcp::endpoint peer = socket.remote_endpoint(ec);
-    const std::string address = ec ? std::string("?") : peer.address().to_string();
-    socket.set_option(tcp::no_delay(true), ec);
-    auto session = std::make_shared<Session>(*this, std::move(socket), address, next_key_++);
-    std::string_view refusal;
-    {
-      std::lock_guard lock(directory_mutex_);
-      if (options_.max_connections > 0 && sessions_.size() >= static_cast<std::size_t>(options_.max_connections)) {
-        refusal = server_text::SERVER_FULL;
-      } else if (!limits_.open_connection(address)) {
-        refusal = server_text::TOO_MANY_CONNECTIONS;
-      } else {
-        sessions_.emplace(session.get(), session);
-      }
-    }
-    if (refusal.empty()) {
-      session->start();
-    } else {
-      // Not in the directory: told, then closed, without reading a line.
-      log(5, "Verbindung von " + address + " abgewiesen: " + std::string(refusal));
-      session->send_and_close(make_line(make_error(refusal)));
+    admit(std::move(socket));
+    // Whatever else waits in the listen queue, without another turn of the loops.
+    for (int i = 1; i < ACCEPT_BATCH; ++i) {
+      tcp::socket next(asio::make_strand(io_));
+      std::error_code none_waiting;
+      acceptor_.accept(next, none_waiting);
+      if (none_waiting) break;
+      admit(std::move(next));
     }
     accept_next();
   });
+}
+
+void GameServerCore::admit(tcp::socket socket) {
+  ++accepted_;
+  std::error_code ec;
+  const tcp::endpoint peer = socket.remote_endpoint(ec);
+  const std::string address = ec ? std::string("?") : peer.address().to_string();
+  socket.set_option(tcp::no_delay(true), ec);
+  auto session = std::make_shared<Session>(*this, std::move(socket), address, next_key_++);
+  std::string_view refusal;
+  {
+    std::lock_guard lock(directory_mutex_);
+    if (options_.max_connections > 0 && sessions_.size() >= static_cast<std::size_t>(options_.max_connections)) {
+      refusal = server_text::SERVER_FULL;
+    } else if (!limits_.open_connection(address)) {
+      refusal = server_text::TOO_MANY_CONNECTIONS;
+    } else {
+      sessions_.emplace(session.get(), session);
+    }
+  }
+  if (refusal.empty()) {
+    session->start();
+  } else {
+    // Not in the directory: told, then closed, without reading a line.
+    log(5, "Verbindung von " + address + " abgewiesen: " + std::string(refusal));
+    session->send_and_close(make_line(make_error(refusal)));
+  }
 }
 
 void GameServerCore::session_closed(Session& session) {
@@ -573,7 +598,7 @@ void GameServerCore::create(const SessionPtr& session, const ServerRequest& requ
   directory_->claim_code([this, session, settings = request.settings](std::optional<std::string> code) {
     asio::post(session->executor(), [this, session, settings, code = std::move(code)] {
       open_room(session, settings, code);
-      session->replay_name();
+      session->replay_pending();
     });
   });
 }
@@ -692,7 +717,7 @@ void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arriv
   // The one who waited takes slot 0. Lines posted to one strand keep their
   // order, so MATCHED reaches each before the room's first line.
   // Both are seated before a waiting strand takes the room (adopt), so the
-  // name it kept while waiting reaches a room that knows it.
+  // name and ready it kept while waiting reach a room that knows it.
   const Line matched = make_line(make_matched(room->code));
   waited->send(matched);
   arrived->send(matched);
@@ -701,7 +726,7 @@ void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arriv
   join_room(room, arrived);
   waited->adopt(room);
   if (arrived_here) {
-    arrived->replay_name();
+    arrived->replay_pending();
   } else {
     arrived->adopt(room);
   }
@@ -877,7 +902,7 @@ void GameServerCore::sweep() {
 }
 
 void GameServerCore::drain() {
-  asio::post(io_, [this] {
+  asio::post(acceptor_.get_executor(), [this] {
     if (draining_.exchange(true)) return;
     std::error_code ignored;
     acceptor_.close(ignored);

@@ -19,7 +19,7 @@ struct ServerOptions {
   // host[:port] this process tells others about itself (redirects); empty: the
   // bound address and port.
   std::string public_address;
-  int threads = 0;  // event loops; 0: one per core
+  int threads = 0;  // event loops; 0: one per core it may run on
   // Abuse limits; 0 turns one off (load runs from one address).
   int max_connections = 20000;
   int max_per_address = 16;

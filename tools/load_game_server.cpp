@@ -2,12 +2,13 @@
 //
 //   load_game_server [--battles N] [--seconds N] [--churn-per-second N] [--burst N]
 //                    [--threads N] [--client-threads N] [--sample-seconds N]
-//                    [--large-share PERCENT]
+//                    [--large-share PERCENT] [--processes 1|2] [--quick-matches N]
+//                    [--kill-at SECONDS]
 //
 // Starts the server program built beside this tool as a child process on
-// 127.0.0.1, with the limits its command line can switch off switched off
-// (connections per address and in all, lines per second: all the load comes
-// from one address), and drives it as many games would:
+// 127.0.0.1, with its limits for players as they are (each connection comes
+// from an address of its own in 127.0.0.0/8, as players come from theirs), and
+// drives it as many games would:
 //   - N battles (default 1000, so 2000 connections), opened a hundred a second
 //     (at most 15 seconds of ramp) rather than all at once. One game creates the
 //     room, the other joins with its code, both name themselves and get ready;
@@ -20,9 +21,20 @@
 //   - Once the battles are seated: a burst of --burst connects at one instant,
 //     each asking for a room, which must come within the time a game waits for
 //     a server; and a stream of --churn-per-second short-lived connections that
-//     ask for an unknown code or a new room and close at once. The stream waits
-//     for the battles because the server counts wrong codes per address and
-//     then refuses every join from that address, the battles' own as well.
+//     ask for an unknown code or a new room and close at once.
+//   - With --processes 2 (tools/load_two_servers.sh gives it a database): two
+//     server processes share the directory of rooms in the database DB_HOST
+//     and the other DB_ variables name. The battles' hosts are spread over
+//     both and each guest asks at the other process, which sends it on; pairs
+//     of players ask for a quick match one at each process (two lines of
+//     pairs, one per mode, a pair after the one before has met); the burst and
+//     the stream go to the first. At --kill-at the second is killed (SIGKILL):
+//     its battles end with it, the first's must go on untouched, and a join at
+//     the first for one of the dead process's codes must be answered "no such
+//     room" within 30 s.
+//   - When the run time is over, sending stops and each battle reads on until
+//     the other side's last update has come (at most 10 s): what is missing
+//     then was lost, not on its way.
 // Client work runs on one event loop per thread (--client-threads, default one
 // per core). A sample line every few seconds, a summary at the end. Exit status
 // 0 when every battle started and ran to the end, no update was lost, reordered
@@ -33,6 +45,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -47,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +79,7 @@
 #include "net/messages.h"
 #include "net/protocol.h"
 #include "net/snapshot.h"
+#include "server/cores.h"
 #include "tools/load_support.h"
 
 extern char** environ;
@@ -85,7 +100,8 @@ constexpr auto CATCH_UP = 10s;           // for the last updates once sending ha
 constexpr auto SETTLE = 10s;             // for the server to close what the load left
 constexpr auto SERVER_START = 10s;       // until the server says where it listens
 constexpr auto SERVER_END = 15s;         // SIGTERM to exit (the server drains for up to 8 s)
-constexpr auto HARD_MARGIN = 60s;        // beyond --seconds, then everything is cut off
+constexpr auto HARD_MARGIN = 60s;
+constexpr double DIRECTORY_LIMIT = 30.0;  // s: a killed process's rooms are gone from the directory by then        // beyond --seconds, then everything is cut off
 constexpr std::size_t MAX_SEND_BACKLOG = 1 << 20;  // bytes a player has queued: the server stopped reading
 constexpr std::size_t MAX_SHORT_OPEN = 2000;       // short-lived connections open at once, per loop
 constexpr int SMALL_TOWER = 40, LARGE_TOWER = 60;  // pieces
@@ -96,15 +112,23 @@ struct Options {
   int churn_per_second = 200;
   int burst = 500;
   int server_threads = 0;  // 0: the server's own choice, one event loop per core
-  int client_threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int client_threads = usable_cores();
   int sample_seconds = 5;
   int large_share = 20;  // percent of the players
+  // Two processes share the directory in the database that DB_HOST and the
+  // other DB_ variables name; the second is killed (SIGKILL) at --kill-at.
+  int processes = 1;
+  int quick_matches = -1;  // pairs; -1: 40 with two processes, none with one
+  int kill_at = 0;         // seconds into the run; 0: half the run time
 };
 
 constexpr const char* USAGE =
     "usage: load_game_server [--battles N] [--seconds N] [--churn-per-second N] [--burst N]\n"
     "                        [--threads N] [--client-threads N] [--sample-seconds N]\n"
-    "                        [--large-share PERCENT]\n";
+    "                        [--large-share PERCENT] [--processes 1|2] [--quick-matches N]\n"
+    "                        [--kill-at SECONDS]\n"
+    "  --processes 2 needs DB_HOST, DB_PORT, DB_USER, DB_PASSWORD and DB_NAME of a database on\n"
+    "  127.0.0.1 (tools/load_two_servers.sh starts one for the run).\n";
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options o;
@@ -122,6 +146,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
       {"--client-threads", &o.client_threads, 1, 256},
       {"--sample-seconds", &o.sample_seconds, 1, 3600},
       {"--large-share", &o.large_share, 0, 100},
+      {"--processes", &o.processes, 1, 2},
+      {"--quick-matches", &o.quick_matches, 0, 10'000},
+      {"--kill-at", &o.kill_at, 1, 24 * 3600},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
@@ -133,6 +160,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
     if (end == text || *end != '\0' || value < option->low || value > option->high) return std::nullopt;
     *option->target = static_cast<int>(value);
   }
+  if (o.quick_matches < 0) o.quick_matches = o.processes > 1 ? 40 : 0;
+  if (o.kill_at == 0) o.kill_at = std::max(1, o.seconds / 2);
+  if (o.processes > 1 && o.kill_at >= o.seconds) return std::nullopt;
   return o;
 }
 
@@ -247,7 +277,7 @@ double percentile_ms(const std::vector<std::uint64_t>& counts, double p) {
 struct Counters {
   Counter sent, received, gaps, reordered, changed, late_ticks;  // updates
   Counter bytes_sent, bytes_received;
-  Counter battles_running, battles_failed;
+  Counter battles_running, battles_draining, battles_failed;
   Counter churn_made, churn_failed, churn_skipped;
   Counter burst_created, burst_refused, burst_unanswered, burst_failed;
 };
@@ -269,15 +299,59 @@ class Notes {
   std::map<std::string, long long> counts_;
 };
 
+// Each connection comes from an address of its own in 127.0.0.0/8 (127.1.0.1
+// onwards), as players come from theirs: the server runs with the limits per
+// address it has for players, and the tool runs out of no ephemeral ports.
+class SourceAddresses {
+ public:
+  asio::ip::address_v4 next() {
+    const std::uint32_t n = next_.fetch_add(1, std::memory_order_relaxed) % SPAN;
+    const std::uint32_t last = n % 254 + 1, rest = n / 254;  // the last byte never 0 or 255
+    return asio::ip::address_v4((127u << 24) | ((1u + rest / 256) << 16) | ((rest % 256) << 8) | last);
+  }
+
+ private:
+  static constexpr std::uint32_t SPAN = 254u * 256u * 254u;
+  std::atomic<std::uint32_t> next_{0};
+};
+
 // What every loop shares.
 struct Run {
-  tcp::endpoint server;
+  std::vector<tcp::endpoint> servers;  // the processes; the one at KILLED may be killed
+  SourceAddresses sources;
+  std::atomic<bool> killed{false};     // the process at KILLED has been killed
+  static constexpr int KILLED = 1;
+  // A port the tool started a server on, or -1.
+  int process_at(int port) const {
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      if (servers[i].port() == port) return static_cast<int>(i);
+    }
+    return -1;
+  }
   std::string create_line;  // CREATE_ROOM as a game sends it
   std::atomic<bool> sending{true};
   Notes notes;
   std::mutex codes_mutex;
   std::unordered_set<std::string> codes;  // of the battles' rooms
+  std::vector<std::string> running_at_killed;  // codes of battles running at the process to be killed
 };
+
+// Opens `socket` on the next source address and connects it to the server.
+template <typename Handler>
+void connect_from_own_address(tcp::socket& socket, Run& run, const tcp::endpoint& to, Handler&& done) {
+  std::error_code error;
+  socket.open(tcp::v4(), error);
+  const int on = 1;  // the port is chosen at the connect, for the pair of addresses
+  if (!error && ::setsockopt(socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on) != 0) {
+    error = std::error_code(errno, std::system_category());
+  }
+  if (!error) socket.bind(tcp::endpoint(run.sources.next(), 0), error);
+  if (error) {
+    asio::post(socket.get_executor(), [error, done = std::forward<Handler>(done)]() mutable { done(error); });
+    return;
+  }
+  socket.async_connect(to, std::forward<Handler>(done));
+}
 
 // ---------------------------------------------------------------------------
 // The loops and what runs on them.
@@ -341,10 +415,20 @@ class ClientLoop {
   std::vector<ShortPtr> burst_;
 };
 
-// Two games in one room: the host creates it, the guest joins by code.
+// Where a battle's two games meet: by code (the host creates the room at its
+// process, the guest joins at `guest_at`, which with two processes sends it on
+// to the host's), or by quick match for `mode` (the first waits at its process,
+// then the second asks at the other; one of them is sent on to the room).
+struct Opening {
+  int host_at = 0, guest_at = 0;  // processes, by index
+  std::string quick_mode;         // empty: by code
+};
+
+// Two games in one room.
 class Battle {
  public:
-  Battle(ClientLoop& loop, int number, int a_pieces, int b_pieces) : loop_(loop), run_(loop.run()), timer_(loop.io) {
+  Battle(ClientLoop& loop, int number, int a_pieces, int b_pieces, Opening opening)
+      : loop_(loop), run_(loop.run()), timer_(loop.io), opening_(std::move(opening)) {
     a_.name = "Last A" + std::to_string(number);
     b_.name = "Last B" + std::to_string(number);
     a_.prefix = update_prefix(a_.name, a_pieces);
@@ -359,21 +443,31 @@ class Battle {
     timer_.async_wait([this](const std::error_code& error) {
       if (!error && state_ == State::Starting) fail("kein START_GAME innerhalb von 15 s");
     });
-    connect(a_, run_.create_line);
+    connect(a_, quick() ? encode_line(make_quick_match(opening_.quick_mode)) : run_.create_line, opening_.host_at);
   }
+  // Quick matches open one after the other, so that each pairs the two it means to.
+  void then_open(Battle* next) { next_in_line_ = next; }
 
+  // What has not come by now stays lost.
   void close() {
-    if (state_ == State::Running || state_ == State::Starting) state_ = State::Finished;
+    if (state_ == State::Running || state_ == State::Starting || state_ == State::Draining) state_ = State::Finished;
     timer_.cancel();
     for (Side* s : {&a_, &b_}) shut(*s);
   }
 
   // Results, once the loops have ended.
+  bool quick() const { return !opening_.quick_mode.empty(); }
+  bool opened() const { return state_ != State::Idle; }
   bool ran() const { return state_ == State::Finished && a_.started && b_.started; }
+  bool started() const { return a_.started && b_.started; }
+  // Ended because the process holding its room was killed.
+  bool ended_by_kill() const { return ended_by_kill_; }
+  int redirects() const { return a_.redirects + b_.redirects; }
   long long lost() const { return lost_to(b_, a_) + lost_to(a_, b_); }
 
  private:
-  enum class State { Idle, Starting, Running, Finished, Failed };
+  // Draining: sending has stopped, the updates still on their way are read.
+  enum class State { Idle, Starting, Running, Draining, Finished, Failed };
 
   struct Side {
     std::unique_ptr<tcp::socket> socket_;  // made at the connect
@@ -384,6 +478,9 @@ class Battle {
     std::string pending, writing;
     bool write_busy = false;
     bool started = false;
+    int at = 0;              // the process it is connected to
+    unsigned generation = 0; // of its connection: a REDIRECT makes a new one
+    int redirects = 0;
     long long sent = 0;      // its updates
     long long expected = 0;  // the next number from the other side
     long long gaps = 0;      // numbers from the other side skipped over
@@ -391,27 +488,40 @@ class Battle {
 
   // Updates `from` sent that `to` never got.
   static long long lost_to(const Side& from, const Side& to) { return to.gaps + std::max(0LL, from.sent - to.expected); }
+  bool drained() const { return a_.expected >= b_.sent && b_.expected >= a_.sent; }
+  bool reading() const { return state_ == State::Starting || state_ == State::Running || state_ == State::Draining; }
 
   Side& other(Side& s) { return &s == &a_ ? b_ : a_; }
 
-  void connect(Side& s, std::string first_line) {
+  // A new connection for `s` (the first, or the one a REDIRECT asks for: what
+  // the old one still does is ignored from here on).
+  void connect(Side& s, std::string first_line, int at) {
+    shut(s);
+    const unsigned generation = ++s.generation;
+    s.at = at;
+    s.pending.clear();
+    s.write_busy = false;
     s.socket_ = std::make_unique<tcp::socket>(loop_.io);
-    s.socket_->async_connect(run_.server, [this, &s, first_line = std::move(first_line)](const std::error_code& error) {
-      if (state_ != State::Starting) return;
+    connect_from_own_address(*s.socket_, run_, run_.servers[static_cast<std::size_t>(at)],
+                             [this, &s, generation, first_line = std::move(first_line)](const std::error_code& error) {
+      if (state_ != State::Starting || generation != s.generation) return;
       if (error) {
         fail("Verbindungsaufbau: " + error.message());
         return;
       }
       std::error_code ignored;
       s.socket_->set_option(tcp::no_delay(true), ignored);  // as the game's client does
+      s.framer = LineFramer{};
       send(s, first_line);
       read(s);
     });
   }
 
   void read(Side& s) {
-    s.socket_->async_read_some(asio::buffer(s.buffer), [this, &s](const std::error_code& error, std::size_t bytes) {
-      if (state_ == State::Finished || state_ == State::Failed) return;
+    const unsigned generation = s.generation;
+    s.socket_->async_read_some(asio::buffer(s.buffer), [this, &s, generation](const std::error_code& error,
+                                                                              std::size_t bytes) {
+      if (!reading() || generation != s.generation) return;
       if (error) {
         fail(error == asio::error::eof ? std::string("Server hat die Verbindung beendet")
                                        : "Lesefehler: " + error.message());
@@ -421,7 +531,7 @@ class Battle {
       const bool kept = s.framer.feed_lines(std::string_view(s.buffer.data(), bytes),
                                             [this, &s](std::string_view line) { on_line(s, line); });
       if (!kept) fail("überlange Zeile vom Server");
-      if (state_ == State::Starting || state_ == State::Running) read(s);
+      if (reading() && generation == s.generation) read(s);
     });
   }
 
@@ -438,7 +548,10 @@ class Battle {
     s.writing.swap(s.pending);
     s.pending.clear();
     s.write_busy = true;
-    asio::async_write(*s.socket_, asio::buffer(s.writing), [this, &s](const std::error_code& error, std::size_t bytes) {
+    const unsigned generation = s.generation;
+    asio::async_write(*s.socket_, asio::buffer(s.writing), [this, &s, generation](const std::error_code& error,
+                                                                                  std::size_t bytes) {
+      if (generation != s.generation) return;
       s.write_busy = false;
       if (state_ == State::Finished || state_ == State::Failed) return;
       if (error) {
@@ -451,7 +564,7 @@ class Battle {
   }
 
   void on_line(Side& s, std::string_view line) {
-    if (state_ != State::Starting && state_ != State::Running) return;
+    if (!reading()) return;
     if (line.starts_with(UPDATE_OPEN)) {
       on_update(s, line);
       return;
@@ -459,23 +572,53 @@ class Battle {
     const std::optional<Message> message = parse_message(line);
     if (!message) return;
     const std::string type = message_type(*message);
+    if (quick()) trace_ += (&s == &a_ ? " A:" : " B:") + type;  // what a failed quick match shows
     if (type == msg::ROOM_CREATED && &s == &a_) {
       const Message* code = find_member(*message, "code");
       if (code == nullptr || !code->is_string() || !is_room_code(code->get<std::string>())) {
         fail("ROOM_CREATED ohne gültigen Code");
         return;
       }
+      code_ = code->get<std::string>();
       {
         std::lock_guard lock(run_.codes_mutex);
-        run_.codes.insert(code->get<std::string>());
+        run_.codes.insert(code_);
       }
-      connect(b_, encode_line(make_join_room(code->get<std::string>())));
+      connect(b_, encode_line(make_join_room(code_)), opening_.guest_at);
+    } else if (type == msg::QUEUED && &s == &a_ && quick() && !b_.socket_) {
+      connect(b_, encode_line(make_quick_match(opening_.quick_mode)), opening_.guest_at);
+    } else if (type == msg::MATCHED) {
+      const Message* code = find_member(*message, "code");
+      if (code != nullptr && code->is_string()) code_ = code->get<std::string>();
+    } else if (type == msg::REDIRECT) {
+      // As the game does: once, to the process that holds the room.
+      const std::optional<RedirectView> to = read_redirect(*message);
+      const int at = to && to->host == "127.0.0.1" ? run_.process_at(to->port) : -1;
+      if (at < 0 || s.redirects > 0) {
+        fail("REDIRECT, dem nicht zu folgen ist: " + std::string(line));
+        return;
+      }
+      ++s.redirects;
+      code_ = to->code;
+      connect(s, encode_line(make_join_room(to->code)), at);
     } else if (type == msg::WELCOME) {
       send(s, encode_line(make_set_name(s.name)));
       send(s, encode_line(make_ready(true)));
     } else if (type == msg::START_GAME) {
       s.started = true;
-      if (a_.started && b_.started) begin();
+      if (a_.started && b_.started) {
+        if (a_.at != b_.at) {
+          fail("die beiden sitzen in Räumen verschiedener Prozesse");
+          return;
+        }
+        room_at_ = a_.at;
+        if (room_at_ == Run::KILLED && run_.servers.size() > 1) {
+          std::lock_guard lock(run_.codes_mutex);
+          run_.running_at_killed.push_back(code_);
+        }
+        begin();
+        open_next();
+      }
     } else if (type == msg::ERROR_MESSAGE) {
       fail("ERROR: " + error_text(*message));
     } else if (type == msg::OPPONENT_DISCONNECTED) {
@@ -503,6 +646,12 @@ class Battle {
     s.expected = stamp->seq + 1;
     loop_.counters.received.add();
     loop_.delays.add(now_us() - stamp->sent_us);
+    if (state_ == State::Draining && drained()) finish_draining();
+  }
+
+  void finish_draining() {
+    state_ = State::Finished;
+    loop_.counters.battles_draining.add(-1);
   }
 
   void begin() {
@@ -514,8 +663,10 @@ class Battle {
 
   void tick() {
     if (!run_.sending) {
-      state_ = State::Finished;
+      state_ = State::Draining;
       loop_.counters.battles_running.add(-1);
+      loop_.counters.battles_draining.add();
+      if (drained()) finish_draining();
       return;
     }
     for (Side* s : {&a_, &b_}) {
@@ -540,18 +691,29 @@ class Battle {
     });
   }
 
+  void open_next() {
+    Battle* next = std::exchange(next_in_line_, nullptr);
+    if (next == nullptr || !run_.sending || run_.killed) return;
+    asio::post(next->loop_.io, [next] { next->open(); });
+  }
+
   void fail(const std::string& reason) {
     if (state_ == State::Failed || state_ == State::Finished) return;
+    open_next();
+    const int at = room_at_ >= 0 ? room_at_ : a_.at;
+    ended_by_kill_ = run_.killed && at == Run::KILLED;
     if (state_ == State::Running) loop_.counters.battles_running.add(-1);
+    if (state_ == State::Draining) loop_.counters.battles_draining.add(-1);
     state_ = State::Failed;
     loop_.counters.battles_failed.add();
-    run_.notes.add("Duell: " + reason);
+    run_.notes.add((ended_by_kill_ ? "Duell beim beendeten Prozess: " : "Duell: ") + reason +
+                   (quick() && !ended_by_kill_ ? " (schnelles Spiel," + trace_ + ")" : ""));
     timer_.cancel();
     for (Side* s : {&a_, &b_}) shut(*s);
   }
 
   static void shut(Side& s) {
-    if (!s.socket_) return;
+    if (!s.socket_ || !s.socket_->is_open()) return;
     std::error_code ignored;
     s.socket_->shutdown(tcp::socket::shutdown_both, ignored);
     s.socket_->close(ignored);
@@ -564,6 +726,12 @@ class Battle {
   asio::steady_timer timer_;  // the start timeout, then the ticks
   Clock::time_point next_;
   std::string line_;
+  const Opening opening_;
+  std::string code_;
+  std::string trace_;  // quick matches: the lines' types each side got
+  int room_at_ = -1;  // the process holding the room, once both are in
+  bool ended_by_kill_ = false;
+  Battle* next_in_line_ = nullptr;
 };
 
 void ClientLoop::start_ramp(Clock::time_point start, int per_second) {
@@ -583,6 +751,10 @@ void ClientLoop::ramp_next() {
                                                     std::chrono::duration<double>(static_cast<double>(global) /
                                                                                   ramp_per_second_));
     if (!run_.sending) return;
+    if (battles[ramped_]->quick()) {  // opened one after the other, not by the ramp
+      ++ramped_;
+      continue;
+    }
     if (due > Clock::now()) {
       ramp_timer_.expires_at(due);
       ramp_timer_.async_wait([this](const std::error_code& error) {
@@ -633,7 +805,7 @@ void ClientLoop::churn_one() {
   auto c = std::make_shared<ShortConnection>(io);
   c->line = churned_++ % 2 == 0 ? encode_line(make_join_room(unknown_code())) : run_.create_line;
   open_.emplace(c.get(), c);
-  c->socket.async_connect(run_.server, [this, c](const std::error_code& error) {
+  connect_from_own_address(c->socket, run_, run_.servers.front(), [this, c](const std::error_code& error) {
     if (!open_.contains(c.get())) return;
     if (error) {
       counters.churn_failed.add();
@@ -672,7 +844,7 @@ void ClientLoop::fire_burst(int count, Clock::time_point deadline) {
       c->began = Clock::now();
       open_.emplace(c.get(), c);
       burst_.push_back(c);
-      c->socket.async_connect(run_.server, [this, c](const std::error_code& error) {
+      connect_from_own_address(c->socket, run_, run_.servers.front(), [this, c](const std::error_code& error) {
         if (!open_.contains(c.get())) return;
         if (error) {
           counters.burst_failed.add();
@@ -753,11 +925,11 @@ class ServerProcess {
 
   // Starts it and waits until it says where it listens; false with the reason
   // on standard error.
-  bool start(const std::vector<std::string>& args) {
+  bool start(const std::vector<std::string>& args, bool shared_directory) {
     // Without DB_HOST the server keeps its rooms in memory, as a single process does.
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "DB_", 3) != 0) environment.emplace_back(*e);
+      if (shared_directory || std::strncmp(*e, "DB_", 3) != 0) environment.emplace_back(*e);
     }
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -835,10 +1007,18 @@ class ServerProcess {
       ::waitpid(pid, &status, 0);
     }
     pid_ = -1;
-    if (log_reader_.joinable()) log_reader_.join();
-    if (log_fd_ >= 0) ::close(log_fd_);
-    log_fd_ = -1;
+    close_log();
     return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // As a crash would end it.
+  void kill_hard() {
+    const pid_t pid = pid_.load();
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid_ = -1;
+    close_log();
   }
 
   // For the watchdog: no waiting, no locks.
@@ -853,6 +1033,13 @@ class ServerProcess {
   }
 
  private:
+  // Once the process has ended: its end of the pipe is closed, the reader ends.
+  void close_log() {
+    if (log_reader_.joinable()) log_reader_.join();
+    if (log_fd_ >= 0) ::close(log_fd_);
+    log_fd_ = -1;
+  }
+
   void read_log(std::string text) {
     char buffer[4096];
     for (;;) {
@@ -886,13 +1073,13 @@ class ServerProcess {
 // Cuts everything off when the run has not ended by `deadline`.
 class Watchdog {
  public:
-  Watchdog(const ServerProcess& server, Clock::time_point deadline)
-      : thread_([this, &server, deadline] {
+  Watchdog(const std::vector<const ServerProcess*>& servers, Clock::time_point deadline)
+      : thread_([this, servers, deadline] {
           std::unique_lock lock(mutex_);
           if (wake_.wait_until(lock, deadline, [this] { return done_; })) return;
           std::fprintf(stderr, "Zeitlimit überschritten: der Lastlauf wird abgebrochen.\n");
           std::fflush(stdout);
-          server.kill_now();
+          for (const ServerProcess* server : servers) server->kill_now();
           ::_exit(1);
         }) {}
   ~Watchdog() {
@@ -908,6 +1095,77 @@ class Watchdog {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool done_ = false;
+  std::thread thread_;
+};
+
+// The first line the server answers `line` with on a fresh connection from an
+// address of its own; empty when none came within `patience`.
+std::string ask_once(Run& run, const tcp::endpoint& to, const std::string& line, Clock::duration patience) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  std::array<char, 512> buffer{};
+  std::string answer;
+  std::function<void()> read_more = [&] {
+    socket.async_read_some(asio::buffer(buffer), [&](const std::error_code& error, std::size_t bytes) {
+      if (error) return;
+      answer.append(buffer.data(), bytes);
+      if (answer.find('\n') == std::string::npos) read_more();
+    });
+  };
+  connect_from_own_address(socket, run, to, [&](const std::error_code& error) {
+    if (error) return;
+    asio::async_write(socket, asio::buffer(line), [&](const std::error_code& written, std::size_t) {
+      if (!written) read_more();
+    });
+  });
+  io.run_for(patience);
+  const auto end = answer.find('\n');
+  return end == std::string::npos ? std::string() : answer.substr(0, end);
+}
+
+// After the second process is killed: how long its rooms stay in the shared
+// directory, as the first answers a join for one of their codes (REDIRECT to
+// the dead process while its rows count, then "no such room").
+class DirectoryProbe {
+ public:
+  DirectoryProbe(Run& run, std::string code)
+      : killed_at_(Clock::now()), thread_([this, &run, code = std::move(code)] { probe(run, code); }) {}
+  ~DirectoryProbe() {
+    stop_ = true;
+    thread_.join();
+  }
+  DirectoryProbe(const DirectoryProbe&) = delete;
+  DirectoryProbe& operator=(const DirectoryProbe&) = delete;
+
+  bool done() const { return done_; }
+  // Read once done(): seconds from the kill to the first "no such room".
+  std::optional<double> gone_after() const { return gone_after_; }
+  int redirects() const { return redirects_; }
+  int unanswered() const { return unanswered_; }
+
+  static constexpr auto PATIENCE = 45s;  // then it counts as never gone
+
+ private:
+  void probe(Run& run, const std::string& code) {
+    const std::string join = encode_line(make_join_room(code));
+    while (!stop_ && Clock::now() < killed_at_ + PATIENCE) {
+      const auto asked = Clock::now();
+      const std::optional<Message> answer = parse_message(ask_once(run, run.servers.front(), join, 3s));
+      const std::string type = answer ? message_type(*answer) : std::string();
+      if (type == msg::ERROR_MESSAGE) {
+        gone_after_ = seconds_since(killed_at_);
+        break;
+      }
+      (type == msg::REDIRECT ? redirects_ : unanswered_) += 1;
+      std::this_thread::sleep_until(asked + 500ms);
+    }
+    done_ = true;
+  }
+
+  const Clock::time_point killed_at_;
+  std::atomic<bool> stop_{false}, done_{false};
+  std::optional<double> gone_after_;
+  int redirects_ = 0, unanswered_ = 0;
   std::thread thread_;
 };
 
@@ -932,7 +1190,7 @@ rlim_t raise_descriptor_limit() {
 struct Totals {
   long long sent = 0, received = 0, gaps = 0, reordered = 0, changed = 0, late_ticks = 0;
   long long bytes_sent = 0, bytes_received = 0;
-  long long battles_running = 0, battles_failed = 0;
+  long long battles_running = 0, battles_draining = 0, battles_failed = 0;
   long long churn_made = 0, churn_failed = 0, churn_skipped = 0;
   long long burst_created = 0, burst_refused = 0, burst_unanswered = 0, burst_failed = 0;
   long long max_delay_us = 0;
@@ -950,6 +1208,7 @@ struct Totals {
       bytes_sent += c.bytes_sent.get();
       bytes_received += c.bytes_received.get();
       battles_running += c.battles_running.get();
+      battles_draining += c.battles_draining.get();
       battles_failed += c.battles_failed.get();
       churn_made += c.churn_made.get();
       churn_failed += c.churn_failed.get();
@@ -999,17 +1258,34 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Started before any thread of ours exists (fork).
-  ServerProcess server;
-  // The limits per address off: all the load comes from one.
-  std::vector<std::string> args = {WT_SERVER_BINARY, "--bind", "127.0.0.1", "--port", "0", "--max-per-address", "0",
-                                   "--rooms-per-minute", "0", "--max-connections", "0", "--lines-per-second", "0"};
+  const bool shared = options.processes > 1;
+  if (shared) {
+    const char* host = std::getenv("DB_HOST");
+    if (host == nullptr || std::string_view(host) != "127.0.0.1") {
+      std::fputs("--processes 2 braucht eine Datenbank auf 127.0.0.1 in DB_HOST (und DB_PORT, DB_USER, "
+                 "DB_PASSWORD, DB_NAME).\n", stderr);
+      return 2;
+    }
+  }
+  // Started before the loops' threads exist (fork). With the limits they have
+  // for players: every connection comes from an address of its own.
+  ServerProcess server, second;
+  std::vector<std::string> args = {WT_SERVER_BINARY, "--bind", "127.0.0.1", "--port", "0"};
   if (options.server_threads > 0) {
     args.insert(args.end(), {"--threads", std::to_string(options.server_threads)});
   }
-  if (!server.start(args)) return 1;
-  Watchdog watchdog(server, hard_deadline);
-  run.server = tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(server.port()));
+  if (shared) args.insert(args.end(), {"--public-address", "127.0.0.1"});
+  if (!server.start(args, shared) || (shared && !second.start(args, shared))) return 1;
+  Watchdog watchdog({&server, &second}, hard_deadline);
+  for (const ServerProcess* process : {&server, &second}) {
+    if (process->port() == 0) continue;
+    run.servers.emplace_back(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(process->port()));
+  }
+  if (shared) {
+    std::printf("second server %d on 127.0.0.1:%d, both with the directory in database %s; the second is killed "
+                "(SIGKILL) at %d s\n",
+                static_cast<int>(second.pid()), second.port(), std::getenv("DB_NAME"), options.kill_at);
+  }
 
   const ProcessReading at_start = read_process(server.pid());
   const std::size_t small_bytes = update_prefix("Last A1000", SMALL_TOWER).size() + 40;
@@ -1035,11 +1311,28 @@ int main(int argc, char** argv) {
     large_players += large ? 1 : 0;
     return large ? LARGE_TOWER : SMALL_TOWER;
   };
-  for (int i = 0; i < options.battles; ++i) {
+  // By code: hosts spread over the processes, each guest asks at the next one.
+  // Quick matches: two lines (one per mode), the two of a pair at different processes.
+  const int processes = static_cast<int>(run.servers.size());
+  std::array<Battle*, 2> last_quick{nullptr, nullptr};
+  std::array<std::pair<Battle*, ClientLoop*>, 2> first_quick{};
+  for (int i = 0; i < options.battles + options.quick_matches; ++i) {
     ClientLoop& loop = *loops[static_cast<std::size_t>(i % loop_count)];
     const int a_pieces = next_pieces();
     const int b_pieces = next_pieces();
-    loop.battles.push_back(std::make_unique<Battle>(loop, i + 1, a_pieces, b_pieces));
+    const int k = i - options.battles;  // the quick match's number
+    Opening opening{(k < 0 ? i : k / 2) % processes, 0, {}};
+    opening.guest_at = (opening.host_at + 1) % processes;
+    if (k >= 0) opening.quick_mode = std::string(k % 2 == 0 ? MODE_RACE : MODE_SURVIVAL);
+    loop.battles.push_back(std::make_unique<Battle>(loop, i + 1, a_pieces, b_pieces, std::move(opening)));
+    if (k < 0) continue;
+    Battle* battle = loop.battles.back().get();
+    if (last_quick[k % 2] != nullptr) {
+      last_quick[k % 2]->then_open(battle);
+    } else {
+      first_quick[k % 2] = {battle, &loop};
+    }
+    last_quick[k % 2] = battle;
   }
   const int ramp_rate = std::max(RAMP_BATTLES_PER_SECOND, (options.battles + MAX_RAMP_SECONDS - 1) / MAX_RAMP_SECONDS);
   const double ramp_seconds = static_cast<double>(options.battles) / ramp_rate;
@@ -1078,8 +1371,43 @@ int main(int argc, char** argv) {
       if (share > 0) loops[static_cast<std::size_t>(i)]->fire_burst(share, deadline);
       loops[static_cast<std::size_t>(i)]->start_churn(churn);
     }
+    for (auto [battle, loop] : first_quick) {
+      if (battle != nullptr) asio::post(loop->io, [battle = battle] { battle->open(); });
+    }
+  };
+  // The kill, and the watch on the directory after it.
+  std::unique_ptr<DirectoryProbe> probe;
+  double killed_at = 0.0;
+  std::size_t battles_at_killed = 0;
+  const auto kill_second = [&] {
+    std::string code;
+    {
+      std::lock_guard lock(run.codes_mutex);
+      battles_at_killed = run.running_at_killed.size();
+      if (!run.running_at_killed.empty()) code = run.running_at_killed.front();
+    }
+    run.killed = true;
+    killed_at = seconds_since(begin);
+    second.kill_hard();
+    if (!code.empty()) probe = std::make_unique<DirectoryProbe>(run, code);
+    std::printf("t=%4.0f s  second server killed (SIGKILL) with %zu battles running in its rooms\n", killed_at,
+                battles_at_killed);
+    std::fflush(stdout);
   };
   ProcessReading peak = at_start;
+  ProcessReading second_peak = shared ? read_process(second.pid()) : ProcessReading{};
+  double second_cpu_start = second_peak.cpu_seconds, second_cpu_before = second_cpu_start;
+  double second_cpu_total = 0.0;
+  const auto second_cpu = [&](double interval) -> std::string {
+    if (!shared || second.pid() <= 0) return {};
+    const ProcessReading r = read_process(second.pid());
+    second_peak.rss_kib = std::max(second_peak.rss_kib, r.rss_kib);
+    const double used = r.cpu_seconds - second_cpu_before;
+    second_cpu_before = r.cpu_seconds;
+    second_cpu_total = r.cpu_seconds - second_cpu_start;
+    return "  second server cpu " + std::to_string(static_cast<int>(std::lround(100.0 * used / interval))) + "% " +
+           std::to_string(r.rss_kib) + " KiB";
+  };
   std::vector<std::uint64_t> previous_delays(DelayHistogram::BUCKETS);
   long long previous_sent = 0, previous_received = 0;
   double previous_server_cpu = at_start.cpu_seconds, previous_cpu = cpu_at_start;
@@ -1087,6 +1415,7 @@ int main(int argc, char** argv) {
   auto next_sample = begin + std::chrono::seconds(options.sample_seconds);
   while (Clock::now() < end) {
     std::this_thread::sleep_until(std::min({end, next_sample, Clock::now() + 100ms}));
+    if (shared && !run.killed && Clock::now() >= begin + std::chrono::seconds(options.kill_at)) kill_second();
     if (!burst_fired) {
       const Totals t(loops);
       const bool seated = t.battles_running + t.battles_failed >= options.battles;
@@ -1105,13 +1434,13 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < recent.size(); ++i) recent[i] -= previous_delays[i];
     std::printf("t=%4.0f s  battles %lld running %lld failed  updates/s %.0f sent %.0f received  lost %lld "
                 "reordered %lld  delay p50 %.2f p99 %.2f ms  server cpu %3.0f%% %ld KiB %d fds %d threads  "
-                "tool cpu %3.0f%%\n",
+                "tool cpu %3.0f%%%s\n",
                 seconds_since(begin), t.battles_running, t.battles_failed,
                 static_cast<double>(t.sent - previous_sent) / interval,
                 static_cast<double>(t.received - previous_received) / interval, t.gaps, t.reordered,
                 percentile_ms(recent, 0.5), percentile_ms(recent, 0.99),
                 100.0 * (r.cpu_seconds - previous_server_cpu) / interval, r.rss_kib, r.fds, r.threads,
-                100.0 * (cpu - previous_cpu) / interval);
+                100.0 * (cpu - previous_cpu) / interval, second_cpu(interval).c_str());
     std::fflush(stdout);
     previous_delays = t.delays;
     previous_sent = t.sent;
@@ -1121,19 +1450,26 @@ int main(int argc, char** argv) {
     previous_sample = Clock::now();
   }
 
-  // Sending stops; the last updates arrive; the burst ends.
+  // Sending stops; every battle reads on until the other side's last update
+  // has come (so what is missing at the end was lost, not still on its way),
+  // at most CATCH_UP; the burst ends.
   run.sending = false;
   if (!burst_fired) fire();
   const double run_seconds = seconds_since(begin);
-  std::this_thread::sleep_for(2 * UPDATE_PERIOD);
-  const auto catch_up = Clock::now() + CATCH_UP;
+  const auto stopped = Clock::now();
+  std::this_thread::sleep_for(UPDATE_PERIOD);
   for (;;) {
     const Totals t(loops);
     int burst_pending = 0;
     for (auto& loop : loops) burst_pending += loop->burst_pending.load();
-    if ((t.sent == t.received + t.gaps && burst_pending == 0) || Clock::now() >= catch_up) break;
-    std::this_thread::sleep_for(20ms);
+    if ((t.battles_running == 0 && t.battles_draining == 0 && burst_pending == 0) ||
+        Clock::now() >= stopped + CATCH_UP) {
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
   }
+  const double drain_seconds = seconds_since(stopped);
+  while (probe && !probe->done()) std::this_thread::sleep_for(20ms);  // bounded by its patience
   const ProcessReading loaded = read_process(server.pid());
   const double load_cpu = own_cpu_seconds() - cpu_at_start;
   for (auto& loop : loops) loop->shut_down();
@@ -1150,10 +1486,21 @@ int main(int argc, char** argv) {
   const auto levels = server.log_levels();
 
   const Totals t(loops);
+  // The battles the kill ended are counted apart: their last updates died with the process.
   long long lost = 0;
-  int ran = 0;
+  int opened = 0, ran = 0, by_kill = 0, quick_opened = 0, quick_started = 0, quick_redirected = 0;
+  int code_started = 0, code_redirected = 0;
   for (auto& loop : loops) {
     for (auto& battle : loop->battles) {
+      if (!battle->opened()) continue;
+      const bool redirected = battle->started() && battle->redirects() > 0;
+      (battle->quick() ? quick_opened : opened) += 1;
+      (battle->quick() ? quick_started : code_started) += battle->started() ? 1 : 0;
+      (battle->quick() ? quick_redirected : code_redirected) += redirected ? 1 : 0;
+      if (battle->ended_by_kill()) {
+        ++by_kill;
+        continue;
+      }
       lost += battle->lost();
       ran += battle->ran() ? 1 : 0;
     }
@@ -1166,18 +1513,43 @@ int main(int argc, char** argv) {
     return answers[std::min(answers.size() - 1, static_cast<std::size_t>(p * static_cast<double>(answers.size())))];
   };
 
-  const bool battles_ok = ran == options.battles;
+  const bool battles_ok = opened == options.battles && ran == opened + quick_opened - by_kill;
+  const std::optional<double> gone_after = probe ? probe->gone_after() : std::nullopt;
+  const bool shared_ok = !shared || (code_redirected == code_started && quick_started == quick_opened &&
+                                     quick_opened > 0 && quick_redirected == quick_started && by_kill > 0 &&
+                                     gone_after && *gone_after <= DIRECTORY_LIMIT);
   const bool updates_ok = lost == 0 && t.reordered == 0 && t.changed == 0;
   const bool burst_ok = t.burst_created == options.burst;
   const bool fds_ok = after.fds <= at_start.fds;
-  const bool ok = battles_ok && updates_ok && burst_ok && fds_ok && server_ended;
+  const bool ok = battles_ok && updates_ok && burst_ok && fds_ok && server_ended && shared_ok;
 
   std::printf("\nsummary after %.0f s of load\n", run_seconds);
-  std::printf("  battles: %d asked, %d ran to the end, %lld failed\n", options.battles, ran, t.battles_failed);
+  std::printf("  battles: %d by code and %d by quick match opened, %d ran to the end, %lld failed (%d of them "
+              "ended with the killed process)\n",
+              opened, quick_opened, ran, t.battles_failed, by_kill);
+  if (shared) {
+    std::printf("  two processes: %d of %d battles by code started after the guest's join was sent on to the "
+                "host's process (REDIRECT followed); %d of %d quick matches started across the two "
+                "(%d of them with one player sent on)\n",
+                code_redirected, code_started, quick_started, quick_opened, quick_redirected);
+    std::printf("  kill -9 of the second process at %.1f s with %zu battles running in its rooms: %d battles "
+                "ended with it; the first process's battles meanwhile: %d ran to the end, %lld updates lost, "
+                "%lld reordered (all counted above)\n",
+                killed_at, battles_at_killed, by_kill, ran, lost, t.reordered);
+    if (probe) {
+      std::printf("  directory: the first process sent a join for one of the dead process's codes there %d "
+                  "times, then answered \"no such room\" %s (limit %.0f s)\n",
+                  probe->redirects(),
+                  gone_after ? ("after " + std::to_string(*gone_after).substr(0, 5) + " s").c_str() : "never",
+                  DIRECTORY_LIMIT);
+    }
+  }
   std::printf("  relayed updates: %lld sent, %lld received, %lld lost, %lld reordered, %lld changed; "
               "%.1f MB sent, %.1f MB received\n",
               t.sent, t.received, lost, t.reordered, t.changed, static_cast<double>(t.bytes_sent) / 1e6,
               static_cast<double>(t.bytes_received) / 1e6);
+  std::printf("  after sending stopped: the updates on their way were all read within %.2f s%s\n", drain_seconds,
+              drain_seconds >= std::chrono::duration<double>(CATCH_UP).count() ? " (the limit: some never came)" : "");
   std::printf("  relay delay: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", percentile_ms(t.delays, 0.5),
               percentile_ms(t.delays, 0.99), static_cast<double>(t.max_delay_us) / 1000.0);
   std::printf("  sender ticks skipped (the tool fell behind): %lld\n", t.late_ticks);
@@ -1194,6 +1566,10 @@ int main(int argc, char** argv) {
               at_start.rss_kib, std::max(peak.rss_kib, after.rss_peak_kib), loaded.rss_kib, after.rss_kib);
   std::printf("  server fds: start %d, peak %d, after %d; threads: start %d, peak %d\n", at_start.fds, peak.fds,
               after.fds, at_start.threads, peak.threads);
+  if (shared) {
+    std::printf("  second server until its kill: cpu %.1f s, rss peak %ld KiB\n", second_cpu_total,
+                second_peak.rss_kib);
+  }
   std::printf("  load tool cpu: %.1f s (%.0f%% of one core)\n", load_cpu, 100.0 * load_cpu / run_seconds);
   std::printf("  server log: %lld errors, %lld warnings, %lld notices; %s\n", levels[3], levels[4], levels[5],
               server_ended ? "ended cleanly on SIGTERM" : "did NOT end cleanly");

@@ -3,6 +3,9 @@
 // keep it up, and its end on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -100,9 +103,18 @@ TEST(GameServer, QuickMatchPairsTwoPlayersOfOneModeOnly) {
   // Survival players pair among themselves, not with the one waiting for a race.
   auto survivor = peer_saying(server, make_quick_match(MODE_SURVIVAL));
   EXPECT_EQ(message_type(survivor->next().value_or(Message{})), msg::QUEUED);
+  // Name and ready said before the server has seated a waiting player count in
+  // its room: a game sends its ready as soon as the room's first line has come,
+  // which may be before the server's own side has taken the room.
+  survivor->send(make_set_name("Erna"));
+  survivor->send(make_ready(true));
   auto survival_partner = peer_saying(server, make_quick_match(MODE_SURVIVAL));
   EXPECT_EQ(message_type(survival_partner->next().value_or(Message{})), msg::MATCHED);
   EXPECT_EQ(message_type(survivor->next_of_type(msg::MATCHED).value_or(Message{})), msg::MATCHED);
+  survival_partner->send(make_ready(true));
+  const auto survival_start = survival_partner->next_of_type(msg::START_GAME);
+  EXPECT_TRUE(survival_start);
+  EXPECT_TRUE(survivor->next_of_type(msg::START_GAME));
 
   auto second = peer_saying(server, make_quick_match(MODE_RACE));
   const auto matched = second->next_of_type(msg::MATCHED);
@@ -203,6 +215,25 @@ TEST(GameServer, ConnectionsPerAddressAreBounded) {
     auto again = peer_saying(server, make_quick_match(MODE_RACE));
     return message_type(again->next().value_or(Message{})) == msg::QUEUED;
   }));
+}
+
+// A server given one core of many (a container, the service's CPUAffinity=)
+// runs one loop, not one per core of the machine.
+TEST(GameServer, RunsOneEventLoopPerCoreItMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &all)) continue;
+    CPU_SET(cpu, &one);
+    break;
+  }
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);  // the child inherits it
+  ServerProcess server;
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof all, &all), 0);
+  ASSERT_GT(server.port(), 0) << server.log();
+  EXPECT_NE(server.log().find("(1 Ereignisschleife)."), std::string::npos) << server.log();
 }
 
 TEST(GameServer, SigtermTellsEveryPlayerAndEndsWithinTenSeconds) {
