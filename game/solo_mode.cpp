@@ -2,6 +2,8 @@
 
 #include "audio/sound_manager.h"
 #include "core/banner_layout.h"
+#include "core/log.h"
+#include "core/replay_store.h"
 #include "display/display_manager.h"
 #include "game/result_banner.h"
 #include "render/frame_runner.h"
@@ -27,7 +29,8 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       player_name_(std::move(player_name)),
       database_(options.database != nullptr ? *options.database : db()),
       renderer_(screen, options.scale),
-      rules_(stored_best_height(), options.pieces ? options.pieces : uniform_piece_generator()),
+      replay_folder_(options.replay_folder.value_or(default_replay_folder())),
+      rules_(first_game(options.pieces)),
       btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
       btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
       btn_continue_(banner_button(RESTART_X, std::string(layout::PAUSE_CONTINUE), "play")),
@@ -37,17 +40,42 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
   };
 }
 
+SoloMode::~SoloMode() { save_replay(); }
+
 double SoloMode::stored_best_height() { return database_.get_player_highscore(player_name_).height_blocks; }
+
+SoloRules SoloMode::first_game(const PieceGenerator& pieces) {
+  recorder_.start(player_name_, replay_time_text(std::time(nullptr)));
+  return SoloRules(stored_best_height(), recorder_.recording(pieces ? pieces : uniform_piece_generator()));
+}
+
+// The game's replay, once: when it ends, when a new one starts or when the player leaves.
+void SoloMode::save_replay() {
+  const std::optional<ReplayFile> file = recorder_.finish(rules_);
+  if (!file) return;
+  const ReplayHeader& h = file->header;
+  const bool best = h.result.finished && h.result.height > 0.0 && h.result.height > h.prev_best_height;
+  if (const auto path = wt::save_replay(replay_folder_, *file, best, std::time(nullptr))) {
+    last_replay_path_ = *path;
+  } else {
+    log_line("Wiederholung konnte nicht gespeichert werden: " + replay_folder_);
+  }
+}
 
 bool SoloMode::frame(std::span<const SDL_Event> events) {
   sound_mgr().update_music();
   // Paused: physics, piece timer, hold timer and lost pieces stand still.
-  if (!pause_.paused) {
+  const bool stepping = !pause_.paused;
+  steering_ = stepping;
+  if (stepping) {
+    recorder_.begin_frame(held_keys_.held(), rules_);
     engine_.step(FRAME_DT);
     rules_.begin_frame(tower_, held_keys_.held());
   }
   for (const SDL_Event& event : events) handle(event);
   const SoloFrame result = rules_.end_frame();
+  if (stepping) recorder_.end_frame(engine_, rules_);
+  if (rules_.done) save_replay();
   show(result.events);
   if (result.result_to_save) {
     const SoloResult& r = *result.result_to_save;
@@ -83,7 +111,25 @@ void SoloMode::handle(const SDL_Event& event) {
   }
   if (rules_.done) return handle_ended(event, confirm);
   const AimFrame aim{screen_.width(), renderer_.scale(), 0.0};
-  if (const auto command = piece_command(event, aim)) apply_piece_command(rules_, tower_, *command);
+  const std::optional<PieceCommand> command = piece_command(event, aim);
+  if (!command || !steering_) return;
+  record(*command, event, aim);
+  apply_piece_command(rules_, tower_, *command);
+}
+
+void SoloMode::record(const PieceCommand& command, const SDL_Event& event, const AimFrame& aim) {
+  switch (command.kind) {
+    case PieceCommand::Kind::Nudge: recorder_.nudge(command.steps); break;
+    case PieceCommand::Kind::Rotate: recorder_.rotate(command.steps); break;
+    case PieceCommand::Kind::Drop: recorder_.drop(); break;
+    case PieceCommand::Kind::Aim:
+      if (event.type == SDL_MOUSEMOTION) {
+        recorder_.pointer({event.motion.x, {aim.window_width, aim.scale, aim.tower_shift}});
+      } else {
+        recorder_.aim(command.x_offset);
+      }
+      break;
+  }
 }
 
 // The pause card's two buttons, placed where it draws them, in screen order.
@@ -127,7 +173,12 @@ void SoloMode::handle_ended(const SDL_Event& event, bool confirm) {
 }
 
 // The stored best is read again, so it includes the game just saved.
-void SoloMode::restart() { rules_.restart(tower_, stored_best_height()); }
+void SoloMode::restart() {
+  save_replay();
+  recorder_.start(player_name_, replay_time_text(std::time(nullptr)));
+  rules_.restart(tower_, stored_best_height());
+  steering_ = false;
+}
 
 void SoloMode::show(const FrameEvents& events) {
   EffectsManager& effects = renderer_.effects;

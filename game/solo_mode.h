@@ -24,6 +24,7 @@
 
 #include "core/pause.h"
 #include "core/physics_engine.h"
+#include "core/solo_replay.h"
 #include "core/solo_rules.h"
 #include "core/tower.h"
 #include "data/database.h"
@@ -41,12 +42,18 @@ struct SoloModeOptions {
   DatabaseManager* database = nullptr;  // none: the game's db()
   PieceGenerator pieces;                // empty: letters drawn uniformly at random
   ScaleSource scale;                    // empty: the display manager's UI scale
+  // Where each game's replay goes (core/replay_store.h); none: DATA_DIR/replays.
+  std::optional<std::string> replay_folder;
 };
 
 class SoloMode {
  public:
   // Reads the player's best height from the database; the canvas must outlive the screen.
   SoloMode(Canvas& screen, std::string player_name, const SoloModeOptions& options = {});
+  // A game left before its end is kept as a replay too.
+  ~SoloMode();
+  SoloMode(const SoloMode&) = delete;
+  SoloMode& operator=(const SoloMode&) = delete;
 
   // One frame with this frame's events, drawn but not yet shown. False once the
   // player has left (window closed, Escape, "Hauptmenü"): the loop ends after it.
@@ -61,6 +68,8 @@ class SoloMode {
   const PastelButton& menu_button() const { return btn_menu_; }
   const PastelButton& continue_button() const { return btn_continue_; }
   const PastelButton& quit_button() const { return btn_quit_; }
+  // The replay of the last game that ended or was left; empty before.
+  const std::string& last_replay_path() const { return last_replay_path_; }
 
  private:
   void handle(const SDL_Event& event);
@@ -71,6 +80,9 @@ class SoloMode {
   void show(const FrameEvents& events);
   void draw();
   double stored_best_height();
+  SoloRules first_game(const PieceGenerator& pieces);
+  void record(const PieceCommand& command, const SDL_Event& event, const AimFrame& aim);
+  void save_replay();
 
   Canvas& screen_;
   std::string player_name_;
@@ -78,6 +90,9 @@ class SoloMode {
   TowerPhysicsEngine engine_;
   EngineTower tower_{engine_};
   TowerRenderer renderer_;
+  std::string replay_folder_;
+  std::string last_replay_path_;
+  SoloReplayRecorder recorder_;  // before the rules: their pieces come through it
   SoloRules rules_;
   PastelButton btn_restart_;
   PastelButton btn_menu_;
@@ -88,6 +103,10 @@ class SoloMode {
   PastelButton btn_quit_;
   FocusRing pause_focus_;
   bool leaving_ = false;
+  // The frame's input reaches the rules: not in a frame that began paused (it
+  // steps nothing) nor after a restart within the frame (the new game starts
+  // with the next one), so that a replay sees every input the rules took.
+  bool steering_ = false;
 };
 
 // Called with the screen after each frame is drawn, before it is shown (tests, tools).

@@ -1,0 +1,77 @@
+#include "core/replay_store.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/atomic_file.h"
+#include "core/config.h"
+
+namespace wt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::tm local_time(std::time_t when) {
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &when);
+#else
+  localtime_r(&when, &local);
+#endif
+  return local;
+}
+
+std::string format_time(std::time_t when, const char* format) {
+  const std::tm local = local_time(when);
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
+bool kept_always(const std::string& name) {
+  return name.find("-best") != std::string::npos || name.find("-pin") != std::string::npos;
+}
+
+}  // namespace
+
+std::string default_replay_folder() { return (fs::path(DATA_DIR()) / REPLAYS_FOLDER).string(); }
+
+std::string replay_time_text(std::time_t when) { return format_time(when, "%Y-%m-%d %H:%M"); }
+
+std::vector<std::string> list_replays(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() == REPLAY_EXTENSION && it->is_regular_file(ec)) names.push_back(p.filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void prune_replays(const std::string& folder) {
+  std::vector<std::string> names = list_replays(folder);
+  std::erase_if(names, kept_always);
+  if (names.size() <= REPLAYS_KEPT) return;
+  for (std::size_t i = 0; i + REPLAYS_KEPT < names.size(); ++i) {
+    std::error_code ec;
+    fs::remove(fs::path(folder) / fs::path(names[i]), ec);
+  }
+}
+
+std::optional<std::string> save_replay(const std::string& folder, const ReplayFile& file, bool personal_best,
+                                       std::time_t when) {
+  std::error_code ec;
+  const fs::path dir = fs::path(folder);
+  fs::create_directories(dir, ec);
+  const std::string stem = file.header.game + "-" + format_time(when, "%Y%m%d-%H%M%S");
+  const std::string tail = std::string(personal_best ? "-best" : "") + std::string(REPLAY_EXTENSION);
+  fs::path path = dir / fs::path(stem + tail);
+  for (int n = 2; fs::exists(path, ec) && n < 1000; ++n) path = dir / fs::path(stem + "-" + std::to_string(n) + tail);
+  if (!write_file_atomically(path.string(), encode_replay(file))) return std::nullopt;
+  prune_replays(folder);
+  return path.string();
+}
+
+}  // namespace wt
