@@ -259,3 +259,26 @@ TEST(ReplayStore, KeepsTheNewestFiftyAndEveryBestAndPinnedOne) {
             1);
   EXPECT_TRUE(read_replay_file(*same_second).file);
 }
+
+// The pointer moving in every frame at a UI scale that makes no round aims, keys
+// held on and off and a drop a second: about the most input three minutes of
+// play can give.
+TEST(Replay, ThreeMinutesOfConstantSteeringStayWellUnder100KB) {
+  RecordedGame game;
+  for (int f = 0; f < 3 * 60 * FPS; ++f) {
+    game.held = {f % 90 < 20, f % 90 > 70};
+    game.frame([&] {
+      game.pointer(640 + (f * 7) % 201 - 100, {1280, 1.25, 0.0});
+      if (f % 60 == 0) game.drop();
+    });
+  }
+  const std::optional<ReplayFile> file = game.recorder.finish(game.rules);
+  ASSERT_TRUE(file);
+  const std::size_t bytes = encode_replay(*file).size();
+  std::printf("3 min of constant steering: %zu bytes (%zu input, %zu pieces)\n", bytes, file->input.size(),
+              file->header.pieces.size());
+  EXPECT_LT(bytes, 50'000u);
+  SoloReplayPlayer player(*file);
+  while (player.status() == ReplayStatus::Playing) player.step();
+  EXPECT_EQ(player.status(), ReplayStatus::Ended);
+}
