@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/replay_store.h"
 #include "display/display_manager.h"
+#include "game/replay_screen.h"
 #include "game/result_banner.h"
 #include "render/frame_runner.h"
 #include "render/hud.h"
@@ -34,7 +35,9 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
       btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
       btn_continue_(banner_button(RESTART_X, std::string(layout::PAUSE_CONTINUE), "play")),
-      btn_quit_(banner_button(MENU_X, std::string(layout::PAUSE_QUIT), "log-out")) {
+      btn_quit_(banner_button(MENU_X, std::string(layout::PAUSE_QUIT), "log-out")),
+      btn_replay_(0, 0, 240, 40, "Wiederholung ansehen", "play", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+                  BUTTON_RADIUS) {
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
     sound_mgr().play_jelly_impact(impulse, first_landing);
   };
@@ -168,6 +171,10 @@ void SoloMode::handle_ended(const SDL_Event& event, bool confirm) {
     leaving_ = true;
     return;
   }
+  if (!last_replay_path_.empty() && btn_replay_.handle_event(event)) {
+    run_replay_screen(screen_, last_replay_path_);
+    return;
+  }
   const bool restart_clicked = btn_restart_.handle_event(event);
   if (restart_clicked || confirm) restart();
 }
@@ -201,22 +208,17 @@ void SoloMode::draw() {
   }
   renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
 
-  SoloHudInfo hud;
-  hud.next_piece = rules_.next_piece;
-  hud.score = rules_.score;
-  hud.timer_seconds = control.piece_timer;
-  hud.max_timer = control.drop_time;
-  hud.mode_label = "SOLO";
-  hud.hold_timer = rules_.hud_hold_timer();
-  hud.max_hold_time = SOLO_HOLD_TIME;
-  hud.hold_title = rules_.hold_title();
-  hud.lives = rules_.lives;
-  hud.max_lives = MAX_LIVES;
-  draw_hud(renderer_, engine_, hud);
+  draw_hud(renderer_, engine_, solo_hud_info(rules_));
   draw_help_bar(renderer_);
   if (rules_.done) {
     _draw_game_over_banner(screen_, rules_.score, rules_.max_height, rules_.pieces_placed,
                            {renderer_.font_title, renderer_.font_bold}, btn_restart_, btn_menu_, renderer_.scale());
+    if (!last_replay_path_.empty()) {
+      const layout::BannerLayout banner = layout::solo_banner_layout(screen_.width(), screen_.height(), renderer_.scale());
+      btn_replay_.rect = to_sdl(layout::replay_button_below(banner));
+      btn_replay_.radius = layout::scaled(BUTTON_RADIUS, banner.card_scale);
+      btn_replay_.draw(screen_, renderer_.font_bold);
+    }
   }
   if (pause_.paused) {
     draw_choice_card(screen_, ChoiceLook::Pause, layout::PAUSE_TITLE, layout::PAUSE_HINT,
@@ -224,6 +226,21 @@ void SoloMode::draw() {
                      renderer_.scale());
     pause_focus_.draw(screen_, pause_items(), renderer_.scale());
   }
+}
+
+SoloHudInfo solo_hud_info(const SoloRules& rules) {
+  SoloHudInfo hud;
+  hud.next_piece = rules.next_piece;
+  hud.score = rules.score;
+  hud.timer_seconds = rules.control.piece_timer;
+  hud.max_timer = rules.control.drop_time;
+  hud.mode_label = "SOLO";
+  hud.hold_timer = rules.hud_hold_timer();
+  hud.max_hold_time = SOLO_HOLD_TIME;
+  hud.hold_title = rules.hold_title();
+  hud.lives = rules.lives;
+  hud.max_lives = MAX_LIVES;
+  return hud;
 }
 
 void run_solo_mode(Canvas& screen, std::string_view player_name) { run_solo_mode(screen, player_name, {}); }

@@ -31,6 +31,7 @@
 #include "game/play_input.h"
 #include "render/canvas.h"
 #include "render/renderer.h"
+#include "render/solo_hud.h"
 #include "ui/focus.h"
 #include "ui/widgets.h"
 
@@ -68,6 +69,8 @@ class SoloMode {
   const PastelButton& menu_button() const { return btn_menu_; }
   const PastelButton& continue_button() const { return btn_continue_; }
   const PastelButton& quit_button() const { return btn_quit_; }
+  // "Wiederholung ansehen" under the game-over banner, once the game's replay is saved.
+  const PastelButton& replay_button() const { return btn_replay_; }
   // The replay of the last game that ended or was left; empty before.
   const std::string& last_replay_path() const { return last_replay_path_; }
 
@@ -101,6 +104,7 @@ class SoloMode {
   PauseRule pause_;
   PastelButton btn_continue_;
   PastelButton btn_quit_;
+  PastelButton btn_replay_;
   FocusRing pause_focus_;
   bool leaving_ = false;
   // The frame's input reaches the rules: not in a frame that began paused (it
@@ -108,6 +112,9 @@ class SoloMode {
   // with the next one), so that a replay sees every input the rules took.
   bool steering_ = false;
 };
+
+// What the solo HUD shows of the rules (also the replay screen's HUD).
+SoloHudInfo solo_hud_info(const SoloRules& rules);
 
 // Called with the screen after each frame is drawn, before it is shown (tests, tools).
 using SoloFrameObserver = std::function<void(const SoloMode&)>;

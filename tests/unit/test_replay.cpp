@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/command_line.h"
 #include "core/piece_queue.h"
 #include "core/replay_store.h"
 #include "core/solo_replay.h"
@@ -281,4 +282,27 @@ TEST(Replay, ThreeMinutesOfConstantSteeringStayWellUnder100KB) {
   SoloReplayPlayer player(*file);
   while (player.status() == ReplayStatus::Playing) player.step();
   EXPECT_EQ(player.status(), ReplayStatus::Ended);
+}
+
+TEST(Replay, CommandLineOpensAReplay) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool run_game;
+    std::string replay_file;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {{"--replay", "/tmp/a game.wtr"}, true, "/tmp/a game.wtr", 0},
+      {{"--replay=spiel.wtr"}, true, "spiel.wtr", 0},
+      {{"--replay"}, false, "", 2},
+      {{"--replay", "a.wtr", "b.wtr"}, false, "", 2},
+  };
+  for (const Case& c : cases) {
+    const CommandLineResult r = parse_command_line(c.args, "2.0.0");
+    EXPECT_EQ(r.run_game, c.run_game) << c.args[0];
+    EXPECT_EQ(r.replay_file, c.replay_file) << c.args[0];
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
+  }
+  EXPECT_NE(parse_command_line(std::vector<std::string_view>{"--help"}, "2.0.0").text.find("--replay DATEI"),
+            std::string::npos);
 }
