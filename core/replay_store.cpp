@@ -1,6 +1,7 @@
 #include "core/replay_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -48,6 +49,20 @@ std::vector<std::string> list_replays(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string find_replay(const std::string& folder, const std::string& player, int score, double height) {
+  const std::vector<std::string> names = list_replays(folder);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const std::string path = (fs::path(folder) / fs::path(*it)).string();
+    const ReplayReadResult read = read_replay_file(path);
+    if (!read.file) continue;
+    const ReplayHeader& h = read.file->header;
+    if (h.result.finished && h.player == player && h.result.score == score && std::abs(h.result.height - height) < 0.05) {
+      return path;
+    }
+  }
+  return {};
 }
 
 void prune_replays(const std::string& folder) {

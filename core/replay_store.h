@@ -36,6 +36,10 @@ std::optional<std::string> save_replay(const std::string& folder, const ReplayFi
 // The .wtr files of the folder, oldest first, by name.
 std::vector<std::string> list_replays(const std::string& folder);
 
+// The newest finished replay of the folder whose player, score and height (to
+// 0.05 blocks: the leaderboard keeps its own rounding) are these; empty when none.
+std::string find_replay(const std::string& folder, const std::string& player, int score, double height);
+
 // Removes the oldest replays beyond REPLAYS_KEPT that are neither a personal best
 // nor pinned.
 void prune_replays(const std::string& folder);

@@ -77,6 +77,7 @@ void last_words() {
 // Sign-in, then the loop of screens.
 void run_menus(Canvas& screen) {
   MainMenu menu(screen);
+  menu.show_replay = [&screen](const std::string& path) { run_replay_screen(screen, path); };
   set_display_loss_last_words([&menu] {
     menu.cleanup_server();  // the room unregistered
     last_words();

@@ -47,7 +47,8 @@ TEST(Install, LayoutDesktopEntryAndIcons) {
   // Of the icon set only the icons the game draws.
   std::set<std::string> drawn;
   for (const char* name : {"castle", "check", "copy", "eye", "eye-off", "flag", "heart", "lock", "log-out",
-                           "maximize-2", "minus", "monitor", "music", "pencil", "plus", "server", "settings",
+                           "maximize-2", "minus", "monitor", "music", "pause", "pencil", "play", "plus",
+                           "rotate-ccw", "server", "settings",
                            "share-2", "skip-back", "skip-forward", "swords", "timer", "trash-2", "trophy", "user",
                            "volume-2", "volume-x", "x", "zap"}) {
     if (fs::exists(source / "icons" / (std::string(name) + ".svg"))) drawn.insert(std::string(name) + ".svg");
