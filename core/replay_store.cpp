@@ -65,6 +65,17 @@ std::string find_replay(const std::string& folder, const std::string& player, in
   return {};
 }
 
+std::optional<ReplayFile> best_replay(const std::string& folder, const std::string& player) {
+  std::optional<ReplayFile> best;
+  for (const std::string& name : list_replays(folder)) {
+    if (name.find("-best") == std::string::npos) continue;
+    ReplayReadResult read = read_replay_file((fs::path(folder) / fs::path(name)).string());
+    if (!read.file || read.file->header.player != player) continue;
+    if (!best || read.file->header.result.height > best->header.result.height) best = std::move(read.file);
+  }
+  return best;
+}
+
 void prune_replays(const std::string& folder) {
   std::vector<std::string> names = list_replays(folder);
   std::erase_if(names, kept_always);

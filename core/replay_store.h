@@ -40,6 +40,10 @@ std::vector<std::string> list_replays(const std::string& folder);
 // 0.05 blocks: the leaderboard keeps its own rounding) are these; empty when none.
 std::string find_replay(const std::string& folder, const std::string& player, int score, double height);
 
+// The player's personal best with the greatest height (the ghost of solo play);
+// nothing when the folder has none that reads.
+std::optional<ReplayFile> best_replay(const std::string& folder, const std::string& player);
+
 // Removes the oldest replays beyond REPLAYS_KEPT that are neither a personal best
 // nor pinned.
 void prune_replays(const std::string& folder);

@@ -2,7 +2,9 @@
 
 #include "audio/sound_manager.h"
 #include "core/banner_layout.h"
+#include "core/config.h"
 #include "core/log.h"
+#include "core/play_settings.h"
 #include "core/replay_store.h"
 #include "display/display_manager.h"
 #include "game/replay_screen.h"
@@ -15,6 +17,7 @@ namespace wt {
 namespace {
 
 constexpr int BUTTON_W = 210, BUTTON_H = 48, BUTTON_RADIUS = 12;
+constexpr int GHOST_ALPHA = 70;  // of 255: the recorded tower shows faint behind the own
 // Where the buttons rest until the game-over banner first places them (window px).
 constexpr int RESTART_X = 420, MENU_X = 650, BUTTONS_Y = 475;
 
@@ -31,6 +34,7 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       database_(options.database != nullptr ? *options.database : db()),
       renderer_(screen, options.scale),
       replay_folder_(options.replay_folder.value_or(default_replay_folder())),
+      show_ghost_(options.show_ghost.value_or(read_play_settings(DATA_DIR()).show_ghost)),
       rules_(first_game(options.pieces)),
       btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
       btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
@@ -41,6 +45,7 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
     sound_mgr().play_jelly_impact(impulse, first_landing);
   };
+  load_ghost();
 }
 
 SoloMode::~SoloMode() { save_replay(); }
@@ -50,6 +55,16 @@ double SoloMode::stored_best_height() { return database_.get_player_highscore(pl
 SoloRules SoloMode::first_game(const PieceGenerator& pieces) {
   recorder_.start(player_name_, replay_time_text(std::time(nullptr)));
   return SoloRules(stored_best_height(), recorder_.recording(pieces ? pieces : uniform_piece_generator()));
+}
+
+// The best game so far starts again with each game, silent.
+void SoloMode::load_ghost() {
+  ghost_.reset();
+  if (!show_ghost_) return;
+  std::optional<ReplayFile> best = best_replay(replay_folder_, player_name_);
+  if (!best) return;
+  ghost_ = std::make_unique<SoloReplayPlayer>(std::move(*best));
+  ghost_->engine().on_jelly_impact = {};
 }
 
 // The game's replay, once: when it ends, when a new one starts or when the player leaves.
@@ -73,6 +88,8 @@ bool SoloMode::frame(std::span<const SDL_Event> events) {
   if (stepping) {
     recorder_.begin_frame(held_keys_.held(), rules_);
     engine_.step(FRAME_DT);
+    if (ghost_ && ghost_->status() == ReplayStatus::Playing) (void)ghost_->step();
+    if (ghost_ && ghost_->status() == ReplayStatus::Differs) ghost_.reset();
     rules_.begin_frame(tower_, held_keys_.held());
   }
   for (const SDL_Event& event : events) handle(event);
@@ -182,6 +199,7 @@ void SoloMode::handle_ended(const SDL_Event& event, bool confirm) {
 // The stored best is read again, so it includes the game just saved.
 void SoloMode::restart() {
   save_replay();
+  load_ghost();
   recorder_.start(player_name_, replay_time_text(std::time(nullptr)));
   rules_.restart(tower_, stored_best_height());
   steering_ = false;
@@ -201,6 +219,7 @@ void SoloMode::draw() {
   if (!pause_.paused) renderer_.effects.update();
   renderer_.draw_background();
   renderer_.draw_baseplate(&engine_);
+  if (ghost_) renderer_.draw_blocks(ghost_->engine(), 0.0, GHOST_ALPHA);
   renderer_.draw_blocks(engine_);
   const PieceControl& control = rules_.control;
   if (!rules_.done) {

@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ struct SoloModeOptions {
   ScaleSource scale;                    // empty: the display manager's UI scale
   // Where each game's replay goes (core/replay_store.h); none: DATA_DIR/replays.
   std::optional<std::string> replay_folder;
+  // The player's best recorded game plays along behind the tower; none: as the
+  // play settings in DATA_DIR say ("Geist anzeigen").
+  std::optional<bool> show_ghost;
 };
 
 class SoloMode {
@@ -73,6 +77,8 @@ class SoloMode {
   const PastelButton& replay_button() const { return btn_replay_; }
   // The replay of the last game that ended or was left; empty before.
   const std::string& last_replay_path() const { return last_replay_path_; }
+  // The best recorded game playing along (null: none, switched off, or it parted).
+  const SoloReplayPlayer* ghost() const { return ghost_.get(); }
 
  private:
   void handle(const SDL_Event& event);
@@ -86,6 +92,7 @@ class SoloMode {
   SoloRules first_game(const PieceGenerator& pieces);
   void record(const PieceCommand& command, const SDL_Event& event, const AimFrame& aim);
   void save_replay();
+  void load_ghost();
 
   Canvas& screen_;
   std::string player_name_;
@@ -96,6 +103,8 @@ class SoloMode {
   std::string replay_folder_;
   std::string last_replay_path_;
   SoloReplayRecorder recorder_;  // before the rules: their pieces come through it
+  bool show_ghost_ = false;
+  std::unique_ptr<SoloReplayPlayer> ghost_;  // one more physics world, stepped with the game's
   SoloRules rules_;
   PastelButton btn_restart_;
   PastelButton btn_menu_;

@@ -72,6 +72,9 @@ class MainMenu {
   // Shows the main menu until the player picks something that leaves it.
   MenuResult run();
 
+  // Where session.json (and the play settings) are kept.
+  const std::string& data_dir() const { return data_dir_; }
+
   // Stops the match server this game hosts, if any, and drops it.
   void cleanup_server();
 

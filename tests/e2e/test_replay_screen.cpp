@@ -8,6 +8,7 @@
 
 #include "core/banner_layout.h"
 #include "core/replay_store.h"
+#include "core/tetris_shapes.h"
 #include "data/database.h"
 #include "game/replay_screen.h"
 #include "game/solo_mode.h"
@@ -66,6 +67,17 @@ class ReplayScreenRun : public ::testing::Test {
 
   std::string folder() const { return dir.file("replays"); }
 
+  // Runs the solo screen to its end with the script; the observer sees every frame.
+  void play(const frames::ScriptedInput& script, bool ghost, const std::function<void(const SoloMode&)>& observe) {
+    frames::set_scripted_input(script);
+    SoloModeOptions options;
+    options.database = &database;
+    options.pieces = test::cycling_pieces("O");
+    options.replay_folder = folder();
+    options.show_ghost = ghost;
+    run_solo_mode(win.canvas(), "Zuschauer", options, observe);
+  }
+
   test::TempDir dir;
   DatabaseManager database{[this] {
     DatabaseSettings s;
@@ -116,6 +128,57 @@ TEST_F(ReplayScreenRun, OpensFromTheBannerAndItsControlsStepTheGame) {
   EXPECT_TRUE(screen.message().empty());
   const SDL_Rect close = screen.button(layout::ReplayControl::Close).rect;
   EXPECT_FALSE(frame({click_at(SDL_MOUSEBUTTONDOWN, close)}));
+}
+
+// The best game so far plays along behind the next one, faint, frame for frame.
+TEST_F(ReplayScreenRun, TheGhostOfTheBestGameBuildsAlongAtTheSameMoment) {
+  const layout::BannerLayout banner = layout::solo_banner_layout(1280, 860, 1.0);
+  const auto leave = [&](frames::ScriptedInput& s, std::uint64_t f) {
+    s.click(f, banner.right_button.center_x(), banner.right_button.center_y());
+  };
+  // Four squares at the centre, held, then three thrown off the left edge.
+  frames::ScriptedInput best;
+  best.mouse_move(5, 640, 400);
+  for (int f : {10, 70, 130, 190}) best.click(static_cast<std::uint64_t>(f), 640, 400);
+  best.mouse_move(420, 0, 400);
+  for (int f : {430, 445, 460}) best.click(static_cast<std::uint64_t>(f), 0, 400);
+  leave(best, 700);
+  std::vector<std::vector<PieceState>> recorded;
+  play(best, false, [&](const SoloMode& m) { recorded.push_back(m.engine().piece_states()); });
+  ASSERT_EQ(list_replays(folder()).size(), 1u);
+  ASSERT_TRUE(list_replays(folder())[0].ends_with("-best.wtr"));
+
+  // The next game throws its pieces away at once; the ghost's tower stands.
+  frames::ScriptedInput next;
+  next.mouse_move(5, 0, 400);
+  for (int k = 0; k < 3; ++k) next.click(static_cast<std::uint64_t>(7 + 15 * k), 0, 400);
+  leave(next, 400);
+  std::size_t frame = 0, compared = 0;
+  play(next, true, [&](const SoloMode& m) {
+    const SoloReplayPlayer* ghost = m.ghost();
+    ASSERT_NE(ghost, nullptr) << "frame " << frame;
+    EXPECT_EQ(ghost->frame(), std::min<std::size_t>(frame + 1, ghost->total_frames())) << frame;
+    if (frame < recorded.size() && ghost->status() == ReplayStatus::Playing) {
+      const std::vector<PieceState> now = ghost->engine().piece_states();
+      ASSERT_EQ(now.size(), recorded[frame].size()) << frame;
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].position.x, recorded[frame][i].position.x) << frame;
+        EXPECT_EQ(now[i].position.y, recorded[frame][i].position.y) << frame;
+      }
+      ++compared;
+    }
+    if (frame == 300) {
+      // Drawn faint at the plate's centre, where this game has no piece: neither
+      // the background nor a solid square.
+      const Color seen = win.canvas().read_pixel(622, 690);
+      EXPECT_NE(seen, Color(BG_COLOR)) << "the ghost's tower is drawn";
+      EXPECT_NE(seen, Color(pastel_color('O')));
+      EXPECT_TRUE(win.canvas().save_png(
+          (std::filesystem::current_path() / "test-artifacts" / "solo_ghost.png").string()));
+    }
+    ++frame;
+  });
+  EXPECT_GT(compared, 300u);
 }
 
 TEST_F(ReplayScreenRun, AFileThatCannotBeShownGivesItsMessageOnACard) {
