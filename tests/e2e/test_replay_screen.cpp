@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/banner_layout.h"
+#include "core/process.h"
 #include "core/replay_store.h"
 #include "core/tetris_shapes.h"
 #include "data/database.h"
@@ -95,6 +96,18 @@ TEST_F(ReplayScreenRun, OpensFromTheBannerAndItsControlsStepTheGame) {
   EXPECT_EQ(play_and_watch(), 60u) << "the replay screen ran from its button to Escape";
   const std::vector<std::string> saved = list_replays(folder());
   ASSERT_EQ(saved.size(), 1u);
+
+  // The headless re-simulation confirms the recorded result, and tells a damaged copy.
+  ProcessOptions options;
+  options.timeout = std::chrono::seconds(20);
+  const ProcessResult checked = run_process({WT_CHECK_REPLAY_BINARY, folder() + "/" + saved[0]}, options);
+  EXPECT_TRUE(checked.ok()) << checked.output;
+  EXPECT_NE(checked.output.find("Zuschauer, "), std::string::npos) << checked.output;
+  EXPECT_NE(checked.output.find("0.00 Blöcke, 105 Punkte, 3 Steine bis Frame"), std::string::npos) << checked.output;
+  EXPECT_TRUE(checked.output.ends_with(": stimmt\n")) << checked.output;
+  const std::string damaged = dir.file("kaputt.wtr");
+  std::ofstream(damaged, std::ios::binary) << "WTRP";
+  EXPECT_EQ(run_process({WT_CHECK_REPLAY_BINARY, damaged}, options).exit_code, 2);
 
   ReplayScreen screen(win.canvas(), folder() + "/" + saved[0], [] { return 1.0; });
   ASSERT_NE(screen.player(), nullptr) << screen.message();
