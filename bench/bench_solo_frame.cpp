@@ -19,6 +19,7 @@
 
 #include "display/display_manager.h"
 #include "core/replay_store.h"
+#include "game/replay_screen.h"
 #include "game/solo_mode.h"
 #include "render/frame_runner.h"
 #include "render/hud.h"
@@ -163,6 +164,35 @@ void BM_SoloFrameWithGhost(benchmark::State& state) {
   run_frames(state, [](BenchGame& g) { g.mode().frame({}); }, /*ghost=*/true);
 }
 
+// The replay screen at 4x on the ghost's game: four physics and rules frames,
+// the scene, the HUD and the control bar per frame shown.
+void BM_ReplayFrameAt4x(benchmark::State& state) {
+  const int w = SIZES[state.range(1)][0], h = SIZES[state.range(1)][1];
+  BenchWindow window(DRIVERS[state.range(0)], w, h);
+  if (!window.ok()) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  frames::set_frame_cap(false);
+  const double scale = compute_ui_scale(WindowSize{w, h}, "auto", 1.0);
+  state.SetLabel(window.renderer_name() + " " + std::to_string(w) + "x" + std::to_string(h));
+  const std::string path = ghost_folder() + "/" + list_replays(ghost_folder()).front();
+  std::unique_ptr<ReplayScreen> screen;
+  SDL_Event faster{};
+  faster.type = SDL_KEYDOWN;
+  faster.key.keysym.sym = SDLK_4;
+  for (auto _ : state) {
+    if (!screen || screen->player()->status() != ReplayStatus::Playing) {
+      state.PauseTiming();
+      screen = std::make_unique<ReplayScreen>(window.canvas(), path, [scale] { return scale; });
+      screen->frame(std::span<const SDL_Event>(&faster, 1));
+      state.ResumeTiming();
+    }
+    screen->frame({});
+    window.finish_and_present();
+  }
+}
+
 // The play field alone: background with grid and clouds, plate, tower, ghost.
 void BM_SceneOnly(benchmark::State& state) {
   run_frames(state, [](BenchGame& g) {
@@ -207,5 +237,6 @@ void all_cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SoloFrame)->Apply(all_cases);
 BENCHMARK(BM_SoloFrameWithGhost)->Apply(all_cases);
+BENCHMARK(BM_ReplayFrameAt4x)->Apply(all_cases);
 BENCHMARK(BM_SceneOnly)->Apply(all_cases);
 BENCHMARK(BM_HudOnly)->Apply(all_cases);
