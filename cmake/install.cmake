@@ -26,7 +26,7 @@ set(WT_APP_ID org.wimzeltowers.WimzelTowers)
 # The icons the game draws (the icon set has about 2,500); the names it also
 # accepts are aliases of these files.
 set(WT_DRAWN_ICONS castle check copy eye eye-off flag heart lock log-out maximize-2 minus monitor
-    music pause pencil play plus rotate-ccw server settings share-2 skip-back skip-forward swords timer trash-2 trophy
+    music pause pencil pin play plus rotate-ccw server settings share-2 skip-back skip-forward swords timer trash-2 trophy
     user volume-2 volume-x x zap)
 
 install(CODE "

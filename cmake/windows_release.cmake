@@ -36,7 +36,7 @@ target_link_options(wimzel-towers PRIVATE -mwindows -s)
 
 # The portable folder, made afresh each time.
 set(WT_DRAWN_ICONS castle check copy eye eye-off flag heart lock log-out maximize-2 minus monitor
-    music pause pencil play plus rotate-ccw server settings share-2 skip-back skip-forward swords timer trash-2 trophy
+    music pause pencil pin play plus rotate-ccw server settings share-2 skip-back skip-forward swords timer trash-2 trophy
     user volume-2 volume-x x)
 find_file(WT_DEJAVU_REGULAR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
 find_file(WT_DEJAVU_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)

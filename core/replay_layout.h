@@ -12,7 +12,7 @@ namespace wt::layout {
 
 // The bar's buttons, left to right.
 enum class ReplayControl {
-  PlayPause, Slower, Normal, Faster, Fastest, Restart, ToEnd, CopyPath, Share, Close, COUNT
+  PlayPause, Slower, Normal, Faster, Fastest, Restart, ToEnd, Pin, CopyPath, Share, Close, COUNT
 };
 inline constexpr std::size_t REPLAY_CONTROLS = static_cast<std::size_t>(ReplayControl::COUNT);
 // Playback speeds of the four speed buttons (steps per frame, halves at 0.5×).
@@ -32,7 +32,7 @@ struct ReplayLayout {
 
 // W x H window, UI scale s. The bar lies where the help bar of play lies, as
 // wide (clear of the HUD's corner cards) and taller: min(740 s, W - 20) wide,
-// max(44, 56 s) high, max(6, 10 s) above the bottom; ten equal buttons with
+// max(44, 56 s) high, max(6, 10 s) above the bottom; eleven equal buttons with
 // gaps of max(4, 6 s). Title and time stand at the top, between the HUD's cards.
 inline ReplayLayout replay_layout(int width, int height, double s) {
   ReplayLayout l;

@@ -76,6 +76,25 @@ std::optional<ReplayFile> best_replay(const std::string& folder, const std::stri
   return best;
 }
 
+bool is_pinned(const std::string& path) { return fs::path(path).stem().string().ends_with("-pin"); }
+
+std::optional<std::string> pin_replay(const std::string& folder, const std::string& path) {
+  if (is_pinned(path)) return path;
+  const fs::path source(path), dir(folder);
+  const fs::path target = dir / (source.stem().string() + "-pin" + std::string(REPLAY_EXTENSION));
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const bool inside = fs::equivalent(source.parent_path(), dir, ec) && !ec;
+  if (inside) {
+    fs::rename(source, target, ec);
+  } else {
+    ec.clear();
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+  }
+  if (ec) return std::nullopt;
+  return target.string();
+}
+
 void prune_replays(const std::string& folder) {
   std::vector<std::string> names = list_replays(folder);
   std::erase_if(names, kept_always);

@@ -44,6 +44,12 @@ std::string find_replay(const std::string& folder, const std::string& player, in
 // nothing when the folder has none that reads.
 std::optional<ReplayFile> best_replay(const std::string& folder, const std::string& player);
 
+// Keeps a replay for good: a file of the folder is renamed to its -pin name, any
+// other is copied into the folder under that name. The pinned file's path;
+// nothing when that failed. A pinned file stays as it is.
+std::optional<std::string> pin_replay(const std::string& folder, const std::string& path);
+bool is_pinned(const std::string& path);
+
 // Removes the oldest replays beyond REPLAYS_KEPT that are neither a personal best
 // nor pinned.
 void prune_replays(const std::string& folder);

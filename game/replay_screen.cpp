@@ -5,6 +5,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/config.h"
+#include "core/replay_store.h"
 #include "display/display_manager.h"
 #include "game/solo_mode.h"
 #include "net/clipboard/clipboard.h"
@@ -26,8 +27,8 @@ PastelButton control_button(std::string text, std::string icon) {
 std::array<PastelButton, layout::REPLAY_CONTROLS> make_buttons() {
   return {control_button("", "pause"),        control_button("0,5×", ""),        control_button("1×", ""),
           control_button("2×", ""),           control_button("4×", ""),          control_button("", "rotate-ccw"),
-          control_button("", "skip-forward"), control_button("Pfad", "copy"),    control_button("Teilen", "share-2"),
-          control_button("", "x")};
+          control_button("", "skip-forward"), control_button("", "pin"),         control_button("Pfad", "copy"),
+          control_button("Teilen", "share-2"), control_button("", "x")};
 }
 
 // The card's two lines: the message split after its first sentence.
@@ -39,8 +40,12 @@ std::array<std::string, 2> message_lines(const std::string& message) {
 
 }  // namespace
 
-ReplayScreen::ReplayScreen(Canvas& screen, std::string path, ScaleSource scale)
-    : screen_(screen), path_(std::move(path)), renderer_(screen, std::move(scale)), buttons_(make_buttons()) {
+ReplayScreen::ReplayScreen(Canvas& screen, std::string path, ScaleSource scale, std::string replay_folder)
+    : screen_(screen),
+      path_(std::move(path)),
+      replay_folder_(replay_folder.empty() ? default_replay_folder() : std::move(replay_folder)),
+      renderer_(screen, std::move(scale)),
+      buttons_(make_buttons()) {
   ReplayReadResult read = read_replay_file(path_);
   if (read.file) {
     player_ = std::make_unique<SoloReplayPlayer>(std::move(*read.file));
@@ -106,6 +111,7 @@ void ReplayScreen::press(ReplayControl control) {
       paused_ = false;
       break;
     case ReplayControl::ToEnd: jumping_ = true; break;
+    case ReplayControl::Pin: pin(); break;
     case ReplayControl::CopyPath: copy_path(); break;
     case ReplayControl::Share: share(); break;
     case ReplayControl::Close: leaving_ = true; break;
@@ -141,6 +147,15 @@ void ReplayScreen::step_once(bool with_sounds) {
   for (std::string_view sound : events.sounds) sound_mgr().play(sound);
 }
 
+void ReplayScreen::pin() {
+  if (const std::optional<std::string> pinned = pin_replay(replay_folder_, path_)) {
+    path_ = *pinned;
+    feedback_ = "Diese Wiederholung wird behalten.";
+  } else {
+    feedback_ = "Die Wiederholung konnte nicht behalten werden.";
+  }
+}
+
 void ReplayScreen::copy_path() {
   feedback_ = copy_to_clipboard(path_) ? "Pfad kopiert!" : "Der Pfad konnte nicht kopiert werden.";
 }
@@ -160,6 +175,9 @@ void ReplayScreen::share() {
 
 void ReplayScreen::place_buttons(const layout::ReplayLayout& l) {
   for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i].rect = to_sdl(l.buttons[i]);
+  PastelButton& pin = buttons_[static_cast<std::size_t>(ReplayControl::Pin)];
+  pin.bg_color = is_pinned(path_) ? ACTIVE_FILL : PANEL_BG;
+  pin.border_color = is_pinned(path_) ? ACCENT_COLOR : PANEL_BORDER;
   PastelButton& play = buttons_[static_cast<std::size_t>(ReplayControl::PlayPause)];
   play.icon_name = paused_ ? "play" : "pause";
   for (std::size_t k = 0; k < layout::REPLAY_SPEEDS.size(); ++k) {

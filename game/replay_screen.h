@@ -6,6 +6,7 @@
 //   0,5× 1× 2× 4×        keys 1 to 4, or the speed buttons
 //   from the start       R, or the restart button
 //   jump to the end      End, or its button (fast-forwards, a few seconds of play per frame)
+//   keep                 pins the replay (core/replay_store.h): it is never removed
 //   copy the path        puts the file's path on the clipboard
 //   share                copies the file into the data folder (beside the game's
 //                        other files) as "wiederholung-<name>.wtr", and that path
@@ -37,7 +38,8 @@ inline constexpr int REPLAY_JUMP_STEPS = 600;          // frames simulated per s
 
 class ReplayScreen {
  public:
-  ReplayScreen(Canvas& screen, std::string path, ScaleSource scale = {});
+  // replay_folder: where a pinned replay is kept (empty: DATA_DIR/replays).
+  ReplayScreen(Canvas& screen, std::string path, ScaleSource scale = {}, std::string replay_folder = {});
 
   // One frame with this frame's events, drawn but not yet shown. False once the
   // player has closed the screen.
@@ -51,6 +53,7 @@ class ReplayScreen {
   std::string message() const;
   // The last copy or share's outcome, shown above the bar.
   const std::string& feedback() const { return feedback_; }
+  const std::string& path() const { return path_; }
   const PastelButton& button(layout::ReplayControl control) const {
     return buttons_[static_cast<std::size_t>(control)];
   }
@@ -60,6 +63,7 @@ class ReplayScreen {
   void press(layout::ReplayControl control);
   void advance();
   void step_once(bool with_sounds);
+  void pin();
   void copy_path();
   void share();
   void draw();
@@ -68,6 +72,7 @@ class ReplayScreen {
 
   Canvas& screen_;
   std::string path_;
+  std::string replay_folder_;
   TowerRenderer renderer_;
   std::unique_ptr<SoloReplayPlayer> player_;
   std::string load_message_;

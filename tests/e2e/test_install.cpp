@@ -47,7 +47,7 @@ TEST(Install, LayoutDesktopEntryAndIcons) {
   // Of the icon set only the icons the game draws.
   std::set<std::string> drawn;
   for (const char* name : {"castle", "check", "copy", "eye", "eye-off", "flag", "heart", "lock", "log-out",
-                           "maximize-2", "minus", "monitor", "music", "pause", "pencil", "play", "plus",
+                           "maximize-2", "minus", "monitor", "music", "pause", "pencil", "pin", "play", "plus",
                            "rotate-ccw", "server", "settings",
                            "share-2", "skip-back", "skip-forward", "swords", "timer", "trash-2", "trophy", "user",
                            "volume-2", "volume-x", "x", "zap"}) {

@@ -109,7 +109,7 @@ TEST_F(ReplayScreenRun, OpensFromTheBannerAndItsControlsStepTheGame) {
   std::ofstream(damaged, std::ios::binary) << "WTRP";
   EXPECT_EQ(run_process({WT_CHECK_REPLAY_BINARY, damaged}, options).exit_code, 2);
 
-  ReplayScreen screen(win.canvas(), folder() + "/" + saved[0], [] { return 1.0; });
+  ReplayScreen screen(win.canvas(), folder() + "/" + saved[0], [] { return 1.0; }, folder());
   ASSERT_NE(screen.player(), nullptr) << screen.message();
   const SoloReplayPlayer& p = *screen.player();
   const auto frame = [&](std::vector<SDL_Event> events = {}) { return screen.frame(events); };
@@ -139,6 +139,12 @@ TEST_F(ReplayScreenRun, OpensFromTheBannerAndItsControlsStepTheGame) {
   EXPECT_EQ(p.frame(), 1u) << "from the start, playing at 1x";
   EXPECT_FALSE(screen.paused());
   EXPECT_TRUE(screen.message().empty());
+  // Kept for good: renamed to its pinned name in the folder, which never removes it.
+  const SDL_Rect pin = screen.button(layout::ReplayControl::Pin).rect;
+  frame({click_at(SDL_MOUSEBUTTONDOWN, pin)});
+  EXPECT_TRUE(screen.path().ends_with("-pin.wtr")) << screen.path() << " " << screen.feedback();
+  EXPECT_EQ(list_replays(folder()), std::vector<std::string>{std::filesystem::path(screen.path()).filename().string()});
+  EXPECT_EQ(screen.feedback(), "Diese Wiederholung wird behalten.");
   const SDL_Rect close = screen.button(layout::ReplayControl::Close).rect;
   EXPECT_FALSE(frame({click_at(SDL_MOUSEBUTTONDOWN, close)}));
 }

@@ -47,7 +47,7 @@ TEST(ReplayLayout, BarButtonsProgressAndCardStayInTheWindowInOrder) {
   }
   const ReplayLayout design = replay_layout(1280, 860, 1.0);
   EXPECT_EQ(design.bar, (Rect{270, 794, 740, 56}));
-  EXPECT_EQ(design.buttons[0], (Rect{278, 800, 67, 44}));  // the 4 px left over split between the ends
+  EXPECT_EQ(design.buttons[0], (Rect{280, 800, 60, 44}));  // the 8 px left over split between the ends
 }
 
 TEST(ReplayLayout, ReplayButtonSitsBelowTheSoloBannerWithoutMovingIt) {
