@@ -6,7 +6,8 @@
 //
 // The parts are timed on their own as well (scene, HUD with help bar), so the
 // report can say what dominates. Effects are kept at the load of a drop every
-// half second: confetti, a splash of droplets and a floating text.
+// half second: confetti, a splash of droplets and a floating text. With the
+// ghost, the best recorded game plays along behind the tower.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -17,6 +18,8 @@
 #include <string>
 
 #include "display/display_manager.h"
+#include "core/replay_store.h"
+#include "game/replay_screen.h"
 #include "game/solo_mode.h"
 #include "render/frame_runner.h"
 #include "render/hud.h"
@@ -73,17 +76,31 @@ class BenchWindow {
   std::string renderer_name_;
 };
 
-// A solo game on a settled tower, with a database of its own.
+// The folder with the ghost's game: a best of "Bench" building the tower's rows,
+// a drop every 20 frames (during a benchmark's game it grows from 6 to 31 pieces).
+const std::string& ghost_folder() {
+  static const std::string folder = [] {
+    const std::string f = (std::filesystem::temp_directory_path() / "wt_bench_solo_ghost").string();
+    std::filesystem::remove_all(f);
+    save_replay(f, test::record_tower_game("Bench", TOWER_PIECES, 20), /*personal_best=*/true, 1'800'000'000);
+    return f;
+  }();
+  return folder;
+}
+
+// A solo game on a settled tower, with a database of its own; with a ghost, the
+// best recorded game plays along (one more physics world per frame).
 class BenchGame {
  public:
-  BenchGame(Canvas& canvas, double scale)
+  BenchGame(Canvas& canvas, double scale, bool ghost = false)
       : database_([] {
           DatabaseSettings s;
           s.sqlite_path = (std::filesystem::temp_directory_path() / "wt_bench_solo_frame.db").string();
           return s;
         }()),
         mode_(canvas, "Bench",
-              {&database_, uniform_piece_generator(7), [scale] { return scale; }, PlayLook{}, KeyBindings::standard()}) {
+              {&database_, uniform_piece_generator(7), [scale] { return scale; }, PlayLook{}, KeyBindings::standard(),
+               ghost_folder(), ghost}) {
     test::build_settled_tower(mode_.engine(), TOWER_PIECES);
   }
   SoloMode& mode() { return mode_; }
@@ -105,7 +122,7 @@ class BenchGame {
 
 // Runs `part` every frame on a fresh game every FRAMES_PER_GAME frames.
 template <class Part>
-void run_frames(benchmark::State& state, Part part) {
+void run_frames(benchmark::State& state, Part part, bool ghost = false) {
   const int w = SIZES[state.range(1)][0], h = SIZES[state.range(1)][1];
   BenchWindow window(DRIVERS[state.range(0)], w, h);
   if (!window.ok()) {
@@ -122,7 +139,11 @@ void run_frames(benchmark::State& state, Part part) {
     if (!game || frame == FRAMES_PER_GAME) {
       state.PauseTiming();
       game.reset();
-      game = std::make_unique<BenchGame>(window.canvas(), scale);
+      game = std::make_unique<BenchGame>(window.canvas(), scale, ghost);
+      if (ghost && game->mode().ghost() == nullptr) {
+        state.SkipWithError("no ghost");
+        return;
+      }
       for (frame = 0; frame < WARM_UP_FRAMES; ++frame) {
         game->keep_effects_busy(frame);
         game->mode().frame({});
@@ -138,6 +159,40 @@ void run_frames(benchmark::State& state, Part part) {
 
 void BM_SoloFrame(benchmark::State& state) {
   run_frames(state, [](BenchGame& g) { g.mode().frame({}); });
+}
+
+// The same with the ghost of the best game building along behind the tower.
+void BM_SoloFrameWithGhost(benchmark::State& state) {
+  run_frames(state, [](BenchGame& g) { g.mode().frame({}); }, /*ghost=*/true);
+}
+
+// The replay screen at 4x on the ghost's game: four physics and rules frames,
+// the scene, the HUD and the control bar per frame shown.
+void BM_ReplayFrameAt4x(benchmark::State& state) {
+  const int w = SIZES[state.range(1)][0], h = SIZES[state.range(1)][1];
+  BenchWindow window(DRIVERS[state.range(0)], w, h);
+  if (!window.ok()) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  frames::set_frame_cap(false);
+  const double scale = compute_ui_scale(WindowSize{w, h}, "auto", 1.0);
+  state.SetLabel(window.renderer_name() + " " + std::to_string(w) + "x" + std::to_string(h));
+  const std::string path = ghost_folder() + "/" + list_replays(ghost_folder()).front();
+  std::unique_ptr<ReplayScreen> screen;
+  SDL_Event faster{};
+  faster.type = SDL_KEYDOWN;
+  faster.key.keysym.sym = SDLK_4;
+  for (auto _ : state) {
+    if (!screen || screen->player()->status() != ReplayStatus::Playing) {
+      state.PauseTiming();
+      screen = std::make_unique<ReplayScreen>(window.canvas(), path, [scale] { return scale; });
+      screen->frame(std::span<const SDL_Event>(&faster, 1));
+      state.ResumeTiming();
+    }
+    screen->frame({});
+    window.finish_and_present();
+  }
 }
 
 // The play field alone: background with grid and clouds, plate, tower, ghost.
@@ -183,5 +238,7 @@ void all_cases(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_SoloFrame)->Apply(all_cases);
+BENCHMARK(BM_SoloFrameWithGhost)->Apply(all_cases);
+BENCHMARK(BM_ReplayFrameAt4x)->Apply(all_cases);
 BENCHMARK(BM_SceneOnly)->Apply(all_cases);
 BENCHMARK(BM_HudOnly)->Apply(all_cases);

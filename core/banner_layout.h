@@ -66,6 +66,14 @@ inline BannerLayout solo_banner_layout(int width, int height, double s) {
   return banner_layout({540, 260, 42, {92, 132}, 180}, width, height, s);
 }
 
+// "Wiederholung ansehen", under a banner's card (nothing on the card moves):
+// 240 x 40 at the card's scale, centred, its top 14 below the card's shadow.
+inline Rect replay_button_below(const BannerLayout& l) {
+  auto n = [c = l.card_scale](double v) { return scaled(v, c); };
+  const int w = n(240), h = n(40);
+  return {l.card.center_x() - w / 2, l.shadow.bottom() + n(14), w, h};
+}
+
 inline BannerLayout battle_banner_layout(int width, int height, double s) {
   return banner_layout({560, 260, 46, {102}, 175}, width, height, s);
 }

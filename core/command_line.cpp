@@ -13,6 +13,7 @@ std::string help_text() {
          "\n"
          "  -h, --help       Diese Hilfe zeigen\n"
          "  -v, --version    Die Version zeigen\n"
+         "  --replay DATEI   Eine Wiederholung (.wtr) abspielen\n"
          "\n"
          "Ohne Option startet das Spiel. Einstellungen, Sitzung, lokale Datenbank und das\n"
          "Protokoll (wimzel-towers.log, dazu die drei letzten Läufe) liegen im Datenordner:\n"
@@ -39,15 +40,22 @@ std::string shown_argument(std::string_view arg) {
 
 CommandLineResult parse_command_line(std::span<const std::string_view> args, std::string_view version) {
   for (std::string_view arg : args) {
-    if (arg == "--help" || arg == "-h") return {false, help_text(), 0, false};
+    if (arg == "--help" || arg == "-h") return {false, help_text(), 0, false, {}};
     if (arg == "--version" || arg == "-v") {
-      return {false, std::string(GAME_TITLE) + " " + std::string(version) + "\n", 0, false};
+      return {false, std::string(GAME_TITLE) + " " + std::string(version) + "\n", 0, false, {}};
     }
   }
   if (args.empty()) return {};
+  if (args.size() == 2 && args[0] == "--replay" && !args[1].empty()) return {true, {}, 0, false, std::string(args[1])};
+  if (args.size() == 1 && args[0].starts_with("--replay=") && args[0].size() > 9) {
+    return {true, {}, 0, false, std::string(args[0].substr(9))};
+  }
+  if (args.size() == 1 && args[0] == "--replay") {
+    return {false, "Zu --replay fehlt die Datei (wimzel-towers --replay DATEI)\n", 2, true, {}};
+  }
   return {false,
           "Unbekannte Option: " + shown_argument(args.front()) + " (wimzel-towers --help zeigt alle Optionen)\n", 2,
-          true};
+          true, {}};
 }
 
 }  // namespace wt

@@ -1,6 +1,7 @@
 // The program's command line: `--help` and `--version` print German text and end
 // the program with status 0 before any window opens or any file is written; any
-// other argument is refused with one line and status 2.
+// other argument is refused with one line and status 2. `--replay FILE` (or
+// `--replay=FILE`) starts the game on that replay alone.
 #pragma once
 
 #include <span>
@@ -14,6 +15,7 @@ struct CommandLineResult {
   std::string text;      // ends with a newline
   int exit_code = 0;
   bool to_stderr = false;
+  std::string replay_file;  // --replay FILE: the game shows only that replay
 };
 
 // args without the program name; version is the build's version ("2.0.0").

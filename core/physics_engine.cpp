@@ -6,8 +6,6 @@
 #include <cmath>
 #include <utility>
 
-#include "core/clock.h"
-
 namespace wt {
 namespace {
 
@@ -140,6 +138,7 @@ void TowerPhysicsEngine::reset() {
   cpSpaceAddShape(space_, baseplate_shape_);
 
   ground_level_y_ = BASEPLATE_Y - BASEPLATE_HEIGHT / 2.0;
+  elapsed_us_ = 0;
   baseplate_record_ = BodyRecord{};
   baseplate_record_.is_baseplate = true;
   baseplate_record_.has_landed = true;
@@ -185,7 +184,7 @@ PlacedBlock& TowerPhysicsEngine::drop_piece(char shape_name, double x_offset, in
   cpSpaceAddBody(space_, block->body);
   for (cpShape* s : block->shapes) cpSpaceAddShape(space_, s);
 
-  block->spawn_time = clock::ticks_ms();
+  block->spawn_time = time_ms();
   cpBodySetUserData(block->body, static_cast<BodyRecord*>(block.get()));
   placed_blocks_.push_back(std::move(block));
   return *placed_blocks_.back();
@@ -267,7 +266,9 @@ void TowerPhysicsEngine::step(double dt) {
 }
 
 void TowerPhysicsEngine::step_world(double dt) {
-  if (std::isfinite(dt) && dt > 0.0) cpSpaceStep(space_, dt);
+  if (!std::isfinite(dt) || dt <= 0.0) return;
+  cpSpaceStep(space_, dt);
+  elapsed_us_ += static_cast<std::uint64_t>(std::llround(std::min(dt, 1.0) * 1e6));
 }
 
 void TowerPhysicsEngine::relax_squash(double dt) {
@@ -326,7 +327,7 @@ PlacedBlockPtr TowerPhysicsEngine::detach(std::vector<PlacedBlockPtr>::iterator 
 
 std::vector<PlacedBlockPtr> TowerPhysicsEngine::check_fallen_blocks() {
   std::vector<PlacedBlockPtr> fallen;
-  const std::uint64_t now = clock::ticks_ms();
+  const std::uint64_t now = time_ms();
   const double limit = ground_level_y_ + FALL_LIMIT_BELOW_GROUND;
   for (std::size_t i = 0; i < placed_blocks_.size();) {
     const PlacedBlock& p = *placed_blocks_[i];

@@ -1,6 +1,8 @@
 // The physics world of one tower: a Chipmunk space with a static baseplate onto
 // which whole pieces are dropped, plus the "jelly" squash state of every piece.
-// World pixels throughout, y downward; times in milliseconds of the game clock.
+// World pixels throughout, y downward; times in milliseconds of the world's own
+// clock, which runs only while the world is stepped (1/60 s per frame), so a
+// tower behaves the same however fast the frames come, paused or replayed.
 #pragma once
 
 #include <array>
@@ -39,7 +41,7 @@ struct PlacedBlock : BodyRecord {
   int rotation_idx = 0;
   std::array<Vec2, 4> cube_centers{};
   std::array<Quad, 4> relative_polys{};
-  std::uint64_t spawn_time = 0;  // ms
+  std::uint64_t spawn_time = 0;  // ms of the world's clock at the drop
 
   PlacedBlock() = default;
   PlacedBlock(const PlacedBlock&) = delete;
@@ -115,6 +117,8 @@ class TowerPhysicsEngine {
   // Takes a piece out of the world; returns it (empty when it was not there).
   PlacedBlockPtr remove_block(const PlacedBlock& record);
 
+  // The world's clock: ms stepped since the last reset.
+  std::uint64_t time_ms() const { return elapsed_us_ / 1000; }
   const std::vector<PlacedBlockPtr>& placed_blocks() const { return placed_blocks_; }
   double ground_level_y() const { return ground_level_y_; }
   cpSpace* space() const { return space_; }
@@ -134,6 +138,7 @@ class TowerPhysicsEngine {
   std::vector<PlacedBlockPtr> placed_blocks_;
   double ground_level_y_ = BASEPLATE_Y - BASEPLATE_HEIGHT / 2.0;
   std::vector<Impact> recent_impacts_;
+  std::uint64_t elapsed_us_ = 0;  // stepped since the last reset, microseconds
 };
 
 }  // namespace wt

@@ -16,6 +16,7 @@
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "game/battle_loop.h"
+#include "game/replay_screen.h"
 #include "game/solo_mode.h"
 #include "render/canvas.h"
 #include "render/frame_runner.h"
@@ -74,6 +75,19 @@ void last_words() {
   last_words_before_the_window();
 }
 
+// Sign-in, then the loop of screens.
+void run_menus(Canvas& screen) {
+  MainMenu menu(screen);
+  menu.show_replay = [&screen](const std::string& path) { run_replay_screen(screen, path); };
+  set_display_loss_last_words([&menu] {
+    menu.cleanup_server();  // the room unregistered
+    last_words();
+  });
+  // Closing the window in the sign-in dialog ends the program here.
+  if (menu.start_session()) run_screens(screen, menu);
+  set_display_loss_last_words(last_words);
+}
+
 void shut_down_media() {
   sound_mgr().shutdown();
   display_mgr().close_display();
@@ -89,7 +103,7 @@ void start_logging() {
   (void)open_log(DATA_DIR());
 }
 
-int run_application() {
+int run_application(const std::string& replay_file) {
   // From here on SIGTERM and SIGINT end the game cleanly from any screen.
   termination::install_signal_handlers();
   // The process-wide parts, in their order: the database chooses its backend,
@@ -141,14 +155,11 @@ int run_application() {
     GameControllers controllers;
     frames::use_game_controllers(&controllers);
     Canvas screen(renderer);
-    MainMenu menu(screen);
-    set_display_loss_last_words([&menu] {
-      menu.cleanup_server();  // the room unregistered
-      last_words();
-    });
-    // Closing the window in the sign-in dialog ends the program here.
-    if (menu.start_session()) run_screens(screen, menu);
-    set_display_loss_last_words(last_words);
+    if (replay_file.empty()) {
+      run_menus(screen);
+    } else {
+      run_replay_screen(screen, replay_file);  // no sign-in: a replay needs no account
+    }
     frames::use_game_controllers(nullptr);
   }
   frames::remove_fullscreen_filter();

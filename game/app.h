@@ -1,6 +1,8 @@
 // The application: start-up of the process-wide parts and the loop of screens.
 #pragma once
 
+#include <string>
+
 namespace wt {
 
 // Opens this run's log in DATA_DIR (moving the older runs' logs along) with the
@@ -8,6 +10,7 @@ namespace wt {
 void start_logging();
 
 // Runs the game until the player quits; returns the process exit status.
-int run_application();
+// replay_file: not empty, the game shows only that replay (--replay FILE).
+int run_application(const std::string& replay_file = {});
 
 }  // namespace wt

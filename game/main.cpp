@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   wt::load_env_settings_or_exit();
   wt::start_logging();
   (void)wt::db();  // chooses the backend (up to 3 s per MySQL host) before any window opens
-  const int status = wt::run_application();
+  const int status = wt::run_application(command.replay_file);
   wt::close_log();
   return status;
 }

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,12 +26,14 @@
 
 #include "core/pause.h"
 #include "core/physics_engine.h"
+#include "core/solo_replay.h"
 #include "core/solo_rules.h"
 #include "core/tower.h"
 #include "data/database.h"
 #include "game/play_input.h"
 #include "render/canvas.h"
 #include "render/renderer.h"
+#include "render/solo_hud.h"
 #include "ui/focus.h"
 #include "ui/widgets.h"
 
@@ -44,12 +47,21 @@ struct SoloModeOptions {
   ScaleSource scale;                    // empty: the display manager's UI scale
   std::optional<PlayLook> look;         // none: as the display manager keeps it
   std::optional<KeyBindings> controls;  // none: the player's, from the settings file
+  // Where each game's replay goes (core/replay_store.h); none: DATA_DIR/replays.
+  std::optional<std::string> replay_folder;
+  // The player's best recorded game plays along behind the tower; none: as the
+  // play settings in DATA_DIR say ("Geist anzeigen").
+  std::optional<bool> show_ghost;
 };
 
 class SoloMode {
  public:
   // Reads the player's best height from the database; the canvas must outlive the screen.
   SoloMode(Canvas& screen, std::string player_name, const SoloModeOptions& options = {});
+  // A game left before its end is kept as a replay too.
+  ~SoloMode();
+  SoloMode(const SoloMode&) = delete;
+  SoloMode& operator=(const SoloMode&) = delete;
 
   // One frame with this frame's events, drawn but not yet shown. False once the
   // player has left (window closed, Escape, "Hauptmenü"): the loop ends after it.
@@ -64,6 +76,12 @@ class SoloMode {
   const PastelButton& menu_button() const { return btn_menu_; }
   const PastelButton& continue_button() const { return btn_continue_; }
   const PastelButton& quit_button() const { return btn_quit_; }
+  // "Wiederholung ansehen" under the game-over banner, once the game's replay is saved.
+  const PastelButton& replay_button() const { return btn_replay_; }
+  // The replay of the last game that ended or was left; empty before.
+  const std::string& last_replay_path() const { return last_replay_path_; }
+  // The best recorded game playing along (null: none, switched off, or it parted).
+  const SoloReplayPlayer* ghost() const { return ghost_.get(); }
 
  private:
   void handle(const SDL_Event& event);
@@ -74,6 +92,10 @@ class SoloMode {
   void show(const FrameEvents& events);
   void draw();
   double stored_best_height();
+  SoloRules first_game(const PieceGenerator& pieces);
+  void record(const PieceCommand& command, const SDL_Event& event, const AimFrame& aim);
+  void save_replay();
+  void load_ghost();
 
   Canvas& screen_;
   std::string player_name_;
@@ -81,6 +103,11 @@ class SoloMode {
   TowerPhysicsEngine engine_;
   EngineTower tower_{engine_};
   TowerRenderer renderer_;
+  std::string replay_folder_;
+  std::string last_replay_path_;
+  SoloReplayRecorder recorder_;  // before the rules: their pieces come through it
+  bool show_ghost_ = false;
+  std::unique_ptr<SoloReplayPlayer> ghost_;  // one more physics world, stepped with the game's
   SoloRules rules_;
   PastelButton btn_restart_;
   PastelButton btn_menu_;
@@ -91,9 +118,17 @@ class SoloMode {
   PauseRule pause_;
   PastelButton btn_continue_;
   PastelButton btn_quit_;
+  PastelButton btn_replay_;
   FocusRing pause_focus_;
   bool leaving_ = false;
+  // The frame's input reaches the rules: not in a frame that began paused (it
+  // steps nothing) nor after a restart within the frame (the new game starts
+  // with the next one), so that a replay sees every input the rules took.
+  bool steering_ = false;
 };
+
+// What the solo HUD shows of the rules (also the replay screen's HUD).
+SoloHudInfo solo_hud_info(const SoloRules& rules);
 
 // Called with the screen after each frame is drawn, before it is shown (tests, tools).
 using SoloFrameObserver = std::function<void(const SoloMode&)>;

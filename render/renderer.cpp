@@ -140,7 +140,7 @@ void TowerRenderer::draw_baseplate(const TowerPhysicsEngine* /*physics_engine*/,
 
 void TowerRenderer::draw_piece_cubes(char shape_name, const Vec2* centres, std::size_t count,
                                      double anchor_x, double angle_rad, double sx, double sy,
-                                     double offset_x) {
+                                     double offset_x, int alpha) {
   double lowest = -WORLD_LIMIT * 10.0;
   for (std::size_t i = 0; i < count; ++i) lowest = std::max(lowest, centres[i].y);
   const double anchor_y = lowest + BLOCK_SIZE / 2.0;
@@ -155,7 +155,7 @@ void TowerRenderer::draw_piece_cubes(char shape_name, const Vec2* centres, std::
     const double y = anchor_y - (anchor_y - centres[i].y) * sy;
     const SDL_Point p = world_to_screen(x, y, offset_x);
     if (p.x < -margin || p.y < -margin || p.x > w + margin || p.y > h + margin) continue;
-    cube_batch_.push_back({shape_name, p, sprite_deg, 255, sx, sy});
+    cube_batch_.push_back({shape_name, p, sprite_deg, alpha, sx, sy});
   }
 }
 
@@ -164,7 +164,7 @@ void TowerRenderer::flush_cubes() {
   cube_batch_.clear();
 }
 
-void TowerRenderer::draw_blocks(const TowerPhysicsEngine& physics_engine, double offset_x) {
+void TowerRenderer::draw_blocks(const TowerPhysicsEngine& physics_engine, double offset_x, int alpha) {
   for (const PlacedBlockPtr& block : physics_engine.placed_blocks()) {
     const Vec2 pos = block->position();
     const double a = block->angle();
@@ -176,7 +176,7 @@ void TowerRenderer::draw_blocks(const TowerPhysicsEngine& physics_engine, double
       world[i] = {pos.x + l.x * c - l.y * s, pos.y + l.x * s + l.y * c};
     }
     draw_piece_cubes(block->shape_name, world.data(), world.size(), pos.x, a,
-                     clamp_squish(block->squish_x), clamp_squish(block->squish_y), offset_x);
+                     clamp_squish(block->squish_x), clamp_squish(block->squish_y), offset_x, alpha);
   }
   flush_cubes();
 }

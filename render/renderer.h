@@ -94,7 +94,8 @@ class TowerRenderer {
   void draw_background();
   void draw_baseplate(const TowerPhysicsEngine* physics_engine = nullptr, double offset_x = 0.0,
                       std::string_view label = {}, std::optional<Rgb> badge_color = std::nullopt);
-  void draw_blocks(const TowerPhysicsEngine& physics_engine, double offset_x = 0.0);
+  // alpha below 255: see-through (the ghost of a recorded game).
+  void draw_blocks(const TowerPhysicsEngine& physics_engine, double offset_x = 0.0, int alpha = 255);
   // Nothing is drawn and nothing changes without a snapshot or its cube list.
   void draw_opponent_blocks(const OpponentSnapshot* opponent_data, double offset_x = 0.0);
   // The badge is centred on the line but never drawn above badge_min_top (window
@@ -114,7 +115,7 @@ class TowerRenderer {
   void _init_fonts();
   // Squashes a piece's world cube centres towards its bottom and draws them.
   void draw_piece_cubes(char shape_name, const Vec2* centres, std::size_t count, double anchor_x,
-                        double angle_rad, double sx, double sy, double offset_x);
+                        double angle_rad, double sx, double sy, double offset_x, int alpha = 255);
 
   // Draws the collected cubes (one call on accelerated renderers) and empties the list.
   void flush_cubes();

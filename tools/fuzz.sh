@@ -23,6 +23,7 @@ build="$here/build-fuzz"
 declare -A MAX_LEN=(
   [line_framer]=16384 [server_messages]=16384 [client_messages]=16384 [state_update]=16384
   [settings_files]=4096 [room_codes]=2048 [fernet_token]=2048 [password_hash]=1024 [game_server_requests]=4096
+  [replay_file]=4096
 )
 declare -A DICT=(
   [line_framer]=messages.dict [server_messages]=messages.dict [client_messages]=messages.dict
@@ -31,7 +32,7 @@ declare -A DICT=(
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(line_framer server_messages client_messages state_update settings_files room_codes fernet_token password_hash
-           game_server_requests)
+           game_server_requests replay_file)
 fi
 
 "$here/tools/setup.sh"

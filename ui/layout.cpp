@@ -140,7 +140,13 @@ LeaderboardLayout leaderboard_layout(int window_w, int window_h, double ui_scale
   l.divider_w = std::max(1, scaled(2, c));
   l.small_drop = scaled(2, c);
   l.empty_text_y = l.row_top(0) + scaled(60, c);
+  l.replay_hint_y = l.row_top(9) + scaled(52, c);
   return l;
+}
+
+SDL_Rect LeaderboardLayout::replay_button(int index) const {
+  const int side = std::max(18, scaled(26, c));
+  return {card.x + card.w / 2 + scaled(388, c), row_top(index) - scaled(1, c), side, side};
 }
 
 int LeaderboardLayout::row_top(int index) const { return header_top + scaled(44 + 38 * index, c); }

@@ -76,6 +76,11 @@ struct LeaderboardLayout {
   int small_drop = 0;  // the small-font columns sit this much lower than their row
   int empty_text_y = 0;
   int row_top(int index) const;  // index 0 .. 9: 44·c below the header, then every 38·c
+  // "Wiederholung ansehen" of a row that has a replay on this machine: a play
+  // icon right of the date, 26·c square, 388·c right of the centre; the hint
+  // line under the tenth row.
+  SDL_Rect replay_button(int index) const;
+  int replay_hint_y = 0;
 };
 LeaderboardLayout leaderboard_layout(int window_w, int window_h, double ui_scale);
 

@@ -19,6 +19,8 @@ struct LeaderboardRow {
 
 LeaderboardRow leaderboard_row(int place, const HighscoreEntry& entry);
 
+inline constexpr const char* LEADERBOARD_REPLAY_HINT = "▶  Wiederholung ansehen";
+
 inline constexpr const char* LEADERBOARD_EMPTY = "Noch keine Highscores eingetragen. Spiele eine Runde Solo!";
 
 }  // namespace wt

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "audio/sound_manager.h"
+#include "core/replay_store.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "ui/focus.h"
@@ -12,9 +13,35 @@
 
 namespace wt {
 
+// Per row the path of its replay on this machine (empty: none).
+std::vector<std::string> MainMenu::leaderboard_replays(const std::vector<HighscoreEntry>& entries) const {
+  std::vector<std::string> out(entries.size());
+  if (!show_replay) return out;
+  const std::string folder = replay_folder.empty() ? default_replay_folder() : replay_folder;
+  for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
+    out[i] = find_replay(folder, entries[i].player_name, entries[i].score, entries[i].height_blocks);
+  }
+  return out;
+}
+
+void MainMenu::draw_replay_buttons(const LeaderboardLayout& l, const std::vector<std::string>& replays,
+                                   std::vector<PastelButton>& buttons) {
+  bool any = false;
+  for (std::size_t i = 0; i < replays.size(); ++i) {
+    if (replays[i].empty()) continue;
+    buttons[i].rect = l.replay_button(static_cast<int>(i));
+    buttons[i].radius = std::max(4, static_cast<int>(8 * l.c));
+    buttons[i].draw(screen, font_small);
+    any = true;
+  }
+  if (any) screen.draw_text_centered(font_small, LEADERBOARD_REPLAY_HINT, TEXT_MUTED, screen.width() / 2, l.replay_hint_y);
+}
+
 void MainMenu::_show_leaderboard() {
   // Asked once; the list is not refreshed while the screen is open.
   const std::vector<HighscoreEntry> entries = database.get_top_highscores(10);
+  const std::vector<std::string> replays = leaderboard_replays(entries);
+  std::vector<PastelButton> replay_buttons(replays.size(), PastelButton(0, 0, 10, 10, "", "play"));
   PastelButton close(0, 0, 10, 10, "Schließen", "x");
   close.radius = 12;
   FocusRing focus;
@@ -33,6 +60,9 @@ void MainMenu::_show_leaderboard() {
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) return;
         follow_resize(event);
         if (close.handle_event(event)) return;
+        for (std::size_t i = 0; i < replays.size(); ++i) {
+          if (!replays[i].empty() && replay_buttons[i].handle_event(event)) show_replay(replays[i]);
+        }
       }
     }
 
@@ -60,6 +90,7 @@ void MainMenu::_show_leaderboard() {
       screen.draw_text(font_main, row.score, ACCENT_COLOR, l.column_x[4], y);
       screen.draw_text(font_small, row.date, TEXT_MUTED, l.column_x[5], low);
     }
+    draw_replay_buttons(l, replays, replay_buttons);
     close.draw(screen, font_btn);
     focus.draw(screen, focusable, l.c);
     frames::present(screen);

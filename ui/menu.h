@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ namespace wt {
 
 class ComputerOpponent;
 class WimzelServer;
+class PastelButton;
 
 // What the main menu asks the application loop to do next.
 enum class MenuAction {
@@ -69,6 +71,9 @@ class MainMenu {
 
   // Shows the main menu until the player picks something that leaves it.
   MenuResult run();
+
+  // Where session.json (and the play settings) are kept.
+  const std::string& data_dir() const { return data_dir_; }
 
   // Stops the match server this game hosts, if any, and drops it.
   void cleanup_server();
@@ -121,8 +126,14 @@ class MainMenu {
   // The lobby's computer tab as last left, for as long as the program runs.
   ComputerTabChoices computer_choices;
   CouchTabChoices couch_choices;
+  // Shows a replay file (the game's replay screen); empty: the leaderboard offers none.
+  std::function<void(const std::string& path)> show_replay;
+  std::string replay_folder;  // where the leaderboard looks for replays; empty: DATA_DIR/replays
 
  private:
+  std::vector<std::string> leaderboard_replays(const std::vector<HighscoreEntry>& entries) const;
+  void draw_replay_buttons(const LeaderboardLayout& l, const std::vector<std::string>& replays,
+                           std::vector<PastelButton>& buttons);
   // A window resize: tell the display manager, then follow the scale.
   void follow_resize(const SDL_Event& event);
   void draw_main_menu_header(const MainMenuLayout& l, double wave);

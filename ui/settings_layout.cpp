@@ -51,6 +51,8 @@ ProfileTabLayout profile_tab(const SettingsLayout& l) {
   p.password_visibility = {a.x + scaled(48, c), a.y + scaled(115, c), scaled(130, c), row_h};
   p.edit_password = {a.x + scaled(190, c), a.y + scaled(115, c), scaled(110, c), row_h};
   p.sign_out = {l.inner_left, l.card.y + scaled(402, c), l.inner_width, std::max(34, scaled(42, c))};
+  const SDL_Rect& st = p.stats_box;
+  p.ghost = {right(st) - scaled(185, c), st.y + scaled(12, c), scaled(170, c), std::max(28, scaled(36, c))};
   const int uninstall_w = std::min(scaled(240, c), l.inner_width);
   p.uninstall = {l.inner_left + (l.inner_width - uninstall_w) / 2, l.card.y + scaled(454, c), uninstall_w,
                  std::max(26, scaled(32, c))};

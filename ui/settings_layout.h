@@ -26,6 +26,7 @@ struct ProfileTabLayout {
   SDL_Rect account_box{}, stats_box{};
   SDL_Rect edit_name{}, password_visibility{}, edit_password{};
   SDL_Rect sign_out{}, uninstall{};
+  SDL_Rect ghost{};  // "Geist anzeigen": in the statistics box's top right corner
 };
 
 struct SoundTabLayout {

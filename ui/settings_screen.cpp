@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "core/play_settings.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
@@ -116,6 +117,8 @@ class SettingsScreen {
   std::vector<PastelButton> tabs_;
   PastelButton close_;
   PastelButton edit_name_, visibility_, edit_password_, sign_out_, uninstall_;
+  PlaySettings play_;  // "Geist anzeigen"
+  PastelButton ghost_;
   std::vector<PastelButton> sound_buttons_;
   PastelButton fullscreen_;
   std::vector<PastelButton> scale_presets_, window_presets_;
@@ -139,6 +142,8 @@ SettingsScreen::SettingsScreen(MainMenu& menu, SoundManager& sound, DisplayManag
                              {255, 235, 238}, TEXT_COLOR, {255, 215, 222}, 10)),
       uninstall_(PastelButton(0, 0, 10, 10, "Spiel deinstallieren...", "trash-2", {255, 250, 250}, {255, 235, 235},
                               {190, 80, 80}, {245, 220, 220}, 8)),
+      play_(read_play_settings(menu.data_dir())),
+      ghost_(button("", "", 8)),
       fullscreen_(button("", "", 10)),
       controls_(menu, display) {
   tabs_ = {button("Profil", "user", 10), button("Sound", "volume-2", 10), button("Anzeige", "settings", 10),
@@ -170,6 +175,10 @@ void SettingsScreen::place(const SettingsLayout& l) {
   edit_password_.rect = p.edit_password;
   sign_out_.rect = p.sign_out;
   uninstall_.rect = p.uninstall;
+  ghost_.rect = p.ghost;
+  ghost_.text = play_.show_ghost ? "✓ Geist anzeigen" : "Geist anzeigen";
+  ghost_.icon_name = play_.show_ghost ? "check" : "eye";
+  highlight(ghost_, play_.show_ghost, PRESET_ACTIVE_FILL);
 
   const SoundTabLayout& s = l.sound;
   const std::array<SDL_Rect, 11> sound_rects{s.effects.toggle, s.effects.quieter, s.effects.louder,
@@ -232,7 +241,7 @@ std::vector<FocusItem> SettingsScreen::focusable() {
   for (PastelButton& tab : tabs_) items.push_back(focus_item(tab));
   switch (tab_) {
     case SettingsTab::Profile:
-      for (PastelButton* b : {&edit_name_, &visibility_, &edit_password_, &sign_out_, &uninstall_}) {
+      for (PastelButton* b : {&edit_name_, &visibility_, &edit_password_, &ghost_, &sign_out_, &uninstall_}) {
         items.push_back(focus_item(*b));
       }
       break;
@@ -291,7 +300,13 @@ Next SettingsScreen::handle_profile(const SDL_Event& e) {
     menu_._trigger_uninstaller();
     return Next::EndProgram;
   }
-  if (visibility_.handle_event(e)) {
+  if (ghost_.handle_event(e)) {
+    play_.show_ghost = !play_.show_ghost;
+    const bool saved = write_play_settings(menu_.data_dir(), play_);
+    feedback_ = {saved ? (play_.show_ghost ? "Dein bester Turm baut ab dem nächsten Spiel als Geist mit." : "Kein Geist mehr.")
+                       : "Die Einstellung konnte nicht gespeichert werden.",
+                 saved ? SUCCESS_COLOR : DANGER_COLOR};
+  } else if (visibility_.handle_event(e)) {
     password_visible_ = !password_visible_;
   } else if (edit_name_.handle_event(e)) {
     change_name();
@@ -420,6 +435,7 @@ void SettingsScreen::draw_profile(const SettingsLayout& l) {
   draw_text(menu_.font_main, best_height_line(view_), SUCCESS_COLOR, l.in_box(s, 20, 16), inside(l, s));
   draw_text(menu_.font_main, total_score_line(view_), ACCENT_COLOR, l.in_box(s, 20, 48), inside(l, s));
   draw_text(menu_.font_small, rounds_line(view_), TEXT_MUTED, l.in_box(s, 20, 82), inside(l, s));
+  ghost_.draw(screen_, menu_.font_small);
 
   sign_out_.draw(screen_, menu_.font_btn);
   uninstall_.draw(screen_, menu_.font_small);

@@ -46,8 +46,9 @@ TEST(Install, LayoutDesktopEntryAndIcons) {
   EXPECT_EQ(fs::exists(assets / "standard_cube.png"), fs::exists(source / "standard_cube.png"));
   // Of the icon set only the icons the game draws.
   std::set<std::string> drawn;
-  for (const char* name : {"bot", "castle", "check", "copy", "eye", "eye-off", "flag", "gamepad-2", "heart", "lock", "log-out",
-                           "maximize-2", "minus", "monitor", "music", "pencil", "play", "plus", "server", "settings",
+  for (const char* name : {"bot", "castle", "check", "copy", "eye", "eye-off", "flag", "gamepad-2", "heart", "lock",
+                           "log-out", "maximize-2", "minus", "monitor", "music", "pause", "pencil", "pin", "play",
+                           "plus", "rotate-ccw", "server", "settings",
                            "share-2", "skip-back", "skip-forward", "swords", "timer", "trash-2", "trophy", "user",
                            "users", "volume-2", "volume-x", "x", "zap"}) {
     if (fs::exists(source / "icons" / (std::string(name) + ".svg"))) drawn.insert(std::string(name) + ".svg");

@@ -11,6 +11,8 @@
 
 #include "core/banner_layout.h"
 #include "core/clock.h"
+#include "core/replay_store.h"
+#include "core/solo_replay.h"
 #include "data/database.h"
 #include "game/solo_mode.h"
 #include "render/frame_runner.h"
@@ -94,6 +96,7 @@ class SoloModeRun : public ::testing::Test {
     SoloModeOptions options;
     options.database = &database;
     options.pieces = test::cycling_pieces("O");  // square pieces stack straight
+    options.replay_folder = replays();
     run_solo_mode(win.canvas(), PLAYER, options, [&](const SoloMode& mode) {
       const SoloRules& r = mode.rules();
       const auto& blocks = mode.engine().placed_blocks();
@@ -106,6 +109,25 @@ class SoloModeRun : public ::testing::Test {
   }
 
   int games_played() { return database.get_account(PLAYER).value_or(AccountRecord{}).games_played; }
+
+  std::string replays() const { return dir.file("replays"); }
+
+  // The folder's replays, each played back to its end: their final state.
+  std::vector<ReplayResult> played_back() const {
+    std::vector<ReplayResult> out;
+    for (const std::string& name : list_replays(replays())) {
+      const ReplayReadResult read = read_replay_file(replays() + "/" + name);
+      EXPECT_TRUE(read.file) << read.message;
+      if (!read.file) continue;
+      SoloReplayPlayer player(*read.file);
+      while (player.status() == ReplayStatus::Playing) player.step();
+      EXPECT_EQ(player.status(), ReplayStatus::Ended) << name;
+      const SoloRules& r = player.rules();
+      out.push_back({r.done, r.score, r.verified_height, r.pieces_placed});
+      EXPECT_EQ(out.back(), read.file->header.result) << name;
+    }
+    return out;
+  }
 
   test::TempDir dir;
   DatabaseManager database{[this] {
@@ -205,6 +227,13 @@ TEST_F(SoloModeRun, BuildsBanksLosesThreePiecesSavesOnceRestartsAndLeaves) {
   EXPECT_EQ(board[0].blocks_placed, 7);
   EXPECT_NEAR(board[0].height_blocks, final_game.verified_height, 1e-6);
   EXPECT_EQ(games_played(), 1);
+
+  // The finished game's replay plays back to exactly that result (pointer, wheel,
+  // R, a held key, clicks and Space in it); the fresh game placed no piece and
+  // left none. A player without a stored best has made one.
+  EXPECT_EQ(played_back(), (std::vector<ReplayResult>{{true, final_game.score, final_game.verified_height, 7}}));
+  ASSERT_EQ(list_replays(replays()).size(), 1u);
+  EXPECT_TRUE(list_replays(replays())[0].ends_with("-best.wtr"));
 }
 
 TEST_F(SoloModeRun, BannerButtonsRestartAndReturnToTheMenu) {
@@ -229,6 +258,10 @@ TEST_F(SoloModeRun, BannerButtonsRestartAndReturnToTheMenu) {
   EXPECT_TRUE(seen[599].done);
   EXPECT_EQ(games_played(), 2);
   EXPECT_EQ(database.get_top_highscores(10).size(), 1u);
+  // Each game its replay; the second starts with the ghost where the first left it.
+  const std::vector<ReplayResult> games = played_back();
+  ASSERT_EQ(games.size(), 2u);
+  for (const ReplayResult& g : games) EXPECT_EQ(g, (ReplayResult{true, 105, 0.0, 3}));
 }
 
 // Space drops pieces and also starts a new game from the game-over card. A

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/clock.h"
+#include "core/replay_store.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
@@ -309,6 +310,38 @@ TEST_F(MenuScreens, LeaderboardClosesBackIntoTheMainMenu) {
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
   frames::set_scripted_input(frames::ScriptedInput{}.click(1, exit.x, exit.y));
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
+}
+
+// A leaderboard row with a replay on this machine offers it ("Wiederholung
+// ansehen", a play icon right of the date); a row without one offers nothing.
+TEST_F(MenuScreens, LeaderboardOpensTheReplayOfARow) {
+  ASSERT_TRUE(database->save_highscore("Remy", 350, 7.3, 10, "Solo"));
+  ASSERT_TRUE(database->save_highscore("Lea", 200, 5.0, 8, "Solo"));
+  ReplayFile remy;
+  remy.header.player = "Remy";
+  remy.header.pieces = "OT";
+  remy.header.frames = 1;
+  remy.header.result = {true, 350, 7.3, 10};
+  remy.input = std::string("\x01\x01", 2);
+  const std::optional<std::string> path = save_replay(data.file("replays"), remy, true, 1'800'000'000);
+  ASSERT_TRUE(path);
+  menu->replay_folder = data.file("replays");
+  std::vector<std::string> shown;
+  menu->show_replay = [&](const std::string& p) { shown.push_back(p); };
+
+  const LeaderboardLayout board = leaderboard_layout(W, H, scale());
+  const SDL_Rect first = board.replay_button(0), second = board.replay_button(1);
+  EXPECT_GT(first.x, board.column_x[5] + static_cast<int>(96 * board.c)) << "clear of the date";
+  EXPECT_LE(first.x + first.w, board.card.x + board.card.w);
+  EXPECT_LT(board.replay_hint_y, board.close.y);
+  const SDL_Point open = centre(main_menu_layout(W, H, scale()).buttons[2]);
+  frames::ScriptedInput in;
+  in.click(2, open.x, open.y);
+  in.click(5, first.x + first.w / 2, first.y + first.h / 2).click(7, second.x + second.w / 2, second.y + second.h / 2);
+  in.key(9, SDLK_ESCAPE).quit(11);
+  frames::set_scripted_input(in);
+  EXPECT_EQ(menu->run().action, MenuAction::Exit);
+  EXPECT_EQ(shown, std::vector<std::string>{*path});
 }
 
 // No mouse: the sign-in by keyboard alone (Tab between the fields, Return on

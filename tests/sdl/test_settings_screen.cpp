@@ -11,6 +11,7 @@
 #include "audio/sound_manager.h"
 #include "core/clock.h"
 #include "core/json_file.h"
+#include "core/play_settings.h"
 #include "data/database.h"
 #include "display/controls.h"
 #include "display/display_manager.h"
@@ -348,4 +349,20 @@ TEST(SettingsDisplayActions, WindowPresetWhileFullscreenReturnsToAWindow) {
             "Aktuell: 100% (175% passt nicht ins Fenster):");
   EXPECT_EQ(auto_scale_caption(display.get_auto_ui_scale()), "Auto (100%)");
   display.close_display();
+}
+
+// "Geist anzeigen" sits in the statistics box's corner clear of its lines, and
+// is remembered in the play settings of the data folder.
+TEST_F(SettingsScreenTest, GhostSwitchIsRememberedInThePlaySettings) {
+  const SettingsLayout l = layout(*canvas);
+  const SDL_Rect& g = l.profile.ghost, &box = l.profile.stats_box;
+  EXPECT_TRUE(g.x >= box.x + static_cast<int>(300 * l.c) && g.x + g.w <= box.x + box.w && g.y >= box.y &&
+              g.y + g.h <= box.y + static_cast<int>(70 * l.c))
+      << "right of the statistics, above their last line";
+  EXPECT_FALSE(read_play_settings(data.path()).show_ghost);
+  const auto ghost = click([](const SettingsLayout& s) { return s.profile.ghost; });
+  EXPECT_TRUE(run({ghost}));
+  EXPECT_TRUE(read_play_settings(data.path()).show_ghost);
+  EXPECT_TRUE(run({ghost}));
+  EXPECT_FALSE(read_play_settings(data.path()).show_ghost);
 }

@@ -1,7 +1,10 @@
 // Shared scene builders for tests, benchmarks and tools.
 #pragma once
 
+#include <string>
+
 #include "core/physics_engine.h"
+#include "core/replay_format.h"
 
 namespace wt::test {
 
@@ -16,5 +19,10 @@ PlacedBlock& drop_off_side(TowerPhysicsEngine& engine, int side);
 // Steps the engine `frames` times at 1/60 s, moving the game clock along with it
 // when the clock is fixed.
 void run_frames(TowerPhysicsEngine& engine, int frames);
+
+// A recorded solo game that builds the settled tower's rows (three O, two flat
+// I) with a drop every `frames_between` frames, as the solo screen records it:
+// the ghost of a best game for benchmarks and tests.
+ReplayFile record_tower_game(const std::string& player, int pieces, int frames_between = 30);
 
 }  // namespace wt::test

@@ -44,7 +44,7 @@ TEST_F(PhysicsFixture, EmptyEngineAndFirstSpawn) {
   EXPECT_DOUBLE_EQ(p.position().x, 665.0);
   EXPECT_DOUBLE_EQ(p.position().y, 678.0);
   EXPECT_DOUBLE_EQ(p.angle(), 0.0);
-  EXPECT_EQ(p.spawn_time, 10'000u);
+  EXPECT_EQ(p.spawn_time, 0u);  // the world's own clock, not the wall's
   EXPECT_FALSE(p.has_landed);
   EXPECT_EQ(p.color, pastel_color('T'));
   // A spawned piece hangs above the tower and counts towards its top.
@@ -147,12 +147,17 @@ TEST_F(PhysicsFixture, StrongImpactSquashIsClampedAtTheMomentOfImpact) {
 TEST_F(PhysicsFixture, FallenPieceReportedOnceAfterGraceTime) {
   const PlacedBlock& keep = engine.drop_piece('O', 0.0, 0);
   test::drop_off_side(engine, +1);
-  // Fall below the limit without the clock moving: too young to count.
-  for (int i = 0; i < 60; ++i) engine.step(1.0 / 60.0);
-  ASSERT_GT(engine.placed_blocks().back()->position().y, 766.0);
-  EXPECT_TRUE(engine.check_fallen_blocks().empty());
-
-  clock::advance_ms(650);
+  // Below the limit within 650 ms of the world's clock: too young to count. The
+  // wall clock does not matter (a paused or replayed game steps it not at all).
+  int frames = 0;
+  for (; engine.placed_blocks().back()->position().y <= 766.0; ++frames) engine.step(1.0 / 60.0);
+  ASSERT_LT(frames, 38);
+  clock::advance_ms(5'000);
+  for (; engine.time_ms() < 650; ++frames) {
+    EXPECT_TRUE(engine.check_fallen_blocks().empty()) << "frame " << frames;
+    engine.step(1.0 / 60.0);
+  }
+  EXPECT_EQ(frames, 39);  // 650 ms at 60 frames per second
   auto fallen = engine.check_fallen_blocks();
   ASSERT_EQ(fallen.size(), 1u);
   EXPECT_EQ(fallen[0]->color, pastel_color('I'));
