@@ -164,8 +164,9 @@ namespace {
 // A failed send waits at most this long for the receive thread to take what
 // arrived before the end.
 constexpr std::chrono::milliseconds SEND_FAILURE_DRAIN{1000};
-// A receive wakes this often to look whether the connection was ended.
-constexpr std::chrono::milliseconds RECEIVE_WAKE{60000};
+// A TLS receive wakes this often to look whether the connection was ended:
+// disconnect() never waits longer, even where a shutdown does not wake a poll.
+constexpr std::chrono::milliseconds RECEIVE_WAKE{250};
 }  // namespace
 
 bool NetworkClient::write_bytes(std::string_view data) {

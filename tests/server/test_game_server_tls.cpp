@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "e2e/child_process.h"
+#include "net/client.h"
 #include "net/game_server_protocol.h"
 #include "net/net_fixtures.h"
 #include "server/server_process.h"
@@ -45,6 +46,14 @@ TEST(GameServerTls, AGameRefusesAServerThatFailsACheckAndSaysWhy) {
     const std::string trusted = c.trust_its_authority ? served.ca_file() : test_authority().ca_file();
     EXPECT_FALSE(RawPeer::connect_tls(server.port(), trusted, &error));
     EXPECT_EQ(error, "Keine sichere Verbindung zum Spielserver: " + c.reason + ".");
+    // The game's own client says the same, and nothing of the room begins.
+    std::string unused;
+    const auto trust = TlsClientContext::create(trusted, unused);
+    ASSERT_TRUE(trust);
+    NetworkClient client;
+    EXPECT_FALSE(client.connect_through("127.0.0.1", server.port(), make_quick_match(MODE_RACE), "Anna", 3s, *trust));
+    EXPECT_EQ(client.connect_error(), error);
+    EXPECT_FALSE(client.connected());
   }
 }
 
