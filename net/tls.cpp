@@ -184,20 +184,54 @@ std::shared_ptr<const TlsClientContext> game_server_trust(std::string& error) {
 
 TlsStream::~TlsStream() = default;
 
+std::shared_ptr<const TlsServerContext> TlsServerContext::create(const std::string& chain_file,
+                                                                 const std::string& key_file, std::string& error) {
+  auto made = std::make_shared<TlsServerContext>();
+  made->context_.reset(SSL_CTX_new(TLS_server_method()));
+  SSL_CTX* context = made->context_.get();
+  ERR_clear_error();
+  if (context == nullptr || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_use_certificate_chain_file(context, chain_file.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context, key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+    error = "TLS-Dateien nicht nutzbar (" + library_reason() + ").";
+    return nullptr;
+  }
+  return made;
+}
+
+std::unique_ptr<TlsStream> TlsStream::over(Socket socket, SSL_CTX* context) {
+  std::unique_ptr<TlsStream> stream(new TlsStream());
+  stream->socket_ = std::move(socket);
+  stream->ssl_.reset(SSL_new(context));
+  BIO* bio = stream->ssl_ ? BIO_new(socket_bio_method()) : nullptr;
+  if (bio == nullptr || !stream->socket_.set_non_blocking()) {
+    BIO_free(bio);
+    return nullptr;
+  }
+  BIO_set_data(bio, &stream->socket_);
+  SSL_set_bio(stream->ssl_.get(), bio, bio);  // the session owns it now
+  return stream;
+}
+
+bool TlsStream::handshake(Clock::time_point deadline, int* error) {
+  ERR_clear_error();
+  for (;;) {
+    const int done = SSL_do_handshake(ssl_.get());
+    if (done == 1) return true;
+    *error = SSL_get_error(ssl_.get(), done);
+    if (!wait_for_library(socket_, *error, deadline)) return false;
+  }
+}
+
 TlsConnectResult TlsStream::connect(Socket socket, const TlsClientContext& context, const std::string& host,
                                     std::chrono::milliseconds timeout) {
   const auto failed = [](const std::string& reason) {
     return TlsConnectResult{nullptr, "Keine sichere Verbindung zum Spielserver: " + reason + "."};
   };
   const auto deadline = Clock::now() + timeout;
-  std::unique_ptr<TlsStream> stream(new TlsStream());
-  stream->socket_ = std::move(socket);
-  stream->ssl_.reset(SSL_new(context.native()));
+  std::unique_ptr<TlsStream> stream = over(std::move(socket), context.native());
+  if (!stream) return failed("TLS ist nicht verfügbar");
   SSL* ssl = stream->ssl_.get();
-  BIO* bio = ssl != nullptr ? BIO_new(socket_bio_method()) : nullptr;
-  if (bio == nullptr || !stream->socket_.set_non_blocking()) return failed("TLS ist nicht verfügbar");
-  BIO_set_data(bio, &stream->socket_);
-  SSL_set_bio(ssl, bio, bio);  // the session owns it now
   SSL_set_connect_state(ssl);
   const bool by_address = is_ipv4_address(host);
   X509_VERIFY_PARAM* check = SSL_get0_param(ssl);
@@ -206,16 +240,19 @@ TlsConnectResult TlsStream::connect(Socket socket, const TlsClientContext& conte
                                 : SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
                                       X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
   if (!named) return failed("„" + host + "“ ist kein gültiger Name");
-  ERR_clear_error();
-  for (;;) {
-    const int done = SSL_do_handshake(ssl);
-    if (done == 1) return {std::move(stream), {}};
-    const int error = SSL_get_error(ssl, done);
-    if (!wait_for_library(stream->socket_, error, deadline)) {
-      const bool timed_out = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
-      return failed(handshake_reason(ssl, error, timed_out, host));
-    }
-  }
+  int error = SSL_ERROR_NONE;
+  if (stream->handshake(deadline, &error)) return {std::move(stream), {}};
+  const bool timed_out = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+  return failed(handshake_reason(ssl, error, timed_out, host));
+}
+
+TlsConnectResult TlsStream::accept(Socket socket, const TlsServerContext& context, std::chrono::milliseconds timeout) {
+  std::unique_ptr<TlsStream> stream = over(std::move(socket), context.native());
+  if (!stream) return {nullptr, "TLS ist nicht verfügbar."};
+  SSL_set_accept_state(stream->ssl_.get());
+  int error = SSL_ERROR_NONE;
+  if (stream->handshake(Clock::now() + timeout, &error)) return {std::move(stream), {}};
+  return {nullptr, "TLS-Handshake gescheitert (" + library_reason() + ")."};
 }
 
 bool TlsStream::send_all(std::string_view data, std::chrono::milliseconds timeout) {

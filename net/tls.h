@@ -45,6 +45,18 @@ class TlsClientContext {
   std::unique_ptr<ssl_ctx_st, TlsContextFree> context_;
 };
 
+// A certificate chain and its key (PEM files) for the serving side of a
+// TlsStream: the tests' own servers (the game server has its own event loops).
+class TlsServerContext {
+ public:
+  static std::shared_ptr<const TlsServerContext> create(const std::string& chain_file, const std::string& key_file,
+                                                        std::string& error);
+  ssl_ctx_st* native() const { return context_.get(); }
+
+ private:
+  std::unique_ptr<ssl_ctx_st, TlsContextFree> context_;
+};
+
 // The trust of this game: the system store plus WT_GAME_SERVER_CA, built on
 // first use and kept. Null with the German reason when the file is unusable.
 std::shared_ptr<const TlsClientContext> game_server_trust(std::string& error);
@@ -64,6 +76,8 @@ class TlsStream {
   // The handshake on a connected socket within `timeout`, as a client of `host`.
   static TlsConnectResult connect(Socket socket, const TlsClientContext& context, const std::string& host,
                                   std::chrono::milliseconds timeout);
+  // The serving side's handshake on an accepted socket within `timeout`.
+  static TlsConnectResult accept(Socket socket, const TlsServerContext& context, std::chrono::milliseconds timeout);
 
   // Writes all of data within `timeout`; false on an error or when the time ran out.
   bool send_all(std::string_view data, std::chrono::milliseconds timeout);
@@ -76,6 +90,10 @@ class TlsStream {
 
  private:
   TlsStream() = default;
+  // The stream on `socket` with a session of `context`; null when the library refused.
+  static std::unique_ptr<TlsStream> over(Socket socket, ssl_ctx_st* context);
+  // Runs the handshake to its end, or false when it failed or the time ran out.
+  bool handshake(std::chrono::steady_clock::time_point deadline, int* error);
   Socket socket_;  // before ssl_: the library's reads and writes go through it
   std::unique_ptr<ssl_st, TlsSessionFree> ssl_;
   std::mutex mutex_;  // every call into the library
