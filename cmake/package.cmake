@@ -48,6 +48,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the game binary (cmake/package_shlibdeps.cmake). Only without dpkg-shlibdeps does
 # the list below, by Debian 12 package names, stand in for it.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core")
+# The group that may read the TLS key (the service runs as a user of its own).
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "ssl-cert")
 set(CPACK_WT_FALLBACK_DEPENDS
   "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, \
 libsqlite3-0, libssl3, libmariadb3, libfontconfig1")

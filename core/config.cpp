@@ -230,6 +230,7 @@ EnvParseResult parse_env_settings(const EnvLookup& env) {
   s.db_password = env("DB_PASSWORD").value_or("");
   s.default_host_ip = env("DEFAULT_HOST_IP").value_or("localhost");
   const std::string game_server = env("WT_GAME_SERVER").value_or(WT_DEFAULT_GAME_SERVER);
+  s.game_server_ca = env("WT_GAME_SERVER_CA").value_or("");
   if (!game_server.empty()) {
     if (const auto address = parse_host_port(game_server, s.game_server_port)) {
       s.game_server_host = address->first;

@@ -115,6 +115,9 @@ struct EnvSettings {
   // deployment's default); empty host: none, the game hosts rooms itself.
   std::string game_server_host;
   int game_server_port = 5555;
+  // A file of authorities trusted for the game server besides the system's
+  // (WT_GAME_SERVER_CA), for a server among friends with its own authority.
+  std::string game_server_ca;
 };
 
 // "host", "host:port" or "[v6 address]:port": host and port (default_port when

@@ -7,6 +7,9 @@
 namespace wt {
 namespace {
 
+// The handshake's share when the connect itself took nearly all of the time.
+constexpr std::chrono::milliseconds MIN_HANDSHAKE_TIME{500};
+
 // A slot number 0 or 1 as a number or a text holding one.
 std::optional<int> read_slot(const Message& value) {
   const std::optional<double> number = as_number(value);
@@ -109,13 +112,33 @@ bool NetworkClient::connect(const std::string& host, int port, const std::string
 
 bool NetworkClient::connect_through(const std::string& host, int port, const Message& first,
                                     const std::string& player_name, std::chrono::milliseconds timeout) {
+  const std::shared_ptr<const TlsClientContext> trust = game_server_trust(connect_error_);
+  if (!trust) {
+    used_ = true;
+    return false;
+  }
+  return connect_through(host, port, first, player_name, timeout, *trust);
+}
+
+bool NetworkClient::connect_through(const std::string& host, int port, const Message& first,
+                                    const std::string& player_name, std::chrono::milliseconds timeout,
+                                    const TlsClientContext& trust) {
   if (used_ || port < 1 || port > 65535) return false;
   used_ = true;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   Socket socket = Socket::tcp();
   if (!socket.valid() || !socket.connect(host, port, timeout)) return false;
+  socket.set_no_delay();  // 20 small lines a second must not wait for coalescing
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  TlsConnectResult secured = TlsStream::connect(std::move(socket), trust, host, std::max(left, MIN_HANDSHAKE_TIME));
+  if (!secured.stream) {
+    connect_error_ = std::move(secured.error);
+    return false;
+  }
   // Before the receive thread starts: the choice is the connection's first line.
-  if (!socket.send_all(encode_line(first), SEND_TIMEOUT)) return false;
-  return start_on(std::move(socket), player_name);
+  if (!secured.stream->send_all(encode_line(first), SEND_TIMEOUT)) return false;
+  tls_ = std::move(secured.stream);
+  return start_receiving(player_name);
 }
 
 bool NetworkClient::attach(Socket socket, const std::string& player_name) {
@@ -127,6 +150,10 @@ bool NetworkClient::attach(Socket socket, const std::string& player_name) {
 bool NetworkClient::start_on(Socket socket, const std::string& player_name) {
   socket.set_no_delay();  // 20 small lines a second must not wait for coalescing
   sock_ = std::move(socket);
+  return start_receiving(player_name);
+}
+
+bool NetworkClient::start_receiving(const std::string& player_name) {
   connected_ = true;
   receiver_ = std::thread(&NetworkClient::_receive_loop, this);
   send(make_set_name(player_name));
@@ -137,20 +164,40 @@ namespace {
 // A failed send waits at most this long for the receive thread to take what
 // arrived before the end.
 constexpr std::chrono::milliseconds SEND_FAILURE_DRAIN{1000};
+// A TLS receive wakes this often to look whether the connection was ended:
+// disconnect() never waits longer, even where a shutdown does not wake a poll.
+constexpr std::chrono::milliseconds RECEIVE_WAKE{250};
 }  // namespace
+
+bool NetworkClient::write_bytes(std::string_view data) {
+  return tls_ ? tls_->send_all(data, SEND_TIMEOUT) : sock_.send_all(data, SEND_TIMEOUT);
+}
+
+ReceiveResult NetworkClient::read_bytes(char* buffer, std::size_t size) {
+  if (!tls_) return sock_.receive(buffer, size);
+  for (;;) {
+    const ReceiveResult got = tls_->receive(buffer, size, RECEIVE_WAKE);
+    if (!got.timed_out || !connected_) return got;
+  }
+}
+
+void NetworkClient::shutdown_connection() {
+  if (tls_) tls_->shutdown();
+  sock_.shutdown();
+}
 
 bool NetworkClient::send(const Message& message) { return send_line(encode_line(message)); }
 
 bool NetworkClient::send_line(std::string_view line) {
   std::lock_guard guard(send_mutex_);
-  if (!connected_ || send_failed_ || !sock_.valid()) return false;
-  if (sock_.send_all(line, SEND_TIMEOUT)) return true;
+  if (!connected_ || send_failed_ || (!sock_.valid() && !tls_)) return false;
+  if (write_bytes(line)) return true;
   // A half-written line spoils the stream: end it. The receive thread still
   // takes the lines that arrived before the end (a refusal's reason, say) and
   // then marks the connection lost, so connected() turning false still means
   // that everything received is in the inbox.
   send_failed_ = true;
-  sock_.shutdown();
+  shutdown_connection();
   // The receive thread ends within moments (the shutdown wakes it and what is
   // left to read is bounded): the connection counts as ended when this returns.
   std::unique_lock ended(lock_);
@@ -189,10 +236,11 @@ void NetworkClient::reset_game_state() {
 
 void NetworkClient::disconnect() {
   connected_ = false;
-  sock_.shutdown();  // wakes the receive thread and any send in progress
+  shutdown_connection();  // wakes the receive thread and any send in progress
   if (receiver_.joinable()) receiver_.join();
   std::lock_guard guard(send_mutex_);
   sock_.close();
+  tls_.reset();
   arrived_.notify_all();
 }
 
@@ -245,7 +293,7 @@ void NetworkClient::_receive_loop() {
   char buffer[RECV_CHUNK_BYTES];
   const auto take = [this](std::string_view line) { _take_line(line); };
   while (connected_) {
-    const ReceiveResult got = sock_.receive(buffer, sizeof buffer);
+    const ReceiveResult got = read_bytes(buffer, sizeof buffer);
     if (got.bytes <= 0) break;
     if (!framer.feed_lines(std::string_view(buffer, static_cast<std::size_t>(got.bytes)), take)) break;
   }

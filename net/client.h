@@ -31,6 +31,7 @@
 #include "net/messages.h"
 #include "net/snapshot.h"
 #include "net/socket.h"
+#include "net/tls.h"
 
 namespace wt {
 
@@ -68,10 +69,18 @@ class NetworkClient {
   // opened by its server) and goes on as connect does after connecting.
   bool attach(Socket socket, const std::string& player_name);
   // A room through a game server (net/game_server_protocol.h): connects within
-  // `timeout`, says `first` (CREATE_ROOM, JOIN_ROOM or QUICK_MATCH), then goes on
-  // as connect does; the server's answers arrive in the inbox like any message.
+  // `timeout`, secures the connection with TLS (net/tls.h; never plain text),
+  // says `first` (CREATE_ROOM, JOIN_ROOM or QUICK_MATCH), then goes on as
+  // connect does; the server's answers arrive in the inbox like any message.
+  // The trust is the game's own (game_server_trust) unless one is given. When
+  // the server answered but failed a check, connect_error() says why.
   bool connect_through(const std::string& host, int port, const Message& first, const std::string& player_name,
                        std::chrono::milliseconds timeout);
+  bool connect_through(const std::string& host, int port, const Message& first, const std::string& player_name,
+                       std::chrono::milliseconds timeout, const TlsClientContext& trust);
+  // Why the secure connection failed, in German ("" when it did not, or when
+  // the server could not be reached at all).
+  const std::string& connect_error() const { return connect_error_; }
   // Writes one line within the send time-out; a failure ends the connection.
   bool send(const Message& message);
   // The same for a line already framed (encode_line, encode_state_update).
@@ -105,6 +114,11 @@ class NetworkClient {
 
  private:
   bool start_on(Socket socket, const std::string& player_name);
+  bool start_receiving(const std::string& player_name);
+  // The connection's bytes: through TLS when tls_ is set, else the plain socket.
+  bool write_bytes(std::string_view data);
+  ReceiveResult read_bytes(char* buffer, std::size_t size);
+  void shutdown_connection();
   void _receive_loop();
   void _take_line(std::string_view line);
   void _process_message(Message message);
@@ -118,7 +132,9 @@ class NetworkClient {
   std::atomic<bool> connected_{false};
   std::atomic<bool> lost_{false};
   bool used_ = false;
-  Socket sock_;
+  std::string connect_error_;
+  Socket sock_;                      // a plain connection
+  std::unique_ptr<TlsStream> tls_;  // or a secured one
   std::thread receiver_;
   std::mutex send_mutex_;  // one line at a time; close waits for a send in progress
   bool send_failed_ = false;  // under send_mutex_

@@ -8,7 +8,9 @@ GameServerJoin join_on_game_server(std::string host, int port, const std::string
                                    const std::string& player_name) {
   for (int hop = 0; hop < 2; ++hop) {
     auto client = std::make_shared<NetworkClient>();
-    if (!client->connect_through(host, port, make_join_room(code), player_name, GAME_SERVER_TIMEOUT)) return {};
+    if (!client->connect_through(host, port, make_join_room(code), player_name, GAME_SERVER_TIMEOUT)) {
+      return {nullptr, client->connect_error()};
+    }
     const auto answer =
         client->wait_for_first_of({msg::WELCOME, msg::REDIRECT, msg::ERROR_MESSAGE}, GAME_SERVER_TIMEOUT,
                                   /*take=*/false);

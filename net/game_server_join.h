@@ -15,7 +15,8 @@ struct GameServerJoin {
 
 // Connects within GAME_SERVER_TIMEOUT and asks for the room; a redirect to the
 // server process that holds it is followed once. Neither a client nor an error
-// when the server cannot be reached or has no such room.
+// when the server cannot be reached or has no such room; a server that fails
+// the TLS checks gives the reason as the error.
 GameServerJoin join_on_game_server(std::string host, int port, const std::string& code,
                                    const std::string& player_name);
 

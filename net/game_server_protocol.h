@@ -55,6 +55,9 @@ inline constexpr std::string_view TOO_MANY_ROOMS = "Zu viele neue Räume von dei
 inline constexpr std::string_view NO_CHOICE = "Keine Anfrage erhalten; die Verbindung wird getrennt.";
 inline constexpr std::string_view SERVER_FULL = "Der Spielserver ist voll. Bitte versuche es später noch einmal.";
 inline constexpr std::string_view SHUTTING_DOWN = "Der Spielserver wird beendet. Bitte versuche es gleich noch einmal.";
+// In plain text to a game that does not speak TLS (one from before it).
+inline constexpr std::string_view TLS_REQUIRED =
+    "Der Spielserver verlangt eine verschlüsselte Verbindung. Bitte aktualisiere das Spiel.";
 inline constexpr std::string_view BATTLE_ENDED_BY_SERVER = "Der Spielserver wird beendet. Das Duell endet hier.";
 }  // namespace server_text
 

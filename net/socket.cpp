@@ -353,6 +353,30 @@ bool Socket::wait_readable(std::chrono::milliseconds timeout) const {
   return wait_for(static_cast<NativeHandle>(handle_), POLLIN, Clock::now() + timeout);
 }
 
+bool Socket::wait_writable(std::chrono::milliseconds timeout) const {
+  return wait_for(static_cast<NativeHandle>(handle_), POLLOUT, Clock::now() + timeout);
+}
+
+bool Socket::set_non_blocking() { return set_blocking(static_cast<NativeHandle>(handle_), false); }
+
+IoStep Socket::try_send(std::string_view data) {
+  for (;;) {
+    const auto sent = ::send(static_cast<NativeHandle>(handle_), data.data(), static_cast<int>(data.size()), SEND_FLAGS);
+    if (sent >= 0) return {static_cast<long>(sent), false};
+    const int code = error_code();
+    if (!is_interrupted(code)) return {-1, would_block(code)};
+  }
+}
+
+IoStep Socket::try_receive(char* buffer, std::size_t size) {
+  for (;;) {
+    const auto got = ::recv(static_cast<NativeHandle>(handle_), buffer, static_cast<int>(size), 0);
+    if (got >= 0) return {static_cast<long>(got), false};
+    const int code = error_code();
+    if (!is_interrupted(code)) return {-1, would_block(code)};
+  }
+}
+
 ReceiveResult Socket::receive(char* buffer, std::size_t size) {
   for (;;) {
     const auto got = ::recv(static_cast<NativeHandle>(handle_), buffer, static_cast<int>(size), 0);

@@ -27,6 +27,13 @@ struct ReceiveResult {
   bool timed_out = false;  // the receive time-out passed without data
 };
 
+// One step on a non-blocking socket: bytes moved (> 0), or would_block, or the
+// end (0 bytes from a receive) or an error (bytes < 0).
+struct IoStep {
+  long bytes = -1;
+  bool would_block = false;
+};
+
 class Socket {
  public:
   Socket() = default;
@@ -50,6 +57,8 @@ class Socket {
   bool set_exclusive_address();  // TCP listener: no other socket may bind the port
   bool set_broadcast();
   bool set_receive_timeout(std::chrono::milliseconds timeout);
+  // For good: sends and receives never wait (the TLS layer waits itself).
+  bool set_non_blocking();
 
   // Binds to (host, port); host "" or "0.0.0.0" is every interface. On failure
   // returns false and leaves the reason in last_socket_error().
@@ -75,6 +84,10 @@ class Socket {
   ReceiveResult receive(char* buffer, std::size_t size);
   // True when data (or a connection, or the end) is waiting; false after the time-out.
   bool wait_readable(std::chrono::milliseconds timeout) const;
+  bool wait_writable(std::chrono::milliseconds timeout) const;
+  // One send or receive that never waits (after set_non_blocking()).
+  IoStep try_send(std::string_view data);
+  IoStep try_receive(char* buffer, std::size_t size);
 
   // One datagram, never waiting: when it cannot go out at once it is dropped.
   bool send_to(std::string_view data, const Endpoint& to);

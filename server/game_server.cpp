@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -22,6 +23,7 @@
 #include "server/address_limits.h"
 #include "server/cores.h"
 #include "server/room_directory.h"
+#include "server/server_tls.h"
 
 namespace wt {
 namespace {
@@ -29,6 +31,7 @@ namespace {
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using Line = std::shared_ptr<const std::string>;
+using TlsContextPtr = std::shared_ptr<asio::ssl::context>;
 
 // A peer that has not taken its lines within this time, or lets this many bytes
 // pile up, has stopped reading: it is disconnected, as the hosted room does.
@@ -75,6 +78,8 @@ class GameServerCore {
         drain_timer_(io_) {}
 
   bool start(std::string& error);
+  // Reads the certificate files again; the old ones stay on failure.
+  bool reload_tls(std::string& error);
   void drain();
   void wait();
   void stop_now();
@@ -97,6 +102,10 @@ class GameServerCore {
 
  private:
   bool start_directory(std::string& error);
+  TlsContextPtr tls() const {
+    std::lock_guard lock(tls_mutex_);
+    return tls_;
+  }
   void accept_next();
   void admit(tcp::socket socket);
   void sweep();
@@ -131,6 +140,8 @@ class GameServerCore {
   asio::steady_timer drain_timer_;
   std::vector<std::thread> loops_;
   int port_ = 0;
+  mutable std::mutex tls_mutex_;
+  TlsContextPtr tls_;  // null only with --no-tls
   std::atomic<bool> draining_{false};
   PlayerKey next_key_ = 1;  // accept handler only
 
@@ -158,15 +169,18 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   enum class Stage { Choosing, Waiting, InRoom, Closed };
 
-  Session(GameServerCore& server, tcp::socket socket, std::string address, PlayerKey key)
+  Session(GameServerCore& server, tcp::socket socket, TlsContextPtr tls, std::string address, PlayerKey key)
       : server_(server),
         socket_(std::move(socket)),
+        tls_context_(std::move(tls)),
         timer_(socket_.get_executor()),
         write_timer_(socket_.get_executor()),
         address_(std::move(address)),
         key_(key),
         snapshots_{double(server.options().lines_per_second), Clock::now()},
-        room_lines_{double(server.options().lines_per_second), Clock::now()} {}
+        room_lines_{double(server.options().lines_per_second), Clock::now()} {
+    if (tls_context_) tls_.emplace(socket_, *tls_context_);
+  }
 
   PlayerKey key() const { return key_; }
   const std::string& address() const { return address_; }
@@ -179,12 +193,16 @@ class Session : public std::enable_shared_from_this<Session> {
   // Set and read under the server's directory lock.
   bool queued = false;
 
-  void start() {
-    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+  // Secures the connection, then reads its choice; with a refusal (one of
+  // server_text) the player is told it and the connection closes unread.
+  void start(std::string_view refusal = {}) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), refusal] {
       self->arm_timer(self->server_.options().choose_timeout, [self] {
-        if (self->stage_ == Stage::Choosing) self->finish(make_line(make_error(server_text::NO_CHOICE)));
+        if (!self->secured_) self->shut();  // no handshake in time: nothing to say it in
+        else if (self->stage_ == Stage::Choosing) self->finish(make_line(make_error(server_text::NO_CHOICE)));
       });
-      self->read_more();
+      if (self->tls_) self->look_at_first_byte(refusal);
+      else self->begin(refusal);
     });
   }
 
@@ -239,6 +257,10 @@ class Session : public std::enable_shared_from_this<Session> {
   }
   void finish(const Line& line) {
     if (stage_ == Stage::Closed) return;
+    if (!secured_) {  // still in the handshake: a line cannot be said yet
+      shut();
+      return;
+    }
     queue(line);
     closing_ = true;
     if (!writing_) shut();
@@ -253,6 +275,56 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  void begin(std::string_view refusal) {
+    secured_ = true;
+    if (refusal.empty()) read_more();
+    else finish(make_line(make_error(refusal)));
+  }
+
+  // A TLS connection starts with a handshake record. A game from before TLS
+  // starts with its JSON line: it is told in plain text what it lacks.
+  void look_at_first_byte(std::string_view refusal) {
+    socket_.async_receive(asio::buffer(first_byte_), tcp::socket::message_peek,
+                          [self = shared_from_this(), refusal](const std::error_code& error, std::size_t bytes) {
+                            if (self->stage_ == Stage::Closed) return;
+                            if (error || bytes == 0) {
+                              self->shut();
+                            } else if (self->first_byte_[0] != TLS_HANDSHAKE_RECORD) {
+                              self->tls_.reset();
+                              self->server_.log(6, "Unverschlüsselte Verbindung von " + self->address_ + " abgewiesen.");
+                              self->begin(server_text::TLS_REQUIRED);
+                            } else {
+                              self->handshake(refusal);
+                            }
+                          });
+  }
+
+  void handshake(std::string_view refusal) {
+    tls_->async_handshake(asio::ssl::stream_base::server,
+                          [self = shared_from_this(), refusal](const std::error_code& error) {
+                            if (self->stage_ == Stage::Closed) return;
+                            if (error) {
+                              self->server_.log(6, "TLS-Handshake mit " + self->address_ +
+                                                       " gescheitert: " + error.message());
+                              self->shut();
+                              return;
+                            }
+                            self->begin(refusal);
+                          });
+  }
+
+  template <typename Handler>
+  void read_some(Handler done) {
+    if (tls_) tls_->async_read_some(asio::buffer(buffer_), std::move(done));
+    else socket_.async_read_some(asio::buffer(buffer_), std::move(done));
+  }
+
+  template <typename Handler>
+  void write_all(Handler done) {
+    if (tls_) asio::async_write(*tls_, asio::buffer(write_buffer_), std::move(done));
+    else asio::async_write(socket_, asio::buffer(write_buffer_), std::move(done));
+  }
+
   void keep_waiting() {
     const auto patience = server_.options().quick_match_patience;
     arm_timer(patience, [self = shared_from_this(), patience] {
@@ -264,8 +336,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void read_more() {
-    socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const std::error_code& error,
-                                                                                 std::size_t bytes) {
+    read_some([self = shared_from_this()](const std::error_code& error, std::size_t bytes) {
       if (self->stage_ == Stage::Closed) return;
       if (error) {
         self->shut();
@@ -354,15 +425,16 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     writing_ = true;
+    // One buffer for the gathered lines: through TLS each buffer would be a
+    // record and a write of its own.
     const std::size_t count = std::min(outbox_.size(), MAX_GATHER);
-    std::vector<asio::const_buffer> buffers;
-    buffers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) buffers.emplace_back(asio::buffer(*outbox_[i]));
+    write_buffer_.clear();
+    for (std::size_t i = 0; i < count; ++i) write_buffer_ += *outbox_[i];
     write_timer_.expires_after(WRITE_TIMEOUT);
     write_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
       if (!error && self->writing_) self->shut();
     });
-    asio::async_write(socket_, buffers, [self = shared_from_this(), count](const std::error_code& error, std::size_t) {
+    write_all([self = shared_from_this(), count](const std::error_code& error, std::size_t) {
       if (self->stage_ == Stage::Closed) return;
       if (error) {
         self->shut();
@@ -395,6 +467,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
   GameServerCore& server_;
   tcp::socket socket_;
+  const TlsContextPtr tls_context_;  // kept for the session: a reload makes a new one
+  std::optional<asio::ssl::stream<tcp::socket&>> tls_;  // none: plain text (--no-tls, or refused so)
+  bool secured_ = false;  // handshake done (or no TLS): lines can be said
+  std::array<unsigned char, 1> first_byte_{};
+  std::string write_buffer_;
   asio::steady_timer timer_;        // choosing, waiting for a match, a slowed answer
   asio::steady_timer write_timer_;  // the write in progress
   const std::string address_;
@@ -423,6 +500,15 @@ void Room::send_to(const std::vector<PlayerKey>& keys, const Line& line) const {
 // ---- GameServerCore -------------------------------------------------------
 
 bool GameServerCore::start(std::string& error) {
+  if (options_.no_tls) {
+    log(4, "Ohne TLS (--no-tls): Spiele verbinden sich mit diesem Server nicht.");
+  } else if (options_.tls_chain_file.empty() || options_.tls_key_file.empty()) {
+    error = "Ohne Zertifikat startet der Spielserver nicht: --tls-cert DATEI --tls-key DATEI "
+            "(nur für Messungen ohne Spiele: --no-tls).";
+    return false;
+  } else if (!reload_tls(error)) {
+    return false;
+  }
   std::error_code ec;
   const asio::ip::address address = asio::ip::make_address(options_.bind, ec);
   if (ec) {
@@ -454,6 +540,15 @@ bool GameServerCore::start(std::string& error) {
   for (int i = 0; i < threads; ++i) loops_.emplace_back([this] { io_.run(); });
   log(6, "Spielserver lauscht auf " + options_.bind + ":" + std::to_string(port_) + " (" + std::to_string(threads) +
              (threads == 1 ? " Ereignisschleife)." : " Ereignisschleifen)."));
+  return true;
+}
+
+bool GameServerCore::reload_tls(std::string& error) {
+  if (options_.no_tls) return true;
+  TlsContextPtr loaded = load_server_tls(options_.tls_chain_file, options_.tls_key_file, error);
+  if (!loaded) return false;
+  std::lock_guard lock(tls_mutex_);
+  tls_ = std::move(loaded);
   return true;
 }
 
@@ -526,7 +621,7 @@ void GameServerCore::admit(tcp::socket socket) {
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   const std::string address = ec ? std::string("?") : peer.address().to_string();
   socket.set_option(tcp::no_delay(true), ec);
-  auto session = std::make_shared<Session>(*this, std::move(socket), address, next_key_++);
+  auto session = std::make_shared<Session>(*this, std::move(socket), tls(), address, next_key_++);
   std::string_view refusal;
   {
     std::lock_guard lock(directory_mutex_);
@@ -538,13 +633,9 @@ void GameServerCore::admit(tcp::socket socket) {
       sessions_.emplace(session.get(), session);
     }
   }
-  if (refusal.empty()) {
-    session->start();
-  } else {
-    // Not in the directory: told, then closed, without reading a line.
-    log(5, "Verbindung von " + address + " abgewiesen: " + std::string(refusal));
-    session->send_and_close(make_line(make_error(refusal)));
-  }
+  // Refused: not in the directory; told, then closed, without reading a line.
+  if (!refusal.empty()) log(5, "Verbindung von " + address + " abgewiesen: " + std::string(refusal));
+  session->start(refusal);
 }
 
 void GameServerCore::session_closed(Session& session) {
@@ -987,6 +1078,7 @@ GameServer::~GameServer() { impl_->stop_now(); }
 bool GameServer::start(std::string& error) { return impl_->start(error); }
 int GameServer::port() const { return impl_->port(); }
 void GameServer::drain() { impl_->drain(); }
+bool GameServer::reload_tls(std::string& error) { return impl_->reload_tls(error); }
 void GameServer::wait() { impl_->wait(); }
 GameServerStats GameServer::stats() const { return impl_->stats(); }
 

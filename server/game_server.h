@@ -43,6 +43,9 @@ class GameServer {
   // Binds and starts the event loops; false with a German reason in `error`.
   bool start(std::string& error);
   int port() const;
+  // Reads the certificate chain and key again (SIGHUP); new connections take
+  // them, the old ones keep theirs. On failure the old ones stay, `error` says why.
+  bool reload_tls(std::string& error);
   // No new connections or rooms; every player is told in German; the loops end
   // once all connections are closed or the drain time is up. From any thread
   // (and the signal handler's loop).

@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error code, not the end
 
-  // SIGTERM and SIGINT are taken by a thread of their own, the loops never see them.
+  // SIGTERM, SIGINT and SIGHUP are taken by a thread of their own, the loops never see them.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   auto options = std::get<wt::ServerOptions>(std::move(parsed));
@@ -54,7 +55,13 @@ int main(int argc, char** argv) {
   }
   std::thread watcher([&] {
     int got = 0;
-    if (sigwait(&signals, &got) != 0) return;
+    // SIGHUP: the certificate files again (a renewed certificate), and go on.
+    while (sigwait(&signals, &got) == 0 && got == SIGHUP) {
+      std::string reload_error;
+      if (server.reload_tls(reload_error)) log_line(6, "SIGHUP: Zertifikat neu gelesen.");
+      else log_line(3, "SIGHUP: " + reload_error + " Das bisherige Zertifikat bleibt.");
+    }
+    if (got != SIGTERM && got != SIGINT) return;
     log_line(6, got == SIGTERM ? "SIGTERM erhalten." : "SIGINT erhalten.");
     server.drain();
   });

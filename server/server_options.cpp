@@ -15,6 +15,9 @@ constexpr std::string_view HELP =
     "  --port PORT               TCP-Port (Standard 5555; 0 = ein freier Port)\n"
     "  --public-address HOST[:PORT]\n"
     "                            wie andere Serverprozesse diesen erreichen (Weiterleitungen)\n"
+    "  --tls-cert DATEI          Zertifikatskette (PEM, vollständige Kette), bei SIGHUP neu gelesen\n"
+    "  --tls-key DATEI           der Schlüssel dazu (PEM)\n"
+    "  --no-tls                  ohne Verschlüsselung, nur für Messungen: Spiele verbinden sich so nicht\n"
     "  --threads N               Ereignisschleifen (Standard: eine je Prozessorkern)\n"
     "  --max-connections N       Verbindungen insgesamt (Standard 20000; 0 = unbegrenzt)\n"
     "  --max-per-address N       Verbindungen je Adresse (Standard 16; 0 = unbegrenzt)\n"
@@ -56,6 +59,10 @@ std::variant<ServerOptions, ServerCommandLineExit> parse_server_options(std::spa
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") return ServerCommandLineExit{std::string(HELP), 0, false};
     if (arg == "--version") return ServerCommandLineExit{"wimzel-towers-server " + std::string(version) + "\n", 0, false};
+    if (arg == "--no-tls") {
+      options.no_tls = true;
+      continue;
+    }
     // Every other option takes a value, as "--name value" or "--name=value".
     std::string_view name = arg;
     std::optional<std::string_view> value;
@@ -80,6 +87,8 @@ std::variant<ServerOptions, ServerCommandLineExit> parse_server_options(std::spa
     }
     std::string* text_option = name == "--bind"             ? &options.bind
                                : name == "--public-address" ? &options.public_address
+                               : name == "--tls-cert"       ? &options.tls_chain_file
+                               : name == "--tls-key"        ? &options.tls_key_file
                                                             : nullptr;
     if (number_option == nullptr && text_option == nullptr) {
       return refuse("wimzel-towers-server: unbekannte Option '" + std::string(arg) + "' (--help zeigt alle)");

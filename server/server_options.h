@@ -29,6 +29,11 @@ struct ServerOptions {
   std::chrono::seconds empty_room_lifetime{60};
   std::chrono::seconds quick_match_patience{60};  // then STILL_WAITING
   std::chrono::seconds drain_timeout{8};          // SIGTERM to exit, at most
+  // TLS: the full chain and the key (PEM), read again on SIGHUP. Without them
+  // the server starts only with no_tls, which no game connects to (measurements).
+  std::string tls_chain_file;
+  std::string tls_key_file;
+  bool no_tls = false;
   // The database that several processes share as their directory of rooms and
   // quick-match queue (server/room_directory.h); none: rooms in memory only.
   // From the environment, not the command line: it holds a password.

@@ -42,7 +42,7 @@ PINS_WINDOWS=(
 )
 PINS_LINUX=(chipmunk=7.0.3-5)
 # Raise it whenever a build step below changes what comes out.
-RECIPE=3
+RECIPE=4
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${WT_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/wimzel-towers}"
@@ -247,8 +247,8 @@ build_sqlite() {
   cp "$gen/sqlite3.h" "$prefix/include/"
 }
 
-# OpenSSL: the game uses only its crypto library (hashes, HMAC, AES, random
-# numbers), so only that is built, without the algorithms nobody here uses.
+# OpenSSL: its crypto library (hashes, HMAC, AES, random numbers) and its TLS
+# library (the game server's connections), without the algorithms nobody here uses.
 build_openssl() {
   local src
   src="$(unpack openssl=3.0.17-1~deb12u2)"
@@ -257,13 +257,13 @@ build_openssl() {
     no-sm4 no-whirlpool no-rc2 no-rc4 no-rc5 no-md4 no-mdc2 no-bf no-cast no-gost no-siphash \
     --cross-compile-prefix=$HOST- --prefix="$prefix" --libdir=lib >"$work/openssl.log" 2>&1 &&
     make -j"$jobs" build_generated >>"$work/openssl.log" 2>&1 &&
-    make -j"$jobs" libcrypto.a >>"$work/openssl.log" 2>&1) || {
+    make -j"$jobs" libcrypto.a libssl.a >>"$work/openssl.log" 2>&1) || {
     tail -40 "$work/openssl.log" >&2
     return 1
   }
   mkdir -p "$prefix/include/openssl" "$prefix/lib"
   cp "$src"/include/openssl/*.h "$prefix/include/openssl/"
-  cp "$src/libcrypto.a" "$prefix/lib/"
+  cp "$src/libcrypto.a" "$src/libssl.a" "$prefix/lib/"
 }
 
 # MariaDB Connector/C from the server's source; TLS through Windows' own

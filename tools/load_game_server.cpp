@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <array>
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -80,6 +81,7 @@
 #include "net/protocol.h"
 #include "net/snapshot.h"
 #include "server/cores.h"
+#include "support/test_authority.h"
 #include "tools/load_support.h"
 
 extern char** environ;
@@ -316,6 +318,8 @@ class SourceAddresses {
 };
 
 // What every loop shares.
+using Stream = asio::ssl::stream<tcp::socket>;
+
 struct Run {
   std::vector<tcp::endpoint> servers;  // the processes; the one at KILLED may be killed
   SourceAddresses sources;
@@ -328,6 +332,8 @@ struct Run {
     }
     return -1;
   }
+  // As a game trusts the server: its certificate from the run's own authority.
+  asio::ssl::context tls{asio::ssl::context::tls_client};
   std::string create_line;  // CREATE_ROOM as a game sends it
   std::atomic<bool> sending{true};
   Notes notes;
@@ -358,10 +364,32 @@ void connect_from_own_address(tcp::socket& socket, Run& run, const tcp::endpoint
 
 class Battle;
 
+// Connects from the next source address and does the TLS handshake, as a game
+// does, then `done(error)`.
+template <typename Done>
+void connect_secured(Stream& stream, Run& run, const tcp::endpoint& server, Done done) {
+  connect_from_own_address(stream.next_layer(), run, server,
+                           [&stream, done = std::move(done)](const std::error_code& error) mutable {
+    if (error) {
+      done(error);
+      return;
+    }
+    std::error_code ignored;
+    stream.lowest_layer().set_option(tcp::no_delay(true), ignored);  // as the game's client does
+    stream.async_handshake(asio::ssl::stream_base::client, std::move(done));
+  });
+}
+
+void close_stream(Stream& stream) {
+  std::error_code ignored;
+  stream.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
+  stream.lowest_layer().close(ignored);
+}
+
 // A connection that asks once and goes: the stream and the burst.
 struct ShortConnection {
-  explicit ShortConnection(asio::io_context& io) : socket(io) {}
-  tcp::socket socket;
+  ShortConnection(asio::io_context& io, asio::ssl::context& tls) : socket(io, tls) {}
+  Stream socket;
   std::string line;
   std::array<char, 512> buffer{};
   std::string received;
@@ -470,7 +498,7 @@ class Battle {
   enum class State { Idle, Starting, Running, Draining, Finished, Failed };
 
   struct Side {
-    std::unique_ptr<tcp::socket> socket_;  // made at the connect
+    std::unique_ptr<Stream> socket_;  // made at the connect
     std::string name;
     std::string prefix;  // its update line up to the stamp
     LineFramer framer;
@@ -501,16 +529,14 @@ class Battle {
     s.at = at;
     s.pending.clear();
     s.write_busy = false;
-    s.socket_ = std::make_unique<tcp::socket>(loop_.io);
-    connect_from_own_address(*s.socket_, run_, run_.servers[static_cast<std::size_t>(at)],
-                             [this, &s, generation, first_line = std::move(first_line)](const std::error_code& error) {
+    s.socket_ = std::make_unique<Stream>(loop_.io, run_.tls);
+    connect_secured(*s.socket_, run_, run_.servers[static_cast<std::size_t>(at)],
+                    [this, &s, generation, first_line = std::move(first_line)](const std::error_code& error) {
       if (state_ != State::Starting || generation != s.generation) return;
       if (error) {
         fail("Verbindungsaufbau: " + error.message());
         return;
       }
-      std::error_code ignored;
-      s.socket_->set_option(tcp::no_delay(true), ignored);  // as the game's client does
       s.framer = LineFramer{};
       send(s, first_line);
       read(s);
@@ -713,10 +739,7 @@ class Battle {
   }
 
   static void shut(Side& s) {
-    if (!s.socket_ || !s.socket_->is_open()) return;
-    std::error_code ignored;
-    s.socket_->shutdown(tcp::socket::shutdown_both, ignored);
-    s.socket_->close(ignored);
+    if (s.socket_) close_stream(*s.socket_);
   }
 
   ClientLoop& loop_;
@@ -802,10 +825,10 @@ void ClientLoop::churn_one() {
     counters.churn_skipped.add();
     return;
   }
-  auto c = std::make_shared<ShortConnection>(io);
+  auto c = std::make_shared<ShortConnection>(io, run_.tls);
   c->line = churned_++ % 2 == 0 ? encode_line(make_join_room(unknown_code())) : run_.create_line;
   open_.emplace(c.get(), c);
-  connect_from_own_address(c->socket, run_, run_.servers.front(), [this, c](const std::error_code& error) {
+  connect_secured(c->socket, run_, run_.servers.front(), [this, c](const std::error_code& error) {
     if (!open_.contains(c.get())) return;
     if (error) {
       counters.churn_failed.add();
@@ -827,9 +850,7 @@ void ClientLoop::churn_one() {
 }
 
 void ClientLoop::finish(const ShortPtr& c) {
-  std::error_code ignored;
-  c->socket.shutdown(tcp::socket::shutdown_both, ignored);
-  c->socket.close(ignored);
+  close_stream(c->socket);
   open_.erase(c.get());
 }
 
@@ -839,12 +860,12 @@ void ClientLoop::fire_burst(int count, Clock::time_point deadline) {
   burst_pending += count;
   asio::post(io, [this, count, deadline] {
     for (int i = 0; i < count; ++i) {
-      auto c = std::make_shared<ShortConnection>(io);
+      auto c = std::make_shared<ShortConnection>(io, run_.tls);
       c->line = run_.create_line;
       c->began = Clock::now();
       open_.emplace(c.get(), c);
       burst_.push_back(c);
-      connect_from_own_address(c->socket, run_, run_.servers.front(), [this, c](const std::error_code& error) {
+      connect_secured(c->socket, run_, run_.servers.front(), [this, c](const std::error_code& error) {
         if (!open_.contains(c.get())) return;
         if (error) {
           counters.burst_failed.add();
@@ -1274,6 +1295,11 @@ int main(int argc, char** argv) {
   if (options.server_threads > 0) {
     args.insert(args.end(), {"--threads", std::to_string(options.server_threads)});
   }
+  // TLS as in a deployment, from an authority made for this run.
+  const wt::test::TestAuthority authority;
+  args.insert(args.end(), {"--tls-cert", authority.chain_file(), "--tls-key", authority.key_file()});
+  run.tls.load_verify_file(authority.ca_file());
+  run.tls.set_verify_mode(asio::ssl::verify_peer);
   if (shared) args.insert(args.end(), {"--public-address", "127.0.0.1"});
   if (!server.start(args, shared) || (shared && !second.start(args, shared))) return 1;
   Watchdog watchdog({&server, &second}, hard_deadline);

@@ -354,6 +354,10 @@ class LobbyMenu {
       }
     }
     client->disconnect();
+    if (!client->connect_error().empty()) {  // it answered, but not as the server it must be
+      status_ = {client->connect_error(), DANGER_COLOR};
+      return std::nullopt;
+    }
     host_here_ = true;
     status_ = {"Spielserver nicht erreichbar. Nochmal drücken: Raum auf diesem Rechner.", DANGER_COLOR};
     return std::nullopt;

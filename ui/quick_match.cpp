@@ -46,7 +46,7 @@ class QuickMatchSearch {
     if (!client_->connect_through(env.game_server_host, env.game_server_port,
                                   make_quick_match(battle_mode_name(mode_)), menu_.player_name(),
                                   GAME_SERVER_TIMEOUT)) {
-      return end(NOT_REACHED);
+      return end(client_->connect_error().empty() ? std::string(NOT_REACHED) : client_->connect_error());
     }
     searching_.clear();
     started_ms_ = clock::ticks_ms();

@@ -18,7 +18,8 @@ TEST(BattlesThroughTheGameServer, ByCodeAndByQuickMatchWithNoSocketOpenForOthers
     ASSERT_GT(server.port(), 0) << server.log();
     TempDir dir;
     const BattlePair pair =
-        play_battles(dir, join, {"DB_HOST=", "DB_PORT=1", "WT_GAME_SERVER=127.0.0.1:" + std::to_string(server.port())});
+        play_battles(dir, join, {"DB_HOST=", "DB_PORT=1", "WT_GAME_SERVER=127.0.0.1:" + std::to_string(server.port()),
+                                 "WT_GAME_SERVER_CA=" + test_authority().ca_file()});
     // Who wins is the two processes' race (their frames are not capped): each of
     // the first two battles has one winner and one loser, the third ends when
     // the guest leaves, and both end cleanly.

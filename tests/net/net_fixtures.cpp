@@ -62,13 +62,34 @@ std::unique_ptr<RawPeer> RawPeer::connect(int port) {
   return std::make_unique<RawPeer>(std::move(socket));
 }
 
+std::unique_ptr<RawPeer> RawPeer::connect_tls(int port, const std::string& ca_file, std::string* error) {
+  std::string failure;
+  const auto trust = TlsClientContext::create(ca_file, failure);
+  Socket socket = Socket::tcp();
+  socket.set_no_delay();
+  if (trust && socket.connect("127.0.0.1", port, 2s)) {
+    TlsConnectResult secured = TlsStream::connect(std::move(socket), *trust, "127.0.0.1", 5s);
+    if (secured.stream) return std::make_unique<RawPeer>(std::move(secured.stream));
+    failure = secured.error;
+  }
+  if (error != nullptr) *error = failure;
+  return nullptr;
+}
+
 // Generous: a shared test machine can be slow, and only a stuck server should fail.
-bool RawPeer::send_raw(std::string_view bytes) { return socket_.send_all(bytes, 20s); }
+bool RawPeer::send_raw(std::string_view bytes) { return tls_ ? tls_->send_all(bytes, 20s) : socket_.send_all(bytes, 20s); }
 
 bool RawPeer::read_more(std::chrono::milliseconds timeout, bool parse) {
-  if (ended_ || !socket_.wait_readable(timeout)) return false;
+  if (ended_) return false;
   char buffer[RECV_CHUNK_BYTES];
-  const ReceiveResult got = socket_.receive(buffer, sizeof buffer);
+  ReceiveResult got;
+  if (tls_) {
+    got = tls_->receive(buffer, sizeof buffer, timeout);
+    if (got.timed_out) return false;
+  } else {
+    if (!socket_.wait_readable(timeout)) return false;
+    got = socket_.receive(buffer, sizeof buffer);
+  }
   if (got.bytes <= 0) {
     ended_ = true;
     return false;

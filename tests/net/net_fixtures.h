@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/network.h"
+#include "net/tls.h"
 #include "support/net_scenes.h"  // loopback_server_settings
 
 namespace wt::test {
@@ -34,7 +35,11 @@ struct FakeRegistry {
 class RawPeer {
  public:
   explicit RawPeer(Socket socket) : socket_(std::move(socket)) {}
+  explicit RawPeer(std::unique_ptr<TlsStream> tls) : tls_(std::move(tls)) {}
   static std::unique_ptr<RawPeer> connect(int port);
+  // Through TLS, trusting the authorities in ca_file (null when the check fails:
+  // the reason then in *error when given).
+  static std::unique_ptr<RawPeer> connect_tls(int port, const std::string& ca_file, std::string* error = nullptr);
 
   bool send_raw(std::string_view bytes);
   bool send(const Message& message) { return send_raw(encode_line(message)); }
@@ -47,11 +52,12 @@ class RawPeer {
   // True when the other side closed the connection within the time-out. Data
   // still arriving is read, and parsed and counted when messages_seen is given.
   bool closed_by_peer(std::chrono::milliseconds timeout = 5s, int* messages_seen = nullptr);
-  Socket& socket() { return socket_; }
+  Socket& socket() { return tls_ ? tls_->socket() : socket_; }
 
  private:
   bool read_more(std::chrono::milliseconds timeout, bool parse = true);
   Socket socket_;
+  std::unique_ptr<TlsStream> tls_;  // when set, the bytes go through it
   LineFramer framer_;
   struct Received {
     Message message;

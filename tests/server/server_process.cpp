@@ -1,16 +1,32 @@
 #include "server/server_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 namespace wt::test {
 
 using namespace std::chrono_literals;
 
+const TlsClientContext& test_trust() {
+  static const std::shared_ptr<const TlsClientContext> trust = [] {
+    std::string error;
+    auto made = TlsClientContext::create(test_authority().ca_file(), error);
+    if (!made) throw std::runtime_error(error);
+    return made;
+  }();
+  return *trust;
+}
+
 ServerProcess::ServerProcess(std::vector<std::string> extra, std::vector<std::string> env) {
   std::vector<std::string> argv{WT_SERVER_BINARY, "--bind", "127.0.0.1", "--port", "0"};
+  const auto names = [&](std::string_view option) { return std::find(extra.begin(), extra.end(), option) != extra.end(); };
+  if (!names("--no-tls") && !names("--tls-cert")) {
+    for (const std::string& arg : test_authority().server_args()) argv.push_back(arg);
+  }
   argv.insert(argv.end(), extra.begin(), extra.end());
   process_ = std::make_unique<ChildProcess>(argv, env, log_path());
   wait_until(

@@ -279,11 +279,11 @@ TEST(GameServer, GamesMeetThroughItWithTheirOwnClientAndNames) {
   ServerProcess server;
   ASSERT_GT(server.port(), 0) << server.log();
   NetworkClient creator, guest;
-  ASSERT_TRUE(creator.connect_through("127.0.0.1", server.port(), make_create_room({}), "Anna", 3s));
+  ASSERT_TRUE(creator.connect_through("127.0.0.1", server.port(), make_create_room({}), "Anna", 3s, test_trust()));
   const auto created = creator.wait_for_first_of({msg::ROOM_CREATED}, 5s, /*take=*/true);
   const std::string code = text_of(created, "code");
   ASSERT_TRUE(is_room_code(code));
-  ASSERT_TRUE(guest.connect_through("127.0.0.1", server.port(), make_join_room(code), "Ben", 3s));
+  ASSERT_TRUE(guest.connect_through("127.0.0.1", server.port(), make_join_room(code), "Ben", 3s, test_trust()));
   // The WELCOME is looked at and left for the waiting room.
   ASSERT_TRUE(guest.wait_for_first_of({msg::WELCOME, msg::ERROR_MESSAGE}, 5s, /*take=*/false));
   EXPECT_EQ(message_type(guest.get_messages().front()), msg::WELCOME);
@@ -292,9 +292,9 @@ TEST(GameServer, GamesMeetThroughItWithTheirOwnClientAndNames) {
 
   // A name said while waiting for a quick match reaches the room it ends in.
   NetworkClient first, second;
-  ASSERT_TRUE(first.connect_through("127.0.0.1", server.port(), make_quick_match(MODE_RACE), "Cleo", 3s));
+  ASSERT_TRUE(first.connect_through("127.0.0.1", server.port(), make_quick_match(MODE_RACE), "Cleo", 3s, test_trust()));
   ASSERT_TRUE(first.wait_for_first_of({msg::QUEUED}, 5s, true));
-  ASSERT_TRUE(second.connect_through("127.0.0.1", server.port(), make_quick_match(MODE_RACE), "Dora", 3s));
+  ASSERT_TRUE(second.connect_through("127.0.0.1", server.port(), make_quick_match(MODE_RACE), "Dora", 3s, test_trust()));
   const std::vector<std::string> cleo_and_dora{"Cleo", "Dora"};
   EXPECT_EQ(names_become(second, cleo_and_dora), cleo_and_dora);
   EXPECT_EQ(first.player_id(), 0);

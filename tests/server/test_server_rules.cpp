@@ -1,5 +1,5 @@
 // The game server's rules without a network: its command line, the limits per
-// address over time, and what a game's first line asks for.
+// address and per account over time, and what a game's first line asks for.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 #include "net/game_server_protocol.h"
 #include "server/address_limits.h"
 #include "server/server_options.h"
+#include "server/sign_in_limits.h"
 
 namespace wt {
 namespace {
@@ -79,6 +80,41 @@ TEST(AddressLimits, ConnectionsAndNewRoomsPerAddress) {
 
   AddressLimits unlimited(0, 0);
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(unlimited.open_connection("a"));
+}
+
+TEST(SignInLimits, GuessingOneAccountOrFromOneAddressWaitsAsLongAsItSays) {
+  using std::chrono::seconds;
+  SignInLimits limits;
+  const auto t0 = SignInLimits::Clock::time_point{} + std::chrono::hours(1);
+  // Wrong passwords for Anna from many addresses: the sixth waits for the first
+  // to age out, under any spelling of her name; others sign in meanwhile.
+  for (int i = 0; i < SignInLimits::ACCOUNT_FAILURES; ++i) {
+    ASSERT_EQ(limits.admit("Anna", "10.0.0." + std::to_string(i), t0 + seconds(i)), seconds(0));
+    limits.failed("Anna", t0 + seconds(i));
+  }
+  EXPECT_EQ(limits.admit(" ANNA ", "10.0.1.1", t0 + seconds(60)), SignInLimits::ACCOUNT_WINDOW - seconds(60));
+  EXPECT_EQ(limits.admit("Ben", "10.0.1.1", t0 + seconds(60)), seconds(0));
+  EXPECT_EQ(limits.admit("anna", "10.0.1.2", t0 + SignInLimits::ACCOUNT_WINDOW), seconds(0));
+  limits.succeeded("Anna");
+  EXPECT_EQ(limits.admit("Anna", "10.0.1.3", t0 + SignInLimits::ACCOUNT_WINDOW), seconds(0));
+
+  // One address, any names: the eleventh attempt within the minute waits.
+  const auto t1 = t0 + std::chrono::hours(1);
+  for (int i = 0; i < SignInLimits::ADDRESS_ATTEMPTS; ++i) {
+    ASSERT_EQ(limits.admit("name" + std::to_string(i), "192.0.2.9", t1), seconds(0));
+  }
+  EXPECT_EQ(limits.admit("other", "192.0.2.9", t1 + seconds(20)), seconds(40));
+  EXPECT_EQ(limits.admit("other", "192.0.2.10", t1 + seconds(20)), seconds(0));
+  EXPECT_EQ(limits.admit("other", "192.0.2.9", t1 + SignInLimits::ADDRESS_WINDOW), seconds(0));
+
+  struct Text {
+    long long seconds;
+    const char* text;
+  };
+  for (const Text& t : {Text{0, "1 Sekunde"}, Text{1, "1 Sekunde"}, Text{40, "40 Sekunden"}, Text{90, "90 Sekunden"},
+                        Text{91, "2 Minuten"}, Text{840, "14 Minuten"}}) {
+    EXPECT_EQ(sign_in_wait_text(seconds(t.seconds)), "Zu viele Anmeldeversuche. Bitte warte " + std::string(t.text) + ".");
+  }
 }
 
 TEST(GameServerRequests, TheFirstLineIsCheckedAndCleaned) {

@@ -50,7 +50,7 @@ class SharedDirectory : public ::testing::Test {
   // Follows a REDIRECT as a game does: JOIN_ROOM with its code at its port.
   static std::unique_ptr<RawPeer> follow(const Message& redirect) {
     EXPECT_EQ(redirect["host"], "127.0.0.1");
-    auto peer = RawPeer::connect(redirect["port"].get<int>());
+    auto peer = RawPeer::connect_tls(redirect["port"].get<int>(), test_authority().ca_file());
     if (peer) peer->send(make_join_room(redirect["code"].get<std::string>()));
     return peer;
   }
