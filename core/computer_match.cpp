@@ -1,6 +1,8 @@
 #include "core/computer_match.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -64,6 +66,7 @@ struct Side {
   std::optional<double> target_seconds;
   int early_lost = 0;
   std::optional<double> early_height;
+  std::optional<double> early_width;
 };
 
 BattleSettings side_settings(const ComputerMatchSettings& s, std::string name, std::string opponent) {
@@ -90,7 +93,10 @@ void frame(Side& me, Side* other, double seconds) {
     me.target_seconds = seconds;
   }
   if (me.rules.pieces_placed <= EARLY_PIECES) me.early_lost = me.tower.lost;
-  if (me.rules.pieces_placed == EARLY_PIECES) me.early_height = h;
+  if (me.rules.pieces_placed == EARLY_PIECES) {
+    me.early_height = h;
+    me.early_width = tower_width(me.engine);
+  }
   if (other == nullptr) return;
   if (f.round_over) other->inbox.push_back(*f.round_over);
   if (f.state_update) other->opponent = f.state_update;
@@ -105,6 +111,7 @@ ComputerSide summary(const Side& s) {
   c.target_seconds = s.target_seconds;
   c.early_lost = s.early_lost;
   c.early_height = s.early_height;
+  c.early_width = s.early_width;
   if (s.computer) c.think_times_ms = s.computer->think_times_ms();
   return c;
 }
@@ -141,6 +148,24 @@ struct PlayerName {
 }  // namespace
 
 std::string match_player_name(const MatchPlayer& player) { return std::visit(PlayerName{}, player); }
+
+double tower_width(const TowerPhysicsEngine& engine) {
+  const double ground = engine.ground_level_y();
+  std::map<int, std::pair<double, double>> rows;  // row from the plate up: leftmost and rightmost cube centre
+  for (const PlacedBlockPtr& p : engine.placed_blocks()) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      Vec2 c{};
+      for (const Vec2& corner : p->world_corners(i)) c = {c.x + corner.x / 4.0, c.y + corner.y / 4.0};
+      if (c.y > ground) continue;
+      auto& [left, right] = rows.try_emplace(static_cast<int>((ground - c.y) / BLOCK_SIZE), c.x, c.x).first->second;
+      left = std::min(left, c.x);
+      right = std::max(right, c.x);
+    }
+  }
+  double sum = 0.0;
+  for (const auto& [row, span] : rows) sum += (span.second - span.first) / BLOCK_SIZE + 1.0;
+  return rows.empty() ? 0.0 : sum / static_cast<double>(rows.size());
+}
 
 // Sets the game's clock frame by frame (pieces' fall grace is measured on it) and
 // clears it at the end: for tools and tests, never while a screen runs.

@@ -72,6 +72,7 @@ struct ComputerSide {
   std::optional<double> target_seconds;  // game time when the race target was first reached
   int early_lost = 0;                    // pieces lost before the piece after the first EARLY_PIECES came
   std::optional<double> early_height;    // blocks, the tower of the first EARLY_PIECES just before the next drop
+  std::optional<double> early_width;     // blocks, that tower's width, its rows' mean (see tower_width)
   std::vector<double> think_times_ms;
 };
 
@@ -83,5 +84,10 @@ struct ComputerMatchResult {
 };
 
 ComputerMatchResult play_computer_match(const ComputerMatchSettings& settings);
+
+// How wide a tower stands, in blocks: the cubes taken in rows of one block from
+// the plate up, and the mean over the rows that hold any of the distance from
+// the outer side of the row's leftmost cube to that of its rightmost.
+double tower_width(const TowerPhysicsEngine& engine);
 
 }  // namespace wt

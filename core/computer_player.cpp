@@ -144,8 +144,10 @@ std::string computer_player_name(ComputerStrength strength) {
 // with some height in a race. Schwer aims without error and searches widest; in
 // a race it stands pieces up for height, at a piece every 2.5 s, so it does not
 // win before a new player has found the controls. In survival Mittel and Schwer
-// lay pieces on their long side into the low places, wait for calm, and pay for
-// every block of height: the tower grows wide, not tall.
+// lay pieces on their long side into the low places out to the plate's edges,
+// wait for calm, pay for every block of height and watch each candidate twice as
+// long as in a race (a piece that lands beside the tower or on its edge often
+// slides off only after a second): the tower grows wide, not tall.
 StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
   const bool race = mode == BattleMode::Race;
   switch (strength) {
@@ -154,10 +156,10 @@ StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
                   : StrengthProfile{7, 90.0, false, 0.7, 10.0, 0.2, 2.5, 0.5};
     case ComputerStrength::Medium:
       return race ? StrengthProfile{9, 110.0, false, 0.9, 10.0, 0.2, 3.0, 1.0}
-                  : StrengthProfile{9, 120.0, true, 1.0, 4.0, 0.0, 3.5, -4.0};
+                  : StrengthProfile{9, 130.0, true, 2.0, 4.0, 0.0, 3.5, -4.0};
     case ComputerStrength::Hard:
       return race ? StrengthProfile{13, 120.0, false, 1.2, 0.0, 0.0, 2.5, 4.0}
-                  : StrengthProfile{13, 125.0, true, 1.2, 0.0, 0.0, 4.0, -5.0};
+                  : StrengthProfile{13, 135.0, true, 2.2, 0.0, 0.0, 4.0, -4.0};
   }
   return {};
 }

@@ -37,6 +37,7 @@ struct Totals {
   double early_lost = 0.0;  // pieces lost before the piece after the first EARLY_PIECES came
   int early_clean = 0;      // games without such a loss
   std::vector<double> early_height;  // of games that got that far
+  std::vector<double> early_width;   // blocks, likewise
   double pieces = 0.0;  // dropped, over all games (in survival: how long it lasted)
   double max_height = 0.0;
   std::vector<double> think_ms;
@@ -65,6 +66,7 @@ void add(Totals& t, const ComputerSide& side, double seconds) {
   t.early_lost += side.early_lost;
   if (side.early_lost == 0) ++t.early_clean;
   if (side.early_height) t.early_height.push_back(*side.early_height);
+  if (side.early_width) t.early_width.push_back(*side.early_width);
   t.pieces += side.pieces;
   t.max_height += side.max_height;
   t.think_ms.insert(t.think_ms.end(), side.think_times_ms.begin(), side.think_times_ms.end());
@@ -116,6 +118,7 @@ void print_side(const char* label, const std::string& name, const Totals& t, int
     std::printf("  first %d pieces: lost %.2f/game, none lost in %d games; their height in %zu games, blocks: %s\n",
                 EARLY_PIECES, t.early_lost / games, t.early_clean, t.early_height.size(),
                 spread(t.early_height).c_str());
+    std::printf("  their width, blocks: %s\n", spread(t.early_width).c_str());
   }
   if (t.think_ms.empty()) return;
   const double median = percentile(t.think_ms, 0.5), p99 = percentile(t.think_ms, 0.99);
@@ -205,15 +208,16 @@ void print_table(ComputerMatchSettings s, int games) {
   // Against another player a survival game ends when the weaker one has lost:
   // alone, each plays its first pieces out.
   std::printf("\nSURVIVAL alone, %.0f s of game time: first %d pieces lost per game, games without a loss, "
-              "height of those pieces in blocks, wall time\n", SURVIVAL_ALONE_SECONDS, EARLY_PIECES);
+              "height and width of those pieces' tower in blocks, wall time\n", SURVIVAL_ALONE_SECONDS, EARLY_PIECES);
   s.mode = BattleMode::Survival;
   s.max_seconds = std::min(s.max_seconds, SURVIVAL_ALONE_SECONDS);
   for (const MatchPlayer& p : alone) {
     const auto row_start = std::chrono::steady_clock::now();
     s.player = p;
     const Series r = play_series(s, games, none);
-    std::printf("%-8s | %s | height %s | %5.0f s\n", match_player_name(p).c_str(), early(r.first, games).c_str(),
-                spread(r.first.early_height).c_str(), since(row_start));
+    std::printf("%-8s | %s | height %s | width %s | %5.0f s\n", match_player_name(p).c_str(),
+                early(r.first, games).c_str(), spread(r.first.early_height).c_str(),
+                spread(r.first.early_width).c_str(), since(row_start));
     std::fflush(stdout);
   }
   std::printf("\ntable computed in %.0f s of wall time, single-threaded\n", since(start));

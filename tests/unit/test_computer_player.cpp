@@ -65,6 +65,32 @@ TEST_F(ComputerPlayer, DoesNotDropOnTheOverhangOfATowerLeaningLeft) {
   }
 }
 
+// A column of two O pieces in the plate's middle: a racer stands the next piece
+// on it for height, a survivor lays it low beside the column or flat on it.
+TEST_F(ComputerPlayer, InSurvivalTheStrongOnesBuildLowWhereTheyRaceUpwards) {
+  TowerPhysicsEngine engine;
+  engine.on_jelly_impact = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    engine.drop_piece('O', 0.0, 0);
+    test::run_frames(engine, 90);
+  }
+  const std::vector<PieceState> column = engine.piece_states();
+  for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
+    for (char letter : {'I', 'L'}) {
+      SCOPED_TRACE(std::string(strength_name(s)) + " " + letter);
+      const StrengthProfile race = strength_profile(s, BattleMode::Race);
+      const StrengthProfile survival = strength_profile(s, BattleMode::Survival);
+      const DropChoice up = choose_drop(column, letter, race);
+      const DropChoice low = choose_drop(column, letter, survival, {true, MAX_LIVES});
+      const DropOutcome raced = try_drop(column, letter, up.x_offset, up.rotation, race.look_ahead);
+      const DropOutcome built = try_drop(column, letter, low.x_offset, low.rotation, survival.look_ahead);
+      EXPECT_EQ(built.pieces_lost, 0);
+      EXPECT_LE(built.height_gain, 1.05);
+      EXPECT_GT(raced.height_gain, built.height_gain + 1.0);
+    }
+  }
+}
+
 // In survival a lost piece is a life: the fewer are left, the more a loss weighs,
 // and a drop that loses the last one loses to anything that keeps it.
 TEST(ComputerStakes, ADropThatLosesTheLastLifeLosesToAnyOtherDrop) {
