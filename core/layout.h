@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/config.h"
+#include "core/translation.h"
 
 namespace wt::layout {
 
@@ -142,7 +143,7 @@ inline Rgb drop_timer_bar_color(double fraction) {
 // ---- Help bar -------------------------------------------------------------------
 
 inline constexpr std::string_view HELP_BAR_TEXT =
-    "[MAUS/PFEILE] Bewegen  |  [RECHTSKLICK/RAD/R] Drehen  |  [LEER/KLICK] Drop";
+    tr_noop("[MAUS/PFEILE] Bewegen  |  [RECHTSKLICK/RAD/R] Drehen  |  [LEER/KLICK] Drop");
 
 // The help bar along the bottom of both play screens.
 struct HelpBarLayout {

@@ -15,6 +15,7 @@
 
 #include "core/json_file.h"
 #include "core/process.h"
+#include "core/translation.h"
 #include "display/image_scale.h"
 
 #ifdef _WIN32
@@ -241,6 +242,9 @@ DisplaySettings read_display_settings(const std::string& primary, const std::str
   if (const auto pos = int_pair(*obj, "window_x", "window_y", -MAX_WINDOW_OFFSET, MAX_WINDOW_OFFSET)) {
     s.window_position = WindowPosition{pos->first, pos->second};
   }
+  if (const std::string language = text_member(*obj, "language", ""); language == "de" || language == "en") {
+    s.language = language;
+  }
   return s;
 }
 
@@ -257,11 +261,16 @@ bool write_display_settings(const std::string& path, const DisplaySettings& sett
     obj["window_x"] = settings.window_position->x;
     obj["window_y"] = settings.window_position->y;
   }
+  if (!settings.language.empty()) obj["language"] = settings.language;
   return write_json_file(path, obj, 2);
 }
 
-std::string window_title() {
-  return std::string(GAME_TITLE) + " - " + std::string(GAME_SUBTITLE);
+std::string window_title() { return std::string(GAME_TITLE) + " - " + tr(GAME_SUBTITLE.data()); }
+
+std::string saved_language_choice() {
+  return read_display_settings((std::filesystem::path(DATA_DIR()) / SETTINGS_NAME).string(),
+                               (std::filesystem::path(BASE_DIR()) / SETTINGS_NAME).string())
+      .language;
 }
 
 DisplayManager::DisplayManager()
@@ -404,11 +413,12 @@ void DisplayManager::load_settings() {
   ui_scale_preset = s.ui_scale_preset;
   remembered_window_size = s.window_size;
   remembered_window_position = s.window_position;
+  language = s.language;
 }
 
 void DisplayManager::save_settings() {
   (void)write_display_settings(settings_file_, {scale_mode, is_fullscreen, ui_scale_preset, remembered_window_size,
-                                                remembered_window_position});
+                                                remembered_window_position, language});
   window_dirty_ = false;
 }
 

@@ -9,12 +9,15 @@
 //
 // Settings file display_settings.json (in DATA_DIR, else BASE_DIR for reading):
 //   { "scale_mode": "auto", "is_fullscreen": false, "ui_scale_preset": "auto",
-//     "window_width": 1100, "window_height": 780, "window_x": 200, "window_y": 120 }
+//     "window_width": 1100, "window_height": 780, "window_x": 200, "window_y": 120,
+//     "language": "en" }
 // written whole on every change, two-space indented, members in that order. The
 // window members (window px) are there only once the player has dragged the
 // window to a size of its own; a preset forgets them. Missing members keep their
 // defaults (older files have no window members); a broken file leaves all
-// defaults, and out-of-range window members are ignored.
+// defaults, and out-of-range window members are ignored. "language" ("de" or
+// "en") is there only once the player has chosen one in the settings; without it
+// the game follows the desktop's language.
 #pragma once
 
 #include <SDL.h>
@@ -82,6 +85,7 @@ struct DisplaySettings {
   std::string ui_scale_preset = "auto";
   std::optional<WindowSize> window_size;          // dragged by the player
   std::optional<WindowPosition> window_position;  // top-left corner on the desktop
+  std::string language;                           // "de", "en", or empty: not chosen
 };
 
 // The windowed size at start: the size the player dragged, held to the desktop
@@ -94,6 +98,8 @@ bool window_position_usable(WindowPosition pos, WindowSize size, std::span<const
 // The primary file when it exists, else the alternative one, else defaults.
 DisplaySettings read_display_settings(const std::string& primary, const std::string& alternative);
 bool write_display_settings(const std::string& path, const DisplaySettings& settings);
+// The player's language choice in this process's settings file; empty when none.
+std::string saved_language_choice();
 
 // --- the manager --------------------------------------------------------------
 
@@ -115,6 +121,7 @@ class DisplayManager {
   // What the next start opens with; set by dragging, forgotten by a preset.
   std::optional<WindowSize> remembered_window_size;
   std::optional<WindowPosition> remembered_window_position;
+  std::string language;   // the player's choice, "de" or "en"; empty: none yet
   int desktop_width = 0;  // 0 until detected
   int desktop_height = 0;
 

@@ -2,6 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/banner_layout.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "game/result_banner.h"
 #include "render/frame_runner.h"
@@ -28,10 +29,10 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       database_(options.database != nullptr ? *options.database : db()),
       renderer_(screen, options.scale),
       rules_(stored_best_height(), options.pieces ? options.pieces : uniform_piece_generator()),
-      btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
-      btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
-      btn_continue_(banner_button(RESTART_X, std::string(layout::PAUSE_CONTINUE), "play")),
-      btn_quit_(banner_button(MENU_X, std::string(layout::PAUSE_QUIT), "log-out")) {
+      btn_restart_(banner_button(RESTART_X, tr("Neuer Turm"), "castle")),
+      btn_menu_(banner_button(MENU_X, tr("Hauptmenü"), "log-out")),
+      btn_continue_(banner_button(RESTART_X, tr(layout::PAUSE_CONTINUE.data()), "play")),
+      btn_quit_(banner_button(MENU_X, tr(layout::PAUSE_QUIT.data()), "log-out")) {
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
     sound_mgr().play_jelly_impact(impulse, first_landing);
   };
@@ -168,7 +169,7 @@ void SoloMode::draw() {
                            {renderer_.font_title, renderer_.font_bold}, btn_restart_, btn_menu_, renderer_.scale());
   }
   if (pause_.paused) {
-    draw_choice_card(screen_, ChoiceLook::Pause, layout::PAUSE_TITLE, layout::PAUSE_HINT,
+    draw_choice_card(screen_, ChoiceLook::Pause, tr(layout::PAUSE_TITLE.data()), tr(layout::PAUSE_HINT.data()),
                      {renderer_.font_title, renderer_.font_small, renderer_.font_bold}, btn_continue_, btn_quit_,
                      renderer_.scale());
     pause_focus_.draw(screen_, pause_items(), renderer_.scale());

@@ -54,6 +54,11 @@ ProfileTabLayout profile_tab(const SettingsLayout& l) {
   const int uninstall_w = std::min(scaled(240, c), l.inner_width);
   p.uninstall = {l.inner_left + (l.inner_width - uninstall_w) / 2, l.card.y + scaled(454, c), uninstall_w,
                  std::max(26, scaled(32, c))};
+  const SDL_Rect& st = p.stats_box;
+  const int language_w = scaled(100, c);
+  p.languages[1] = {right(st) - scaled(16, c) - language_w, st.y + scaled(44, c), language_w, row_h};
+  p.languages[0] = {p.languages[1].x - scaled(8, c) - language_w, p.languages[1].y, language_w, row_h};
+  p.language_caption = {p.languages[0].x, st.y + scaled(16, c)};
   return p;
 }
 

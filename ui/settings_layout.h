@@ -24,6 +24,10 @@ struct ProfileTabLayout {
   SDL_Rect account_box{}, stats_box{};
   SDL_Rect edit_name{}, password_visibility{}, edit_password{};
   SDL_Rect sign_out{}, uninstall{};
+  // "Deutsch" and "English", side by side at the statistics box's right edge,
+  // under the caption "Sprache" at language_caption.
+  std::array<SDL_Rect, 2> languages{};
+  BoxPoint language_caption;
 };
 
 struct SoundTabLayout {

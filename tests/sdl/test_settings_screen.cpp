@@ -265,3 +265,23 @@ TEST(SettingsDisplayActions, WindowPresetWhileFullscreenReturnsToAWindow) {
   EXPECT_EQ(auto_scale_caption(display.get_auto_ui_scale()), "Auto (100%)");
   display.close_display();
 }
+
+// The language buttons switch at once: the screen goes on (made anew in the new
+// language) and the choice is in the display settings; the other language's
+// button switches back.
+TEST_F(SettingsScreenTest, LanguageSwitchesAtOnceAndIsRemembered) {
+  const auto language_in_file = [this] {
+    const auto obj = read_json_object(data.file("display_settings.json"), 64 * 1024);
+    return obj && obj->contains("language") ? (*obj)["language"].get<std::string>() : std::string();
+  };
+  EXPECT_TRUE(run({click([](const SettingsLayout& l) { return l.profile.languages[1]; }),
+                   [&](Canvas&, frames::ScriptedInput&) {
+                     EXPECT_EQ(current_language(), Language::English);
+                     EXPECT_EQ(language_in_file(), "en");
+                   },
+                   click([](const SettingsLayout& l) { return l.profile.languages[0]; })}));
+  EXPECT_EQ(current_language(), Language::German);
+  EXPECT_EQ(language_in_file(), "de");
+  EXPECT_EQ(dm->language, "de");
+  set_language(Language::German);
+}
