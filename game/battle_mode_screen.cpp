@@ -52,8 +52,8 @@ class MultiplayerBattle::Screen {
                      PANEL_BORDER, 12),
         go_button_(0, 0, 10, 10, tr(layout::LEAVE_GO.data()), "log-out", LEAVE_BUTTON_FACE, LEAVE_BUTTON_HOVER,
                    LEAVE_BUTTON_TEXT, LEAVE_BUTTON_BORDER, 12),
-        own_label_("DU: " + utf8::to_upper(settings.player_name)),
-        opponent_label_("GEGNER: " + utf8::to_upper(settings.opponent_name)) {
+        own_label_(trf("DU: {name}", {utf8::to_upper(settings.player_name)})),
+        opponent_label_(trf("GEGNER: {name}", {utf8::to_upper(settings.opponent_name)})) {
     // Nothing queued before the battle counts.
     client_.reset_game_state();
     (void)client_.get_messages();
