@@ -84,16 +84,22 @@ class EnglishFit : public ::testing::Test {
         << "\"" << english << "\" runs past its box (\"" << german << "\" does not)";
   }
 
+  // Runs check for every case with its UI scale and the menu fonts of that scale.
+  static void for_each_case(const std::function<void(const Case&, double, const MenuFonts&)>& check) {
+    for (const Case& c : CASES) {
+      const double s = compute_ui_scale(c.window, c.preset, 1.0);
+      SCOPED_TRACE(std::to_string(c.window.w) + "x" + std::to_string(c.window.h) + " at " + std::to_string(s));
+      check(c, s, open_menu_fonts(s));
+    }
+  }
+
   test::TestWindow win;
 };
 
 }  // namespace
 
 TEST_F(EnglishFit, MainMenuSignInAndDialogs) {
-  for (const Case& c : CASES) {
-    const double s = compute_ui_scale(c.window, c.preset, 1.0);
-    SCOPED_TRACE(std::to_string(c.window.w) + "x" + std::to_string(c.window.h) + " at " + std::to_string(s));
-    const MenuFonts f = open_menu_fonts(s);
+  for_each_case([&](const Case& c, double s, const MenuFonts& f) {
     const MainMenuLayout m = main_menu_layout(c.window.w, c.window.h, s);
     const char* entries[] = {"Solo Turmbau", "Online Multiplayer", "Bestenliste", "Profil & Einstellungen",
                              "Spiel Beenden"};
@@ -122,14 +128,11 @@ TEST_F(EnglishFit, MainMenuSignInAndDialogs) {
     const LeaderboardLayout board = leaderboard_layout(c.window.w, c.window.h, s);
     captions.push_back({"Schließen", board.close, f.btn, true});
     expect_fit(captions);
-  }
+  });
 }
 
 TEST_F(EnglishFit, SettingsTabsAndBoxes) {
-  for (const Case& c : CASES) {
-    const double s = compute_ui_scale(c.window, c.preset, 1.0);
-    SCOPED_TRACE(std::to_string(c.window.w) + "x" + std::to_string(c.window.h) + " at " + std::to_string(s));
-    const MenuFonts f = open_menu_fonts(s);
+  for_each_case([&](const Case& c, double s, const MenuFonts& f) {
     const SettingsLayout l = settings_layout(c.window.w, c.window.h, s);
     const ProfileTabLayout& p = l.profile;
     const SoundTabLayout& so = l.sound;
@@ -192,14 +195,11 @@ TEST_F(EnglishFit, SettingsTabsAndBoxes) {
         f.main, [&] { return std::string(best_height_line(view)); }, l.in_box(p.stats_box, 20, 16).x, stats_end);
     expect_within(
         f.small, [&] { return std::string(rounds_line(view)); }, l.in_box(p.stats_box, 20, 82).x, stats_end);
-  }
+  });
 }
 
 TEST_F(EnglishFit, LobbyAndWaitingRoom) {
-  for (const Case& c : CASES) {
-    const double s = compute_ui_scale(c.window, c.preset, 1.0);
-    SCOPED_TRACE(std::to_string(c.window.w) + "x" + std::to_string(c.window.h) + " at " + std::to_string(s));
-    const MenuFonts f = open_menu_fonts(s);
+  for_each_case([&](const Case& c, double s, const MenuFonts& f) {
     const LobbyLayout l = lobby_layout(c.window.w, c.window.h, s);
     const WaitingRoomLayout w = waiting_room_layout(c.window.w, c.window.h, s);
     expect_fit({
@@ -228,5 +228,5 @@ TEST_F(EnglishFit, LobbyAndWaitingRoom) {
     expect_within(
         f.small, [&] { return std::string(tr("Spieleinstellungen (Vom Host festgelegt):")); }, w.hint_x,
         w.card.x + w.card.w);
-  }
+  });
 }

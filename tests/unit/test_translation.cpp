@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "core/command_line.h"
 #include "core/translation.h"
+#include "net/game_server_protocol.h"
+#include "net/messages.h"
 
 using namespace wt;
 
@@ -100,6 +103,16 @@ TEST(Translation, GermanIsTheSourceAndEnglishFallsBackToIt) {
     EXPECT_EQ(trf("{a} gegen {b}", {"Anna", "Ben"}), "Ben against Anna");
   }
   EXPECT_STREQ(tr("Bestenliste"), "Bestenliste");
+}
+
+// Servers send their refusals in German; the game shows a known one in the
+// player's language and any other text as it came.
+TEST(Translation, ServerRefusalsShowInThePlayersLanguage) {
+  const std::string german(server_text::ROOM_NOT_FOUND);
+  EXPECT_EQ(error_text(make_error(german)), german);
+  English english({{german, "Room not found."}});
+  EXPECT_EQ(error_text(make_error(german)), "Room not found.");
+  EXPECT_EQ(error_text(make_error("Etwas Neues")), "Etwas Neues");
 }
 
 TEST(Translation, PlaceholdersFillInTheOrderOfTheGermanText) {
