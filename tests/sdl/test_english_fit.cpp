@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/battle_layout.h"
 #include "core/translation.h"
 #include "display/display_manager.h"
+#include "render/fonts.h"
+#include "render/renderer.h"
 #include "support/sdl_window.h"
 #include "ui/layout.h"
 #include "ui/lobby_layout.h"
@@ -32,7 +35,8 @@ struct Caption {
   bool icon;
 };
 
-// The smallest window, and windows large enough for each of the three presets.
+// The smallest window, the screenshots' window, and windows large enough for
+// each of the three presets.
 struct Case {
   WindowSize window;
   const char* preset;
@@ -228,5 +232,38 @@ TEST_F(EnglishFit, LobbyAndWaitingRoom) {
     expect_within(
         f.small, [&] { return std::string(tr("Spieleinstellungen (Vom Host festgelegt):")); }, w.hint_x,
         w.card.x + w.card.w);
+  });
+}
+
+// The battle HUD's lines in their cards: an English line is cut only where its
+// German source is cut too.
+TEST_F(EnglishFit, BattleHudLines) {
+  StateUpdate far_ahead;
+  far_ahead.height = 99.9;
+  far_ahead.blocks_count = 999;
+  for_each_case([&](const Case& c, double s, const MenuFonts&) {
+    TowerRenderer r(win.canvas(), [s] { return s; }, 1);
+    const layout::BattleHudLayout l = layout::battle_hud_layout(c.window.w, s);
+    const auto fits = [](const Font& font, const std::function<std::string()>& text, int room) {
+      const std::string english = text();
+      set_language(Language::German);
+      const std::string german = text();
+      set_language(Language::English);
+      EXPECT_TRUE(font.measure(english).w <= room || font.measure(german).w > room)
+          << "\"" << english << "\" is cut in " << room << " px, \"" << german << "\" is not";
+    };
+    StateUpdate usual;  // a tower early in a game
+    usual.height = 3.0;
+    usual.blocks_count = 2;
+    for (const auto& [height, pieces] : {std::pair{99.9, 999}, std::pair{9.0, 4}}) {
+      fits(r.font_main, [&] { return layout::battle_player_line(height, pieces, 0.0).text; }, l.player_text_room);
+    }
+    for (const StateUpdate& o : {far_ahead, usual}) {
+      fits(r.font_main, [&] { return layout::battle_opponent_line(o, 9.0).text; }, l.opponent_text_room);
+    }
+    fits(r.font_bold, [] { return layout::battle_player_title("Computer (Mittel)"); }, l.player_text_room);
+    fits(r.font_small, [] { return std::string(tr("Nächster:")); }, l.next_text_room);
+    fits(r.font_bold, [] { return layout::drop_timer_text(10.0).text; }, l.timer_text_room);
+    fits(r.font_small, [] { return layout::battle_mode_line(BattleMode::Race, 15.0); }, l.mode_text_room);
   });
 }
