@@ -263,6 +263,8 @@ TEST_F(EnglishFit, BattleHudLines) {
     usual.blocks_count = 2;
     for (const auto& [height, pieces] : {std::pair{99.9, 999}, std::pair{9.0, 4}}) {
       fits(r.font_main, [&] { return layout::battle_player_line(height, pieces, 0.0).text; }, l.player_text_room);
+      fits(r.font_main, [&] { return layout::couch_player_line(BattleMode::Survival, height, pieces, 3, 0.0).text; },
+           l.opponent_text_room);
     }
     for (const StateUpdate& o : {far_ahead, usual}) {
       fits(r.font_main, [&] { return layout::battle_opponent_line(o, 9.0).text; }, l.opponent_text_room);
