@@ -52,7 +52,8 @@ inline std::string couch_player_title(const std::string& name) { return hud_name
 // survival the lives left instead of the pieces; coloured by the wobble.
 inline ColoredText couch_player_line(BattleMode mode, double height_blocks, int pieces, int lives, double wobble) {
   if (mode == BattleMode::Race) return battle_player_line(height_blocks, pieces, wobble);
-  return {trf("Höhe: {height} Blöcke  |  Leben: {lives}", {fixed(height_blocks, 1), std::to_string(std::max(0, lives))}),
+  return {trf("Höhe: {height} Blöcke  |  Leben: {lives}",
+              {fixed(height_blocks, 1), std::to_string(std::max(0, lives))}),
           height_color(wobble)};
 }
 

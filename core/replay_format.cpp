@@ -401,7 +401,9 @@ ReplayReadResult decode_replay(std::string_view bytes) {
     if (reader.frames_read() > file.header.frames) return failure(BROKEN);
   }
   if (reader.failed() || reader.frames_read() != file.header.frames) return failure(BROKEN);
-  if (file.header.game != "solo") return failure(tr_noop("Diese Art von Wiederholung kann diese Version nicht abspielen."));
+  if (file.header.game != "solo") {
+    return failure(tr_noop("Diese Art von Wiederholung kann diese Version nicht abspielen."));
+  }
   return {std::move(file), {}};
 }
 

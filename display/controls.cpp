@@ -197,7 +197,8 @@ RebindResult rebind(KeyBindings& bindings, InputDevice device, PlayAction action
                                                    : tr("Back bleibt fest belegt!")};
   }
   if (const std::optional<PlayAction> taken = bindings.action_for(device, code)) {
-    return {false, trf("'{key}' ist schon für '{action}' belegt!", {binding_label(device, code), action_label(*taken)})};
+    return {false,
+            trf("'{key}' ist schon für '{action}' belegt!", {binding_label(device, code), action_label(*taken)})};
   }
   slots[slot] = code;
   return {true, ""};

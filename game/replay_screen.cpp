@@ -202,7 +202,8 @@ void ReplayScreen::draw() {
     renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
     draw_hud(renderer_, engine, solo_hud_info(player_->rules()));
     const ReplayHeader& h = player_->header();
-    draw_text_fitted(screen_, renderer_.font_bold, trf("Wiederholung: {player}  |  {recorded}", {h.player, h.recorded_at}),
+    draw_text_fitted(screen_, renderer_.font_bold,
+                     trf("Wiederholung: {player}  |  {recorded}", {h.player, h.recorded_at}),
                      ACCENT_COLOR, l.title_center, l.bar.w);
   } else {
     screen_.clear(BG_COLOR);

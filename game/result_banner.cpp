@@ -53,7 +53,8 @@ PastelButton battle_lobby_button() {
 }
 
 PastelButton battle_menu_button() {
-  return PastelButton(0, 0, 225, 48, tr("Hauptmenü"), "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12);
+  return PastelButton(0, 0, 225, 48, tr("Hauptmenü"), "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+                      12);
 }
 
 void _draw_couch_result_banner(Canvas& screen, const layout::BannerContent& content, BannerFonts fonts,

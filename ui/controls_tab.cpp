@@ -151,7 +151,8 @@ std::optional<Feedback> ControlsTab::handle(const SDL_Event& e) {
   if (color_blind_.handle_event(e)) {
     display_.color_blind_mode = !display_.color_blind_mode;
     display_.save_settings();
-    return Feedback{display_.color_blind_mode ? tr("Farbenblind-Modus aktiviert!") : tr("Farbenblind-Modus deaktiviert!")};
+    return Feedback{display_.color_blind_mode ? tr("Farbenblind-Modus aktiviert!")
+                                              : tr("Farbenblind-Modus deaktiviert!")};
   }
   if (reduce_motion_.handle_event(e)) {
     display_.reduce_motion = !display_.reduce_motion;
