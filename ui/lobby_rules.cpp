@@ -87,9 +87,9 @@ std::optional<std::string> pasted_room_code(std::string_view clipboard) {
 }
 
 std::string couch_input_hint(std::size_t pads) {
-  if (pads == 0) return "Spieler 2 braucht ein Gamepad: bitte eines anschließen!";
-  if (pads == 1) return "Spieler 1: Tastatur und Maus  |  Spieler 2: Gamepad";
-  return "Spieler 1: Tastatur, Maus oder Gamepad 1  |  Spieler 2: Gamepad 2";
+  if (pads == 0) return tr("Spieler 2 braucht ein Gamepad: bitte eines anschließen!");
+  if (pads == 1) return tr("Spieler 1: Tastatur und Maus  |  Spieler 2: Gamepad");
+  return tr("Spieler 1: Tastatur, Maus oder Gamepad 1  |  Spieler 2: Gamepad 2");
 }
 
 }  // namespace wt

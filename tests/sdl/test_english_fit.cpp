@@ -12,13 +12,19 @@
 #include <vector>
 
 #include "core/battle_layout.h"
+#include "core/couch_layout.h"
+#include "core/replay_layout.h"
+#include "core/solo_replay.h"
 #include "core/translation.h"
+#include "display/controls.h"
 #include "display/display_manager.h"
 #include "render/fonts.h"
+#include "render/hud.h"
 #include "render/renderer.h"
 #include "support/sdl_window.h"
 #include "ui/layout.h"
 #include "ui/lobby_layout.h"
+#include "ui/lobby_rules.h"
 #include "ui/menu_host.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_model.h"
@@ -257,6 +263,8 @@ TEST_F(EnglishFit, BattleHudLines) {
     usual.blocks_count = 2;
     for (const auto& [height, pieces] : {std::pair{99.9, 999}, std::pair{9.0, 4}}) {
       fits(r.font_main, [&] { return layout::battle_player_line(height, pieces, 0.0).text; }, l.player_text_room);
+      fits(r.font_main, [&] { return layout::couch_player_line(BattleMode::Survival, height, pieces, 3, 0.0).text; },
+           l.opponent_text_room);
     }
     for (const StateUpdate& o : {far_ahead, usual}) {
       fits(r.font_main, [&] { return layout::battle_opponent_line(o, 9.0).text; }, l.opponent_text_room);
@@ -265,5 +273,83 @@ TEST_F(EnglishFit, BattleHudLines) {
     fits(r.font_small, [] { return std::string(tr("Nächster:")); }, l.next_text_room);
     fits(r.font_bold, [] { return layout::drop_timer_text(10.0).text; }, l.timer_text_room);
     fits(r.font_small, [] { return layout::battle_mode_line(BattleMode::Race, 15.0); }, l.mode_text_room);
+  });
+}
+
+// The controls tab: its buttons, the longest key names in a key's button, and
+// the action names and switch titles up to the buttons beside them.
+TEST_F(EnglishFit, ControlsTab) {
+  for_each_case([&](const Case& c, double s, const MenuFonts& f) {
+    const SettingsLayout l = settings_layout(c.window.w, c.window.h, s);
+    const ControlsTabLayout& t = l.controls;
+    std::vector<Caption> captions{
+        {"Steuerung", l.tabs[3], f.btn, true},          {"Tastatur", t.devices[0], f.small, false},
+        {"Gamepad", t.devices[1], f.small, false},      {"Standard wiederherstellen", t.restore, f.small, false},
+        {"An", t.color_blind, f.small, false},          {"Aus", t.reduce_motion, f.small, false},
+    };
+    for (const char* key : {"Enter (Ziffernblock)", "Umschalt rechts", "Strg rechts", "Rücktaste", "Taste drücken…",
+                            "Knopf drücken…", "Kreuz →"}) {
+      captions.push_back({key, t.slots[0][0], f.small, false});
+    }
+    expect_fit(captions);
+    const int label_x = l.in_box(t.keys_box, 20, 0).x;
+    for (std::size_t row = 0; row < PLAY_ACTION_COUNT; ++row) {
+      expect_within(
+          f.small, [&] { return std::string(action_label(PLAY_ACTIONS[row])); }, label_x,
+          t.slots[row][0].x - scaled(8, l.c));
+    }
+    for (const auto& [title, toggle] : {std::pair{"Farbenblind-Modus", t.color_blind},
+                                        std::pair{"Bewegung reduzieren", t.reduce_motion}}) {
+      expect_within(
+          f.btn, [&] { return std::string(tr(title)); }, l.in_box(t.look_box, 48, 0).x, toggle.x - scaled(8, l.c));
+    }
+  });
+}
+
+// The help bar in English names the player's own keys in English, and the
+// couch battle's help bar and its pad hints fit where their German does.
+TEST_F(EnglishFit, HelpBarsAndCouchLobbyTab) {
+  EXPECT_EQ(help_bar_text(KeyBindings::standard()), tr(layout::HELP_BAR_TEXT.data()));
+  KeyBindings mine = KeyBindings::standard();
+  ASSERT_TRUE(rebind(mine, InputDevice::Keyboard, PlayAction::MoveLeft, 0, SDLK_RSHIFT).ok);
+  ASSERT_TRUE(rebind(mine, InputDevice::Keyboard, PlayAction::Drop, 0, SDLK_RETURN).ok);
+  EXPECT_EQ(help_bar_text(mine), "[MOUSE/RIGHT SHIFT/→] Move  |  [RIGHT CLICK/WHEEL/R] Turn  |  [ENTER/CLICK] Drop");
+  for_each_case([&](const Case& c, double s, const MenuFonts& f) {
+    TowerRenderer r(win.canvas(), [s] { return s; }, 1);
+    const layout::HelpBarLayout bar = layout::help_bar_layout(c.window.w, c.window.h, s);
+    for (const std::string_view text : {layout::HELP_BAR_TEXT, layout::COUCH_HELP_TEXT}) {
+      expect_within(
+          r.font_small, [&] { return std::string(tr(text.data())); }, 0, bar.max_text_width);
+    }
+    const LobbyLayout l = lobby_layout(c.window.w, c.window.h, s);
+    expect_fit({{"Zu zweit", l.couch_tab, f.small, true}, {"Zu zweit spielen", l.create, f.btn, true}});
+    for (std::size_t pads = 0; pads < 3; ++pads) {
+      expect_within(
+          f.small, [&] { return couch_input_hint(pads); }, l.card.x, l.card.x + l.card.w);
+    }
+  });
+}
+
+// The replay screen's captioned buttons and the halves of its longest message.
+TEST_F(EnglishFit, ReplayScreen) {
+  for_each_case([&](const Case& c, double s, const MenuFonts&) {
+    TowerRenderer r(win.canvas(), [s] { return s; }, 1);
+    const layout::ReplayLayout l = layout::replay_layout(c.window.w, c.window.h, s);
+    const auto button = [&l](layout::ReplayControl control) {
+      return to_sdl(l.buttons[static_cast<std::size_t>(control)]);
+    };
+    expect_fit({{"Pfad", button(layout::ReplayControl::CopyPath), r.font_small, true},
+                {"Teilen", button(layout::ReplayControl::Share), r.font_small, true}});
+    const std::string_view message = REPLAY_DIFFERS_MESSAGE;
+    for (const bool first : {true, false}) {
+      expect_within(
+          r.font_bold,
+          [&] {
+            const std::string text = tr(message.data());
+            const std::size_t cut = text.find(". ");
+            return first ? text.substr(0, cut + 1) : text.substr(cut + 2);
+          },
+          0, l.max_text_width);
+    }
   });
 }
