@@ -7,8 +7,7 @@
 
 namespace wt {
 
-std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRules& rules) {
-  Fnv1a h;
+void add_world_state(Fnv1a& h, const TowerPhysicsEngine& engine) {
   h.add_u64(engine.time_ms());
   for (const PlacedBlockPtr& p : engine.placed_blocks()) {
     h.add_u64(static_cast<std::uint64_t>(p->shape_name) << 8 | static_cast<std::uint64_t>(p->rotation_idx));
@@ -20,6 +19,11 @@ std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRu
     }
     h.add_u64(p->has_landed ? 1 : 0);
   }
+}
+
+std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRules& rules) {
+  Fnv1a h;
+  add_world_state(h, engine);
   for (int n : {rules.score, rules.lives, rules.pieces_placed, rules.done ? 1 : 0, rules.control.target_rot_idx,
                 rules.control.drop_cooldown}) {
     h.add_u64(static_cast<std::uint64_t>(n));

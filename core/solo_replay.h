@@ -35,6 +35,8 @@ namespace wt {
 // Everything that decides how a solo game goes on, after a frame: the pieces as
 // they stand and move, their squash, the world's clock and the rules' state.
 std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRules& rules);
+// The world's part of it (the pieces and the clock), for any game's checksum.
+void add_world_state(Fnv1a& hash, const TowerPhysicsEngine& engine);
 
 // A pointer aim as recorded: the window x and the view it was read in.
 struct RecordedPointer {
@@ -79,27 +81,41 @@ enum class ReplayStatus {
   Differs,  // this build plays the game differently: stopped
 };
 
+// A replay played back, whatever its game: what the replay screen drives.
+class ReplayPlayback {
+ public:
+  virtual ~ReplayPlayback() = default;
+  virtual FrameEvents step() = 0;
+  virtual void restart() = 0;
+  virtual ReplayStatus status() const = 0;
+  virtual const std::string& message() const = 0;
+  virtual std::uint32_t frame() const = 0;
+  virtual std::uint32_t total_frames() const = 0;
+  virtual const ReplayHeader& header() const = 0;
+  virtual TowerPhysicsEngine& engine() = 0;
+};
+
 // A solo replay played back: the recorded input drives SoloRules on a real
 // physics world, frame by frame.
-class SoloReplayPlayer {
+class SoloReplayPlayer : public ReplayPlayback {
  public:
   explicit SoloReplayPlayer(ReplayFile file);
 
   // One frame; the frame's effects and sounds for the screen. After the last
   // recorded frame the world goes on settling without input, as after a game.
   // Nothing happens once the replay differs.
-  FrameEvents step();
+  FrameEvents step() override;
   // Back to frame 0.
-  void restart();
+  void restart() override;
 
-  ReplayStatus status() const { return status_; }
+  ReplayStatus status() const override { return status_; }
   // German, once the status is Differs.
-  const std::string& message() const { return message_; }
-  std::uint32_t frame() const { return frame_; }
-  std::uint32_t total_frames() const { return file_.header.frames; }
-  const ReplayHeader& header() const { return file_.header; }
+  const std::string& message() const override { return message_; }
+  std::uint32_t frame() const override { return frame_; }
+  std::uint32_t total_frames() const override { return file_.header.frames; }
+  const ReplayHeader& header() const override { return file_.header; }
   const TowerPhysicsEngine& engine() const { return *engine_; }
-  TowerPhysicsEngine& engine() { return *engine_; }
+  TowerPhysicsEngine& engine() override { return *engine_; }
   const SoloRules& rules() const { return *rules_; }
 
  private:
