@@ -135,7 +135,7 @@ FrameEvents BattleReplayPlayer::step() {
 
 void BattleReplayPlayer::check_end() {
   if (frame_ < file_.header.frames) return;
-  if (battle_result(*rules_) == file_.header.result) {
+  if (result() == file_.header.result) {
     status_ = ReplayStatus::Ended;
   } else {
     differs();
@@ -145,6 +145,11 @@ void BattleReplayPlayer::check_end() {
 void BattleReplayPlayer::differs() {
   status_ = ReplayStatus::Differs;
   message_ = std::string(REPLAY_DIFFERS_MESSAGE);
+}
+
+std::unique_ptr<ReplayPlayback> make_replay_player(ReplayFile file) {
+  if (file.header.battle()) return std::make_unique<BattleReplayPlayer>(std::move(file));
+  return std::make_unique<SoloReplayPlayer>(std::move(file));
 }
 
 }  // namespace wt

@@ -80,6 +80,7 @@ class BattleReplayPlayer : public ReplayPlayback {
   std::uint32_t total_frames() const override { return file_.header.frames; }
   const ReplayHeader& header() const override { return file_.header; }
   TowerPhysicsEngine& engine() override { return *engine_; }
+  ReplayResult result() const override { return battle_result(*rules_); }
   const BattleRules& rules() const { return *rules_; }
   // The opponent's snapshot as the rules last took it (none before the first).
   const std::optional<StateUpdate>& opponent() const { return opponent_; }
@@ -100,5 +101,8 @@ class BattleReplayPlayer : public ReplayPlayback {
   ReplayStatus status_ = ReplayStatus::Playing;
   std::string message_;
 };
+
+// The player for the file's kind of game.
+std::unique_ptr<ReplayPlayback> make_replay_player(ReplayFile file);
 
 }  // namespace wt

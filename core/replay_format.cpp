@@ -108,6 +108,7 @@ constexpr double MAX_COORDINATE = 1e6;  // px and radians: beyond any tower the 
 constexpr double MAX_SQUISH_VALUE = 10.0;
 constexpr double MAX_UPDATE_VALUE = 1e4;  // blocks and seconds
 enum Member : std::uint8_t { NAME = 1, HEIGHT = 2, COUNT = 4, FLAGS = 8, HOLD = 16, CUBES = 32 };
+constexpr std::uint8_t SHAPE_CHANGED = 32;  // of a cube entry's fields: bits 0-4 are CUBE_GRID's
 
 // A value on the wire's grid (1 / scale), held within +-bound.
 std::int64_t grid(double v, double scale, double bound) {
@@ -167,8 +168,19 @@ void put_cubes(std::string& out, const std::vector<CubeEntry>& now, const std::v
   out += marks;
   for (std::size_t i = 0; i < now.size(); ++i) {
     if ((marks[i / 8] >> (i % 8) & 1) == 0) continue;
-    out.push_back(static_cast<char>(shape_index(now[i].letter) * 4 + (now[i].rotation & 3)));
-    for (const CubeGrid& g : CUBE_GRID) put_change(out, now[i].*g.member, base(i).*g.member, g.scale, g.bound);
+    const CubeEntry& b = base(i);
+    const bool shape = i >= before.size() || now[i].letter != b.letter || now[i].rotation != b.rotation;
+    std::uint8_t fields = shape ? SHAPE_CHANGED : 0;
+    for (std::size_t f = 0; f < CUBE_GRID.size(); ++f) {
+      const CubeGrid& g = CUBE_GRID[f];
+      if (grid(now[i].*g.member, g.scale, g.bound) != grid(b.*g.member, g.scale, g.bound)) fields |= 1 << f;
+    }
+    out.push_back(static_cast<char>(fields));
+    if (shape) out.push_back(static_cast<char>(shape_index(now[i].letter) * 4 + (now[i].rotation & 3)));
+    for (std::size_t f = 0; f < CUBE_GRID.size(); ++f) {
+      const CubeGrid& g = CUBE_GRID[f];
+      if (fields >> f & 1) put_change(out, now[i].*g.member, b.*g.member, g.scale, g.bound);
+    }
   }
 }
 
@@ -210,15 +222,21 @@ bool read_cubes(In& in, std::vector<CubeEntry>& cubes) {
   if (!in.ok() || n > MAX_CUBES) return false;
   const std::string_view marks = in.take((n + 7) / 8);
   if (!in.ok()) return false;
+  const std::size_t known = cubes.size();  // entries beyond are new: they say their shape
   cubes.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     if ((static_cast<unsigned char>(marks[i / 8]) >> (i % 8) & 1) == 0) continue;
-    const std::uint64_t shape = in.le(1);
-    if (!in.ok() || shape / 4 >= SHAPE_NAMES.size()) return false;
-    cubes[i].letter = SHAPE_NAMES[shape / 4];
-    cubes[i].rotation = static_cast<int>(shape % 4);
-    for (const CubeGrid& g : CUBE_GRID) {
-      if (!read_change(in, cubes[i].*g.member, g.scale, g.bound)) return false;
+    const std::uint64_t fields = in.le(1);
+    if (!in.ok() || fields >= 2 * SHAPE_CHANGED || (i >= known && !(fields & SHAPE_CHANGED))) return false;
+    if (fields & SHAPE_CHANGED) {
+      const std::uint64_t shape = in.le(1);
+      if (!in.ok() || shape / 4 >= SHAPE_NAMES.size()) return false;
+      cubes[i].letter = SHAPE_NAMES[shape / 4];
+      cubes[i].rotation = static_cast<int>(shape % 4);
+    }
+    for (std::size_t f = 0; f < CUBE_GRID.size(); ++f) {
+      const CubeGrid& g = CUBE_GRID[f];
+      if ((fields >> f & 1) && !read_change(in, cubes[i].*g.member, g.scale, g.bound)) return false;
     }
   }
   return true;

@@ -55,10 +55,13 @@
 //                     bit 1 won); hold_timer: zigzag varint change in hundredths;
 //                     cubes: varint count n, ceil(n / 8) bytes marking the changed
 //                     entries (bit i % 8 of byte i / 8), and for each changed entry
-//                     1 byte (letter's catalogue index * 4 + rotation) and zigzag varint
-//                     changes of x and y (tenths of px), angle (thousandths of a radian),
-//                     squish_x and squish_y (hundredths) from that entry before (or
-//                     from 0, 0, 0, 1, 1). The wire's rounding, so nothing is lost.
+//                     1 byte of what changed (bits 0-4: x, y, angle, squish_x, squish_y;
+//                     bit 5: the shape, which a new entry always has), the shape as
+//                     1 byte (letter's catalogue index * 4 + rotation), then for each
+//                     changed number a zigzag varint change on its grid: x and y in
+//                     tenths of px, angle in thousandths of a radian, squish in
+//                     hundredths, from that entry before (a new one: 0, 0, 0, 1, 1).
+//                     The wire's rounding, so nothing the rules or the scene saw is lost.
 //   0x0B MESSAGE      1 byte: 0 opponent left, 1 connection lost, 2 round over; a
 //                     round over then 1 byte (bit 0 winner, bit 1 loser) and each
 //                     named one as varint length + UTF-8

@@ -145,11 +145,14 @@ FrameEvents SoloReplayPlayer::step() {
   return events;
 }
 
+ReplayResult SoloReplayPlayer::result() const {
+  const SoloRules& r = *rules_;
+  return {r.done, r.score, r.verified_height, r.pieces_placed};
+}
+
 void SoloReplayPlayer::check_end() {
   if (frame_ < file_.header.frames) return;
-  const SoloRules& r = *rules_;
-  const ReplayResult played{r.done, r.score, r.verified_height, r.pieces_placed};
-  if (played == file_.header.result) {
+  if (result() == file_.header.result) {
     status_ = ReplayStatus::Ended;
   } else {
     differs();

@@ -93,6 +93,8 @@ class ReplayPlayback {
   virtual std::uint32_t total_frames() const = 0;
   virtual const ReplayHeader& header() const = 0;
   virtual TowerPhysicsEngine& engine() = 0;
+  // The result as it stands in the played game (the header's is the recorded one).
+  virtual ReplayResult result() const = 0;
 };
 
 // A solo replay played back: the recorded input drives SoloRules on a real
@@ -116,6 +118,7 @@ class SoloReplayPlayer : public ReplayPlayback {
   const ReplayHeader& header() const override { return file_.header; }
   const TowerPhysicsEngine& engine() const { return *engine_; }
   TowerPhysicsEngine& engine() override { return *engine_; }
+  ReplayResult result() const override;
   const SoloRules& rules() const { return *rules_; }
 
  private:

@@ -249,7 +249,8 @@ TEST(BattleReplay, BrokenBattleFilesAreRefusedWithAGermanMessage) {
   };
   const std::vector<Case> cases = {
       {"a battle in the solo-only version", as_version_1, broken},
-      {"a piece letter outside the catalogue", with_input(std::string("\x0a\x20\x01\x01\x1c", 5)), broken},
+      {"a piece letter outside the catalogue", with_input(std::string("\x0a\x20\x01\x01\x20\x1c", 6)), broken},
+      {"a new piece without its shape", with_input(std::string("\x0a\x20\x01\x01\x01\x02", 6)), broken},
       {"a snapshot member that does not exist", with_input(std::string("\x0a\x40", 2)), broken},
       {"a snapshot cut short", with_input(std::string("\x0a\x02", 2)), broken},
       {"a message of no known kind", with_input(std::string("\x0b\x07", 2)), broken},
@@ -263,3 +264,4 @@ TEST(BattleReplay, BrokenBattleFilesAreRefusedWithAGermanMessage) {
     EXPECT_EQ(read.message, c.message) << c.what;
   }
 }
+
