@@ -64,7 +64,7 @@ std::string ReplayScreen::message() const {
 
 bool ReplayScreen::frame(std::span<const SDL_Event> events) {
   sound_mgr().update_music();
-  place_buttons(layout::replay_layout(screen_.width(), screen_.height(), renderer_.scale()));
+  place_buttons(screen_layout());
   for (const SDL_Event& event : events) handle(event);
   advance();
   draw();
@@ -193,7 +193,7 @@ void ReplayScreen::place_buttons(const layout::ReplayLayout& l) {
 
 void ReplayScreen::draw() {
   const double s = renderer_.scale();
-  const layout::ReplayLayout l = layout::replay_layout(screen_.width(), screen_.height(), s);
+  const layout::ReplayLayout l = screen_layout();
   if (player_) {
     draw_game();
     const ReplayHeader& h = player_->header();
@@ -213,6 +213,12 @@ void ReplayScreen::draw() {
   for (std::size_t i = 0; i < 2; ++i) {
     draw_text_fitted(screen_, renderer_.font_bold, lines[i], TEXT_COLOR, l.message_centers[i], l.max_text_width);
   }
+}
+
+layout::ReplayLayout ReplayScreen::screen_layout() const {
+  const double s = renderer_.scale();
+  return battle() != nullptr ? layout::battle_replay_layout(screen_.width(), screen_.height(), s)
+                             : layout::replay_layout(screen_.width(), screen_.height(), s);
 }
 
 // The game as its own screen draws it, without that screen's bars and cards.

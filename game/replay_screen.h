@@ -69,6 +69,7 @@ class ReplayScreen {
   void pin();
   void copy_path();
   void share();
+  layout::ReplayLayout screen_layout() const;
   void draw();
   void draw_game();
   void draw_bar(const layout::ReplayLayout& l);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -182,6 +183,8 @@ TEST_F(BattleScreenTest, TheBattleIsKeptAsAReplayThatPlaysBackTheSame) {
   battle->frame();
   EXPECT_NE(win.canvas().read_pixel(watch.center_x(), watch.y + 2), win.canvas().read_pixel(watch.center_x(), watch.y - 4))
       << "the button is drawn under the card";
+  EXPECT_TRUE(win.canvas().save_png(
+      (std::filesystem::current_path() / "test-artifacts" / "battle_banner_replay.png").string()));
 }
 
 // A battle unreadies its player, so an opponent back in the waiting room first
