@@ -70,7 +70,7 @@ std::optional<ReplayFile> BattleReplayRecorder::finish(const BattleRules& rules)
 
 // ---- playback --------------------------------------------------------------
 
-BattleReplayPlayer::BattleReplayPlayer(ReplayFile file) : file_(std::move(file)) { restart(); }
+BattleReplayPlayer::BattleReplayPlayer(ReplayFile file) : ReplayPlayback(std::move(file)) { restart(); }
 
 void BattleReplayPlayer::restart() {
   const ReplayHeader& h = file_.header;
@@ -92,59 +92,22 @@ void BattleReplayPlayer::restart() {
   reader_ = std::make_unique<ReplayInputReader>(file_.input, /*battle=*/true);
   opponent_.reset();
   left_ = false;
-  frame_ = 0;
-  status_ = ReplayStatus::Playing;
-  message_.clear();
-  check_end();
+  rewind();
 }
 
 FrameEvents BattleReplayPlayer::step() {
-  if (status_ == ReplayStatus::Differs) return {};
+  if (status() == ReplayStatus::Differs) return {};
   ReplayFrameInput input;
-  const bool recorded = status_ == ReplayStatus::Playing && reader_->next(input);
+  const bool recorded = status() == ReplayStatus::Playing && reader_->next(input);
   if (recorded) opponent_ = input.opponent;
   engine_->step(FRAME_DT);
   if (left_) return {};  // the player had left: the own tower only settles
   rules_->begin_frame(*tower_, input.held, opponent_, input.messages);
-  for (const ReplayCommand& c : input.commands) {
-    switch (c.kind) {
-      case ReplayCommand::Kind::Nudge: rules_->nudge(c.steps); break;
-      case ReplayCommand::Kind::Rotate: rules_->rotate(c.steps); break;
-      case ReplayCommand::Kind::Drop: rules_->request_drop(*tower_); break;
-      case ReplayCommand::Kind::Aim: rules_->aim(c.x_offset); break;
-    }
-  }
+  apply_replay_commands(*rules_, *tower_, input.commands);
   left_ = input.leave;
   FrameEvents events = (input.leave ? rules_->leave() : rules_->end_frame(*tower_)).events;
-  if (!recorded) return events;
-  ++frame_;
-  if (pieces_ran_out_) {
-    differs();
-    return events;
-  }
-  if (frame_ % CHECKSUM_EVERY_FRAMES == 0) {
-    const std::size_t i = frame_ / CHECKSUM_EVERY_FRAMES - 1;
-    if (i >= file_.checksums.size() || file_.checksums[i] != battle_world_checksum(*engine_, *rules_)) {
-      differs();
-      return events;
-    }
-  }
-  check_end();
+  if (recorded) recorded_frame_played();
   return events;
-}
-
-void BattleReplayPlayer::check_end() {
-  if (frame_ < file_.header.frames) return;
-  if (result() == file_.header.result) {
-    status_ = ReplayStatus::Ended;
-  } else {
-    differs();
-  }
-}
-
-void BattleReplayPlayer::differs() {
-  status_ = ReplayStatus::Differs;
-  message_ = std::string(REPLAY_DIFFERS_MESSAGE);
 }
 
 std::unique_ptr<ReplayPlayback> make_replay_player(ReplayFile file) {

@@ -70,15 +70,8 @@ class BattleReplayPlayer : public ReplayPlayback {
  public:
   explicit BattleReplayPlayer(ReplayFile file);
 
-  // One frame (after the last recorded one the own tower settles on).
   FrameEvents step() override;
   void restart() override;
-
-  ReplayStatus status() const override { return status_; }
-  const std::string& message() const override { return message_; }
-  std::uint32_t frame() const override { return frame_; }
-  std::uint32_t total_frames() const override { return file_.header.frames; }
-  const ReplayHeader& header() const override { return file_.header; }
   TowerPhysicsEngine& engine() override { return *engine_; }
   ReplayResult result() const override { return battle_result(*rules_); }
   const BattleRules& rules() const { return *rules_; }
@@ -86,20 +79,14 @@ class BattleReplayPlayer : public ReplayPlayback {
   const std::optional<StateUpdate>& opponent() const { return opponent_; }
 
  private:
-  void differs();
-  void check_end();
+  std::uint64_t checksum() const override { return battle_world_checksum(*engine_, *rules_); }
 
-  ReplayFile file_;
   std::unique_ptr<TowerPhysicsEngine> engine_;
   std::unique_ptr<EngineTower> tower_;
   std::unique_ptr<BattleRules> rules_;
   std::unique_ptr<ReplayInputReader> reader_;
   std::optional<StateUpdate> opponent_;
-  bool pieces_ran_out_ = false;
   bool left_ = false;
-  std::uint32_t frame_ = 0;
-  ReplayStatus status_ = ReplayStatus::Playing;
-  std::string message_;
 };
 
 // The player for the file's kind of game.
