@@ -4,11 +4,14 @@
 // physics; the opponent's snapshots as the file keeps them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "core/battle_replay.h"
 #include "core/computer_player.h"
 #include "core/piece_queue.h"
+#include "core/replay_store.h"
+#include "support/temp_dir.h"
 
 using namespace wt;
 
@@ -265,3 +268,16 @@ TEST(BattleReplay, BrokenBattleFilesAreRefusedWithAGermanMessage) {
   }
 }
 
+
+// The leaderboard opens solo games only, even where a battle's numbers match.
+TEST(BattleReplay, KeptBesideSoloGamesButNeverTakenForOne) {
+  test::TempDir dir;
+  RecordedBattle battle(BattleMode::Survival);
+  const ReplayFile file = reread(record_battle(battle));
+  ASSERT_TRUE(file.header.result.finished);
+  const std::optional<std::string> path = save_replay(dir.path(), file, false, 1'800'000'000);
+  ASSERT_TRUE(path);
+  EXPECT_TRUE(std::filesystem::path(*path).filename().string().starts_with("battle-"));
+  EXPECT_EQ(find_replay(dir.path(), "Anna", file.header.result.score, file.header.result.height), "");
+  EXPECT_FALSE(best_replay(dir.path(), "Anna"));
+}
