@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -47,6 +48,12 @@
 #include "support/scenes.h"
 
 namespace {
+
+// The battles' replays (each battle screen records one) go to a folder of their
+// own, never into a player's replays.
+std::string bench_replays() {
+  return (std::filesystem::temp_directory_path() / "wimzel-bench-replays").string();
+}
 
 using namespace wt;
 
@@ -158,7 +165,7 @@ void BM_BattleFrame(benchmark::State& state, int w, int h, bool largest_opponent
     const double scale = std::min(w / 1280.0, h / 860.0);
     BattleSettings settings{"Du", "Gegner", "", BattleMode::Race, 100.0, 60.0, true, false};
     MultiplayerBattle battle(canvas, own, settings,
-                             {[scale] { return scale; }, nullptr, PlayLook{}, KeyBindings::standard()});
+                             {[scale] { return scale; }, nullptr, PlayLook{}, KeyBindings::standard(), bench_replays()});
     test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
     const std::vector<Message> updates =
         largest_opponent ? largest_updates(battle.engine().get_top_y()) : std::vector<Message>{opponent_update()};
@@ -261,7 +268,7 @@ void BM_BattleFrameAgainstComputer(benchmark::State& state, ComputerStrength str
     Canvas canvas(bench.renderer.get());
     BattleSettings settings{"Du", computer.name(), std::string(start->pieces.begin(), start->pieces.end()),
                             BattleMode::Race, 50.0, 60.0, true, false, false};
-    MultiplayerBattle battle(canvas, own, settings, {[] { return 1.0; }, nullptr, PlayLook{}, KeyBindings::standard()});
+    MultiplayerBattle battle(canvas, own, settings, {[] { return 1.0; }, nullptr, PlayLook{}, KeyBindings::standard(), bench_replays()});
     test::build_settled_tower(battle.engine(), TOWER_PIECES, 40);
     auto one_frame = [&] {
       clock::advance_ms(16);

@@ -96,6 +96,8 @@ struct BattleRules {
   void request_drop(Tower& tower);
   BattleFrame end_frame(Tower& tower);
   BattleFrame leave();
+  // Every piece the battle has decided so far (what a replay needs of the sequence).
+  const std::string& decided_pieces() const { return queue_.decided(); }
 
   const BattleSettings settings;
   bool done = false;

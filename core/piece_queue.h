@@ -28,6 +28,8 @@ class PieceQueue {
   char at(std::size_t i);
   // Forgets every piece and starts over with a fresh random order and no sequence.
   void restart_random();
+  // Every piece decided so far, in order.
+  const std::string& decided() const { return pieces_; }
 
  private:
   std::string pieces_;  // decided so far

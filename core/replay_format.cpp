@@ -23,7 +23,10 @@ constexpr int MAX_WINDOW_WIDTH = 100'000;
 constexpr int MAX_POINTER_X = 1'000'000;
 constexpr double MAX_AIM = 1e6;
 
-enum Token : std::uint8_t { ADVANCE = 1, HELD, NUDGE, ROTATE, DROP, POINTER, VIEW, AIM };
+enum Token : std::uint8_t {
+  ADVANCE = 1, HELD, NUDGE, ROTATE, DROP, POINTER, VIEW, AIM,
+  NO_OPPONENT, OPPONENT, MESSAGE, LEAVE,  // battles
+};
 
 constexpr const char* BROKEN = tr_noop("Die Wiederholung ist beschädigt und kann nicht abgespielt werden.");
 
@@ -98,6 +101,203 @@ class Bytes {
 
 std::uint8_t held_bits(HeldKeys held) { return static_cast<std::uint8_t>((held.left ? 1 : 0) | (held.right ? 2 : 0)); }
 
+// ---- a battle's snapshots and messages -------------------------------------
+
+constexpr std::size_t MAX_TEXT_BYTES = 4096;
+constexpr std::size_t MAX_CUBES = 1024;
+constexpr double MAX_COORDINATE = 1e6;  // px and radians: beyond any tower the wire lets through
+constexpr double MAX_SQUISH_VALUE = 10.0;
+constexpr double MAX_UPDATE_VALUE = 1e4;  // blocks and seconds
+enum Member : std::uint8_t { NAME = 1, HEIGHT = 2, COUNT = 4, FLAGS = 8, HOLD = 16, CUBES = 32 };
+constexpr std::uint8_t SHAPE_CHANGED = 32;  // of a cube entry's fields: bits 0-4 are CUBE_GRID's
+
+// A value on the wire's grid (1 / scale), held within +-bound.
+std::int64_t grid(double v, double scale, double bound) {
+  if (!std::isfinite(v)) v = 0.0;
+  return std::llround(std::clamp(v, -bound, bound) * scale);
+}
+double snap(double v, double scale, double bound) { return static_cast<double>(grid(v, scale, bound)) / scale; }
+
+struct CubeGrid {
+  double scale, bound;
+  double CubeEntry::*member;
+};
+constexpr std::array<CubeGrid, 5> CUBE_GRID{{{10.0, MAX_COORDINATE, &CubeEntry::x},
+                                             {10.0, MAX_COORDINATE, &CubeEntry::y},
+                                             {1000.0, MAX_COORDINATE, &CubeEntry::angle},
+                                             {100.0, MAX_SQUISH_VALUE, &CubeEntry::squish_x},
+                                             {100.0, MAX_SQUISH_VALUE, &CubeEntry::squish_y}}};
+
+int shape_index(char letter) {
+  const auto* it = std::find(SHAPE_NAMES.begin(), SHAPE_NAMES.end(), letter);
+  return it == SHAPE_NAMES.end() ? 0 : static_cast<int>(it - SHAPE_NAMES.begin());
+}
+
+// The snapshot as the recording keeps it: on the wire's grid, within bounds.
+StateUpdate on_grid(StateUpdate u) {
+  u.height = snap(u.height, 100.0, MAX_UPDATE_VALUE);
+  u.hold_timer = snap(u.hold_timer, 100.0, MAX_UPDATE_VALUE);
+  u.blocks_count = std::clamp(u.blocks_count, 0, static_cast<int>(MAX_REPLAY_FRAMES));
+  if (u.name.size() > MAX_TEXT_BYTES) u.name.resize(MAX_TEXT_BYTES);
+  if (u.cubes.size() > MAX_CUBES) u.cubes.resize(MAX_CUBES);
+  for (CubeEntry& c : u.cubes) {
+    for (const CubeGrid& g : CUBE_GRID) c.*g.member = snap(c.*g.member, g.scale, g.bound);
+    c.letter = SHAPE_NAMES[static_cast<std::size_t>(shape_index(c.letter))];
+    c.rotation &= 3;
+  }
+  return u;
+}
+
+void put_text(std::string& out, std::string_view text) {
+  text = text.substr(0, MAX_TEXT_BYTES);
+  put_varint(out, static_cast<std::uint32_t>(text.size()));
+  out += text;
+}
+
+void put_change(std::string& out, double now, double before, double scale, double bound) {
+  put_zigzag(out, static_cast<int>(grid(now, scale, bound) - grid(before, scale, bound)));
+}
+
+void put_cubes(std::string& out, const std::vector<CubeEntry>& now, const std::vector<CubeEntry>& before) {
+  put_varint(out, static_cast<std::uint32_t>(now.size()));
+  const CubeEntry fresh;
+  auto base = [&](std::size_t i) -> const CubeEntry& { return i < before.size() ? before[i] : fresh; };
+  std::string marks((now.size() + 7) / 8, '\0');
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (i >= before.size() || now[i] != before[i]) marks[i / 8] = static_cast<char>(marks[i / 8] | (1 << (i % 8)));
+  }
+  out += marks;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if ((marks[i / 8] >> (i % 8) & 1) == 0) continue;
+    const CubeEntry& b = base(i);
+    const bool shape = i >= before.size() || now[i].letter != b.letter || now[i].rotation != b.rotation;
+    std::uint8_t fields = shape ? SHAPE_CHANGED : 0;
+    for (std::size_t f = 0; f < CUBE_GRID.size(); ++f) {
+      const CubeGrid& g = CUBE_GRID[f];
+      if (grid(now[i].*g.member, g.scale, g.bound) != grid(b.*g.member, g.scale, g.bound)) fields |= 1 << f;
+    }
+    out.push_back(static_cast<char>(fields));
+    if (shape) out.push_back(static_cast<char>(shape_index(now[i].letter) * 4 + (now[i].rotation & 3)));
+    for (std::size_t f = 0; f < CUBE_GRID.size(); ++f) {
+      const CubeGrid& g = CUBE_GRID[f];
+      if (fields >> f & 1) put_change(out, now[i].*g.member, b.*g.member, g.scale, g.bound);
+    }
+  }
+}
+
+void put_snapshot(std::string& out, const StateUpdate& now, const StateUpdate& before) {
+  std::uint8_t members = (now.name != before.name ? NAME : 0) | (now.height != before.height ? HEIGHT : 0) |
+                         (now.blocks_count != before.blocks_count ? COUNT : 0) |
+                         (now.lost != before.lost || now.won != before.won ? FLAGS : 0) |
+                         (now.hold_timer != before.hold_timer ? HOLD : 0) | (now.cubes != before.cubes ? CUBES : 0);
+  out.push_back(static_cast<char>(members));
+  if (members & NAME) put_text(out, now.name);
+  if (members & HEIGHT) put_change(out, now.height, before.height, 100.0, MAX_UPDATE_VALUE);
+  if (members & COUNT) put_varint(out, static_cast<std::uint32_t>(now.blocks_count));
+  if (members & FLAGS) out.push_back(static_cast<char>((now.lost ? 1 : 0) | (now.won ? 2 : 0)));
+  if (members & HOLD) put_change(out, now.hold_timer, before.hold_timer, 100.0, MAX_UPDATE_VALUE);
+  if (members & CUBES) put_cubes(out, now.cubes, before.cubes);
+}
+
+template <class In>
+std::optional<std::string> read_text(In& in) {
+  const std::uint32_t n = in.varint();
+  if (!in.ok() || n > MAX_TEXT_BYTES) return std::nullopt;
+  const std::string_view text = in.take(n);
+  if (!in.ok()) return std::nullopt;
+  return std::string(text);
+}
+
+// A changed value on its grid; false when it leaves its bounds.
+template <class In>
+bool read_change(In& in, double& value, double scale, double bound) {
+  const std::int64_t v = grid(value, scale, bound) + in.zigzag();
+  if (!in.ok() || static_cast<double>(v) > bound * scale || static_cast<double>(v) < -bound * scale) return false;
+  value = static_cast<double>(v) / scale;
+  return true;
+}
+
+template <class In>
+bool read_cubes(In& in, std::vector<CubeEntry>& cubes) {
+  const std::uint32_t n = in.varint();
+  if (!in.ok() || n > MAX_CUBES) return false;
+  const std::string_view marks = in.take((n + 7) / 8);
+  if (!in.ok()) return false;
+  const std::size_t known = cubes.size();  // entries beyond are new: they say their shape
+  cubes.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((static_cast<unsigned char>(marks[i / 8]) >> (i % 8) & 1) == 0) continue;
+    const std::uint64_t fields = in.le(1);
+    if (!in.ok() || fields >= 2 * SHAPE_CHANGED || (i >= known && !(fields & SHAPE_CHANGED))) return false;
+    if (fields & SHAPE_CHANGED) {
+      const std::uint64_t shape = in.le(1);
+      if (!in.ok() || shape / 4 >= SHAPE_NAMES.size()) return false;
+      cubes[i].letter = SHAPE_NAMES[shape / 4];
+      cubes[i].rotation = static_cast<int>(shape % 4);
+    }
+    for (std::size_t f = 0; f < CUBE_GRID.size(); ++f) {
+      const CubeGrid& g = CUBE_GRID[f];
+      if ((fields >> f & 1) && !read_change(in, cubes[i].*g.member, g.scale, g.bound)) return false;
+    }
+  }
+  return true;
+}
+
+template <class In>
+bool read_snapshot(In& in, StateUpdate& u) {
+  const std::uint64_t members = in.le(1);
+  if (!in.ok() || members >= 64) return false;
+  if (members & NAME) {
+    std::optional<std::string> name = read_text(in);
+    if (!name) return false;
+    u.name = std::move(*name);
+  }
+  if ((members & HEIGHT) && !read_change(in, u.height, 100.0, MAX_UPDATE_VALUE)) return false;
+  if (members & COUNT) {
+    const std::uint32_t count = in.varint();
+    if (!in.ok() || count > MAX_REPLAY_FRAMES) return false;
+    u.blocks_count = static_cast<int>(count);
+  }
+  if (members & FLAGS) {
+    const std::uint64_t flags = in.le(1);
+    if (!in.ok() || flags > 3) return false;
+    u.lost = (flags & 1) != 0;
+    u.won = (flags & 2) != 0;
+  }
+  if ((members & HOLD) && !read_change(in, u.hold_timer, 100.0, MAX_UPDATE_VALUE)) return false;
+  return (members & CUBES) == 0 || read_cubes(in, u.cubes);
+}
+
+enum MessageKind : std::uint8_t { LEFT_GAME, LOST_CONNECTION, ROUND_OVER };
+
+void put_message(std::string& out, const BattleMessage& message) {
+  if (std::holds_alternative<OpponentDisconnected>(message)) return out.push_back(static_cast<char>(LEFT_GAME));
+  if (std::holds_alternative<ConnectionLost>(message)) return out.push_back(static_cast<char>(LOST_CONNECTION));
+  const RoundOver& r = std::get<RoundOver>(message);
+  out.push_back(static_cast<char>(ROUND_OVER));
+  out.push_back(static_cast<char>((r.winner ? 1 : 0) | (r.loser ? 2 : 0)));
+  if (r.winner) put_text(out, *r.winner);
+  if (r.loser) put_text(out, *r.loser);
+}
+
+template <class In>
+std::optional<BattleMessage> read_message(In& in) {
+  const std::uint64_t kind = in.le(1);
+  if (!in.ok() || kind > ROUND_OVER) return std::nullopt;
+  if (kind == LEFT_GAME) return OpponentDisconnected{};
+  if (kind == LOST_CONNECTION) return ConnectionLost{};
+  const std::uint64_t named = in.le(1);
+  if (!in.ok() || named > 3) return std::nullopt;
+  RoundOver r;
+  if (named & 1) {
+    if (!(r.winner = read_text(in))) return std::nullopt;
+  }
+  if (named & 2) {
+    if (!(r.loser = read_text(in))) return std::nullopt;
+  }
+  return r;
+}
+
 // ---- header ----------------------------------------------------------------
 
 std::string header_json(const ReplayHeader& h) {
@@ -106,15 +306,27 @@ std::string header_json(const ReplayHeader& h) {
   j["build"] = h.build;
   j["player"] = h.player;
   j["recorded_at"] = h.recorded_at;
-  j["prev_best_height"] = h.prev_best_height;
+  if (h.battle()) {
+    j["opponent"] = h.opponent;
+    j["mode"] = battle_mode_name(h.mode);
+    j["target_height"] = h.target_height;
+  } else {
+    j["prev_best_height"] = h.prev_best_height;
+  }
   j["drop_seconds"] = h.drop_seconds;
-  j["start"] = {{"x_offset", h.start_x_offset}, {"rotation", h.start_rotation}, {"cooldown", h.start_cooldown}};
+  if (!h.battle()) {
+    j["start"] = {{"x_offset", h.start_x_offset}, {"rotation", h.start_rotation}, {"cooldown", h.start_cooldown}};
+  }
   j["pieces"] = h.pieces;
   j["frames"] = h.frames;
   j["result"] = {{"finished", h.result.finished},
                  {"score", h.result.score},
                  {"height", h.result.height},
                  {"pieces_placed", h.result.pieces_placed}};
+  if (h.battle()) {
+    j["result"]["won"] = h.result.won;
+    j["result"]["lives"] = h.result.lives;
+  }
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -143,20 +355,40 @@ bool member(const nlohmann::json& j, const char* name, T& out) {
 
 std::string clean(std::string_view text) { return utf8::cut(utf8::without_controls(text), MAX_NAME_CHARS); }
 
-std::optional<ReplayHeader> parse_header(std::string_view text) {
+// The members only a solo game has: the start and the stored best.
+bool parse_solo(const nlohmann::json& j, ReplayHeader& h) {
+  const auto start = j.find("start");
+  return member(j, "prev_best_height", h.prev_best_height) && start != j.end() && start->is_object() &&
+         member(*start, "x_offset", h.start_x_offset) && member(*start, "rotation", h.start_rotation) &&
+         member(*start, "cooldown", h.start_cooldown) && std::abs(h.start_x_offset) <= MAX_OFFSET &&
+         h.start_rotation <= 3 && h.start_cooldown <= DROP_COOLDOWN_FRAMES;
+}
+
+// The members only a battle has.
+bool parse_battle(const nlohmann::json& j, const nlohmann::json& result, ReplayHeader& h) {
+  std::string mode;
+  if (!member(j, "opponent", h.opponent) || !member(j, "mode", mode) || !member(j, "target_height", h.target_height) ||
+      !member(result, "won", h.result.won) || !member(result, "lives", h.result.lives)) {
+    return false;
+  }
+  const std::optional<BattleMode> m = parse_battle_mode(mode);
+  if (!m || std::abs(h.target_height) > 1e6 || h.result.lives > MAX_LIVES) return false;
+  h.mode = *m;
+  h.opponent = clean(h.opponent);
+  return true;
+}
+
+std::optional<ReplayHeader> parse_header(std::string_view text, std::uint64_t version) {
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   ReplayHeader h;
   const auto result = j.find("result");
   if (!member(j, "game", h.game) || !member(j, "pieces", h.pieces) || !member(j, "frames", h.frames) ||
-      !member(j, "prev_best_height", h.prev_best_height) || !member(j, "drop_seconds", h.drop_seconds) ||
-      result == j.end() || !result->is_object()) {
+      !member(j, "drop_seconds", h.drop_seconds) || result == j.end() || !result->is_object()) {
     return std::nullopt;
   }
-  const auto start = j.find("start");
-  if (start == j.end() || !start->is_object() || !member(*start, "x_offset", h.start_x_offset) ||
-      !member(*start, "rotation", h.start_rotation) || !member(*start, "cooldown", h.start_cooldown) ||
-      std::abs(h.start_x_offset) > MAX_OFFSET || h.start_rotation > 3 || h.start_cooldown > DROP_COOLDOWN_FRAMES) {
+  // A kind of game this build does not know is told apart from a broken file.
+  if (h.game == "battle" ? version < 2 || !parse_battle(j, *result, h) : h.game == "solo" && !parse_solo(j, h)) {
     return std::nullopt;
   }
   ReplayResult& r = h.result;
@@ -261,6 +493,33 @@ void ReplayInputWriter::pointer(int window_x, const ReplayView& view) {
   last_pointer_x_ = window_x;
 }
 
+void ReplayInputWriter::opponent(const std::optional<StateUpdate>& snapshot) {
+  if (!snapshot) {
+    if (!opponent_) return;
+    open_token();
+    put_byte(NO_OPPONENT);
+    opponent_.reset();
+    return;
+  }
+  StateUpdate now = on_grid(*snapshot);
+  if (opponent_ && now == *opponent_) return;
+  open_token();
+  put_byte(OPPONENT);
+  put_snapshot(bytes_, now, opponent_.value_or(StateUpdate{}));
+  opponent_ = std::move(now);
+}
+
+void ReplayInputWriter::message(const BattleMessage& message) {
+  open_token();
+  put_byte(MESSAGE);
+  put_message(bytes_, message);
+}
+
+void ReplayInputWriter::leave() {
+  open_token();
+  put_byte(LEAVE);
+}
+
 std::string ReplayInputWriter::finish() const {
   std::string out = bytes_;
   if (group_frames_ > 0) {
@@ -273,13 +532,18 @@ std::string ReplayInputWriter::finish() const {
 bool ReplayInputReader::next(ReplayFrameInput& out) {
   if (failed_) return false;
   out.commands.clear();
+  out.messages.clear();
+  out.leave = false;
+  if (idle_left_ == 0 && pos_ >= stream_.size()) return false;
+  if (left_) return fail();  // nothing follows the player's leaving
   if (idle_left_ > 0) {
     --idle_left_;
-  } else {
-    if (pos_ >= stream_.size()) return false;
-    if (!read_frame_tokens(out)) return fail();
+  } else if (!read_frame_tokens(out)) {
+    return fail();
   }
   out.held = {(held_ & 1) != 0, (held_ & 2) != 0};
+  out.opponent = opponent_;
+  left_ = out.leave;
   ++frames_read_;
   return true;
 }
@@ -343,8 +607,29 @@ bool ReplayInputReader::read_frame_tokens(ReplayFrameInput& out) {
         out.commands.push_back({ReplayCommand::Kind::Aim, 0, offset});
         break;
       }
+      case NO_OPPONENT:
+        if (!battle_) return false;
+        opponent_.reset();
+        break;
+      case OPPONENT: {
+        StateUpdate u = opponent_.value_or(StateUpdate{});
+        if (!battle_ || !read_snapshot(in, u)) return false;
+        opponent_ = std::move(u);
+        break;
+      }
+      case MESSAGE: {
+        std::optional<BattleMessage> m = battle_ ? read_message(in) : std::nullopt;
+        if (!m) return false;
+        out.messages.push_back(std::move(*m));
+        break;
+      }
+      case LEAVE:
+        if (!battle_) return false;
+        out.leave = true;
+        break;
       default: return false;
     }
+    if (out.messages.size() > 64) return false;  // nor that many messages
     commands_seen = commands_seen || token != HELD;
     if (out.commands.size() > 4096) return false;  // no frame holds that many inputs
   }
@@ -354,7 +639,7 @@ bool ReplayInputReader::read_frame_tokens(ReplayFrameInput& out) {
 
 std::string encode_replay(const ReplayFile& file) {
   std::string out(MAGIC);
-  put_u16(out, REPLAY_FORMAT_VERSION);
+  put_u16(out, file.header.battle() ? REPLAY_FORMAT_VERSION : SOLO_REPLAY_VERSION);
   const std::string header = header_json(file.header);
   put_u32(out, static_cast<std::uint32_t>(header.size()));
   out += header;
@@ -383,7 +668,7 @@ ReplayReadResult decode_replay(std::string_view bytes) {
 
   const std::size_t header_size = in.le(4);
   if (!in.ok() || header_size > MAX_HEADER_BYTES) return failure(BROKEN);
-  const std::optional<ReplayHeader> header = parse_header(in.take(header_size));
+  const std::optional<ReplayHeader> header = parse_header(in.take(header_size), version);
   if (!in.ok() || !header) return failure(BROKEN);
   ReplayFile file{*header, {}, {}};
   const std::size_t input_size = in.le(4);
@@ -395,13 +680,13 @@ ReplayReadResult decode_replay(std::string_view bytes) {
   for (std::size_t i = 0; i < count && in.ok(); ++i) file.checksums.push_back(in.le(8));
   if (!in.ok() || in.pos() + 8 != bytes.size()) return failure(BROKEN);
 
-  ReplayInputReader reader(file.input);
+  ReplayInputReader reader(file.input, file.header.battle());
   ReplayFrameInput frame;
   while (reader.next(frame)) {
     if (reader.frames_read() > file.header.frames) return failure(BROKEN);
   }
   if (reader.failed() || reader.frames_read() != file.header.frames) return failure(BROKEN);
-  if (file.header.game != "solo") {
+  if (file.header.game != "solo" && !file.header.battle()) {
     return failure(tr_noop("Diese Art von Wiederholung kann diese Version nicht abspielen."));
   }
   return {std::move(file), {}};

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "core/battle_layout.h"
 #include "core/layout.h"
 
 namespace wt::layout {
@@ -58,6 +59,16 @@ inline ReplayLayout replay_layout(int width, int height, double s) {
   l.message_centers[0] = {l.message_card.center_x(), l.message_card.y + ch / 3};
   l.message_centers[1] = {l.message_card.center_x(), l.message_card.y + 2 * ch / 3};
   l.max_text_width = cw - scaled(40, s);
+  return l;
+}
+
+// A battle's replay: its HUD fills the top centre with the match card, so title
+// and time stand under that card (max(12, 18 s) below it), clear of the target
+// lines' badges (from battle_labels_top down); the rest as replay_layout.
+inline ReplayLayout battle_replay_layout(int width, int height, double s) {
+  ReplayLayout l = replay_layout(width, height, s);
+  l.title_center.y = battle_hud_layout(width, s).match_card.bottom() + std::max(12, scaled(18, s));
+  l.time_center.y = l.title_center.y + std::max(16, scaled(24, s));
   return l;
 }
 

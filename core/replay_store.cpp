@@ -58,7 +58,8 @@ std::string find_replay(const std::string& folder, const std::string& player, in
     const ReplayReadResult read = read_replay_file(path);
     if (!read.file) continue;
     const ReplayHeader& h = read.file->header;
-    if (h.result.finished && h.player == player && h.result.score == score && std::abs(h.result.height - height) < 0.05) {
+    if (!h.battle() && h.result.finished && h.player == player && h.result.score == score &&
+        std::abs(h.result.height - height) < 0.05) {
       return path;
     }
   }

@@ -3,6 +3,7 @@
 // without opening a file:
 //
 //   solo-YYYYMMDD-HHMMSS[-N][-best][-pin].wtr
+//   battle-YYYYMMDD-HHMMSS[-N][-pin].wtr
 //
 // (local time of the game's end; -N when two games end in one second; -best for
 // a personal best, -pin for one the player keeps). Sorted by name, the newest
@@ -36,7 +37,7 @@ std::optional<std::string> save_replay(const std::string& folder, const ReplayFi
 // The .wtr files of the folder, oldest first, by name.
 std::vector<std::string> list_replays(const std::string& folder);
 
-// The newest finished replay of the folder whose player, score and height (to
+// The newest finished solo replay of the folder whose player, score and height (to
 // 0.05 blocks: the leaderboard keeps its own rounding) are these; empty when none.
 std::string find_replay(const std::string& folder, const std::string& player, int score, double height);
 

@@ -7,8 +7,7 @@
 
 namespace wt {
 
-std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRules& rules) {
-  Fnv1a h;
+void add_world_state(Fnv1a& h, const TowerPhysicsEngine& engine) {
   h.add_u64(engine.time_ms());
   for (const PlacedBlockPtr& p : engine.placed_blocks()) {
     h.add_u64(static_cast<std::uint64_t>(p->shape_name) << 8 | static_cast<std::uint64_t>(p->rotation_idx));
@@ -20,6 +19,11 @@ std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRu
     }
     h.add_u64(p->has_landed ? 1 : 0);
   }
+}
+
+std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRules& rules) {
+  Fnv1a h;
+  add_world_state(h, engine);
   for (int n : {rules.score, rules.lives, rules.pieces_placed, rules.done ? 1 : 0, rules.control.target_rot_idx,
                 rules.control.drop_cooldown}) {
     h.add_u64(static_cast<std::uint64_t>(n));
@@ -84,7 +88,38 @@ std::optional<ReplayFile> SoloReplayRecorder::finish(const SoloRules& rules) {
 
 // ---- playback --------------------------------------------------------------
 
-SoloReplayPlayer::SoloReplayPlayer(ReplayFile file) : file_(std::move(file)) { restart(); }
+void ReplayPlayback::rewind() {
+  frame_ = 0;
+  status_ = ReplayStatus::Playing;
+  message_.clear();
+  check_end();
+}
+
+void ReplayPlayback::recorded_frame_played() {
+  ++frame_;
+  if (pieces_ran_out_) return differs();
+  if (frame_ % CHECKSUM_EVERY_FRAMES == 0) {
+    const std::size_t i = frame_ / CHECKSUM_EVERY_FRAMES - 1;
+    if (i >= file_.checksums.size() || file_.checksums[i] != checksum()) return differs();
+  }
+  check_end();
+}
+
+void ReplayPlayback::check_end() {
+  if (frame_ < file_.header.frames) return;
+  if (result() == file_.header.result) {
+    status_ = ReplayStatus::Ended;
+  } else {
+    differs();
+  }
+}
+
+void ReplayPlayback::differs() {
+  status_ = ReplayStatus::Differs;
+  message_ = std::string(REPLAY_DIFFERS_MESSAGE);
+}
+
+SoloReplayPlayer::SoloReplayPlayer(ReplayFile file) : ReplayPlayback(std::move(file)) { restart(); }
 
 void SoloReplayPlayer::restart() {
   engine_ = std::make_unique<TowerPhysicsEngine>();
@@ -103,58 +138,24 @@ void SoloReplayPlayer::restart() {
   control.target_rot_idx = file_.header.start_rotation;
   control.drop_cooldown = file_.header.start_cooldown;
   reader_ = std::make_unique<ReplayInputReader>(file_.input);
-  frame_ = 0;
-  status_ = ReplayStatus::Playing;
-  message_.clear();
-  check_end();
+  rewind();
 }
 
 FrameEvents SoloReplayPlayer::step() {
-  if (status_ == ReplayStatus::Differs) return {};
+  if (status() == ReplayStatus::Differs) return {};
   ReplayFrameInput input;
-  const bool recorded = status_ == ReplayStatus::Playing && reader_->next(input);
+  const bool recorded = status() == ReplayStatus::Playing && reader_->next(input);
   engine_->step(FRAME_DT);
   rules_->begin_frame(*tower_, input.held);
-  for (const ReplayCommand& c : input.commands) {
-    switch (c.kind) {
-      case ReplayCommand::Kind::Nudge: rules_->nudge(c.steps); break;
-      case ReplayCommand::Kind::Rotate: rules_->rotate(c.steps); break;
-      case ReplayCommand::Kind::Drop: rules_->request_drop(*tower_); break;
-      case ReplayCommand::Kind::Aim: rules_->aim(c.x_offset); break;
-    }
-  }
+  apply_replay_commands(*rules_, *tower_, input.commands);
   FrameEvents events = rules_->end_frame().events;
-  if (!recorded) return events;
-  ++frame_;
-  if (pieces_ran_out_) {
-    differs();
-    return events;
-  }
-  if (frame_ % CHECKSUM_EVERY_FRAMES == 0) {
-    const std::size_t i = frame_ / CHECKSUM_EVERY_FRAMES - 1;
-    if (i >= file_.checksums.size() || file_.checksums[i] != solo_world_checksum(*engine_, *rules_)) {
-      differs();
-      return events;
-    }
-  }
-  check_end();
+  if (recorded) recorded_frame_played();
   return events;
 }
 
-void SoloReplayPlayer::check_end() {
-  if (frame_ < file_.header.frames) return;
+ReplayResult SoloReplayPlayer::result() const {
   const SoloRules& r = *rules_;
-  const ReplayResult played{r.done, r.score, r.verified_height, r.pieces_placed};
-  if (played == file_.header.result) {
-    status_ = ReplayStatus::Ended;
-  } else {
-    differs();
-  }
-}
-
-void SoloReplayPlayer::differs() {
-  status_ = ReplayStatus::Differs;
-  message_ = std::string(REPLAY_DIFFERS_MESSAGE);
+  return {r.done, r.score, r.verified_height, r.pieces_placed};
 }
 
 }  // namespace wt

@@ -36,6 +36,8 @@ namespace wt {
 // Everything that decides how a solo game goes on, after a frame: the pieces as
 // they stand and move, their squash, the world's clock and the rules' state.
 std::uint64_t solo_world_checksum(const TowerPhysicsEngine& engine, const SoloRules& rules);
+// The world's part of it (the pieces and the clock), for any game's checksum.
+void add_world_state(Fnv1a& hash, const TowerPhysicsEngine& engine);
 
 // A pointer aim as recorded: the window x and the view it was read in.
 struct RecordedPointer {
@@ -80,18 +82,24 @@ enum class ReplayStatus {
   Differs,  // this build plays the game differently: stopped
 };
 
-// A solo replay played back: the recorded input drives SoloRules on a real
-// physics world, frame by frame.
-class SoloReplayPlayer {
+// A replay played back, whatever its game: what the replay screen drives. The
+// bookkeeping every game shares (frames, the checksums, the end) lives here.
+class ReplayPlayback {
  public:
-  explicit SoloReplayPlayer(ReplayFile file);
+  explicit ReplayPlayback(ReplayFile file) : file_(std::move(file)) {}
+  virtual ~ReplayPlayback() = default;
+  ReplayPlayback(const ReplayPlayback&) = delete;
+  ReplayPlayback& operator=(const ReplayPlayback&) = delete;
 
   // One frame; the frame's effects and sounds for the screen. After the last
   // recorded frame the world goes on settling without input, as after a game.
   // Nothing happens once the replay differs.
-  FrameEvents step();
+  virtual FrameEvents step() = 0;
   // Back to frame 0.
-  void restart();
+  virtual void restart() = 0;
+  virtual TowerPhysicsEngine& engine() = 0;
+  // The result as it stands in the played game (the header's is the recorded one).
+  virtual ReplayResult result() const = 0;
 
   ReplayStatus status() const { return status_; }
   // German, once the status is Differs.
@@ -99,24 +107,62 @@ class SoloReplayPlayer {
   std::uint32_t frame() const { return frame_; }
   std::uint32_t total_frames() const { return file_.header.frames; }
   const ReplayHeader& header() const { return file_.header; }
-  const TowerPhysicsEngine& engine() const { return *engine_; }
-  TowerPhysicsEngine& engine() { return *engine_; }
-  const SoloRules& rules() const { return *rules_; }
+
+ protected:
+  // The world's checksum as the file keeps it.
+  virtual std::uint64_t checksum() const = 0;
+  // Back to frame 0 (and Playing, or Ended for an empty replay), once the
+  // game is set up again (pieces_ran_out_ reset before its rules take pieces).
+  void rewind();
+  // After a recorded frame: its number, the checksum when one is due, the end.
+  void recorded_frame_played();
+
+  ReplayFile file_;
+  bool pieces_ran_out_ = false;  // the game asked for more pieces than were recorded
 
  private:
   void differs();
   void check_end();
 
-  ReplayFile file_;
+  std::uint32_t frame_ = 0;
+  ReplayStatus status_ = ReplayStatus::Playing;
+  std::string message_;
+};
+
+// A frame's recorded commands, on either game's rules.
+template <class Rules>
+void apply_replay_commands(Rules& rules, Tower& tower, const std::vector<ReplayCommand>& commands) {
+  for (const ReplayCommand& c : commands) {
+    switch (c.kind) {
+      case ReplayCommand::Kind::Nudge: rules.nudge(c.steps); break;
+      case ReplayCommand::Kind::Rotate: rules.rotate(c.steps); break;
+      case ReplayCommand::Kind::Drop: rules.request_drop(tower); break;
+      case ReplayCommand::Kind::Aim: rules.aim(c.x_offset); break;
+    }
+  }
+}
+
+// A solo replay played back: the recorded input drives SoloRules on a real
+// physics world, frame by frame.
+class SoloReplayPlayer : public ReplayPlayback {
+ public:
+  explicit SoloReplayPlayer(ReplayFile file);
+
+  FrameEvents step() override;
+  void restart() override;
+  const TowerPhysicsEngine& engine() const { return *engine_; }
+  TowerPhysicsEngine& engine() override { return *engine_; }
+  ReplayResult result() const override;
+  const SoloRules& rules() const { return *rules_; }
+
+ private:
+  std::uint64_t checksum() const override { return solo_world_checksum(*engine_, *rules_); }
+
   std::unique_ptr<TowerPhysicsEngine> engine_;
   std::unique_ptr<EngineTower> tower_;
   std::unique_ptr<SoloRules> rules_;
   std::unique_ptr<ReplayInputReader> reader_;
   std::size_t next_piece_ = 0;
-  bool pieces_ran_out_ = false;
-  std::uint32_t frame_ = 0;
-  ReplayStatus status_ = ReplayStatus::Playing;
-  std::string message_;
 };
 
 inline constexpr std::string_view REPLAY_DIFFERS_MESSAGE =

@@ -1,5 +1,6 @@
 #include "game/battle_mode_screen.h"
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,11 +8,17 @@
 #include "audio/sound_manager.h"
 #include "core/banner_layout.h"
 #include "core/translation.h"
+#include "core/battle_replay.h"
+#include "core/log.h"
+#include "core/replay_store.h"
 #include "core/utf8.h"
 #include "data/database.h"
 #include "display/display_manager.h"
+#include "game/battle_scene.h"
 #include "game/battle_wire.h"
 #include "game/play_input.h"
+#include "game/replay_input.h"
+#include "game/replay_screen.h"
 #include "game/result_banner.h"
 #include "net/client.h"
 #include "net/messages.h"
@@ -29,6 +36,7 @@ constexpr Rgb LEAVE_BUTTON_FACE{255, 240, 240};
 constexpr Rgb LEAVE_BUTTON_BORDER{245, 140, 140};
 constexpr Rgb LEAVE_BUTTON_HOVER{255, 228, 228};
 constexpr Rgb LEAVE_BUTTON_TEXT{195, 45, 45};
+constexpr int KEEP_REPLAY_AFTER_FRAMES = 2 * FPS;  // the end's aftermath belongs to the replay
 
 }  // namespace
 
@@ -46,11 +54,15 @@ class MultiplayerBattle::Screen {
                      PANEL_BORDER, 12),
         go_button_(0, 0, 10, 10, tr(layout::LEAVE_GO.data()), "log-out", LEAVE_BUTTON_FACE, LEAVE_BUTTON_HOVER,
                    LEAVE_BUTTON_TEXT, LEAVE_BUTTON_BORDER, 12),
-        own_label_(trf("DU: {name}", {utf8::to_upper(settings.player_name)})),
-        opponent_label_(trf("GEGNER: {name}", {utf8::to_upper(settings.opponent_name)})),
+        own_label_(own_plate_label(settings.player_name)),
+        opponent_label_(opponent_plate_label(settings.opponent_name)),
         controls_(options.controls ? *options.controls : load_key_bindings()),
         help_text_(help_bar_text(controls_)),
-        keys_(controls_) {
+        keys_(controls_),
+        replay_folder_(options.replay_folder.value_or(default_replay_folder())),
+        replay_button_(0, 0, 240, 40, "Wiederholung ansehen", "play", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+                       PANEL_BORDER, 12) {
+    recorder_.start(rules_.settings, replay_time_text(std::time(nullptr)));
     renderer_.set_look(options.look ? *options.look : play_look(display_mgr()));
     // Nothing queued before the battle counts.
     client_.reset_game_state();
@@ -65,12 +77,15 @@ class MultiplayerBattle::Screen {
     lobby_button_.rect = {l.left_button.x, l.left_button.y, l.left_button.w, l.left_button.h};
     menu_button_.rect = {l.right_button.x, l.right_button.y, l.right_button.w, l.right_button.h};
   }
+  ~Screen() { keep_replay(); }
 
   std::optional<BattleExit> frame() {
     sound_mgr().update_music();
     engine_.step(FRAME_DT);
     read_opponent();
-    rules_.begin_frame(tower_, keys_.held(), opponent_, take_messages());
+    const std::vector<BattleMessage> messages = take_messages();
+    recorder_.begin_frame(keys_.held(), opponent_, messages);
+    rules_.begin_frame(tower_, keys_.held(), opponent_, messages);
     for (const SDL_Event& e : frames::poll_events()) {
       if (auto exit = handle(e)) {
         leave(*exit);
@@ -78,6 +93,8 @@ class MultiplayerBattle::Screen {
       }
     }
     finish_frame(rules_.end_frame(tower_));
+    recorder_.end_frame(engine_, rules_);
+    if (rules_.done && ++frames_decided_ >= KEEP_REPLAY_AFTER_FRAMES) keep_replay();
     draw();
     card_keys_.frame_drawn(rules_.done);
     frames::present(screen_);
@@ -87,8 +104,20 @@ class MultiplayerBattle::Screen {
   TowerPhysicsEngine& engine() { return engine_; }
   EffectsManager& effects() { return renderer_.effects; }
   const BattleRules& rules() const { return rules_; }
+  const std::string& last_replay_path() const { return last_replay_path_; }
 
  private:
+  // The battle's replay, once.
+  void keep_replay() {
+    const std::optional<ReplayFile> file = recorder_.finish(rules_);
+    if (!file) return;
+    if (const auto path = save_replay(replay_folder_, *file, false, std::time(nullptr))) {
+      last_replay_path_ = *path;
+    } else {
+      log_line("Wiederholung konnte nicht gespeichert werden: " + replay_folder_);
+    }
+  }
+
   // This frame's battle messages; when the connection has ended by itself, all
   // it brought before its end and then the loss, once, with the socket closed.
   std::vector<BattleMessage> take_messages() {
@@ -135,10 +164,14 @@ class MultiplayerBattle::Screen {
       // the keys only as a fresh press on a card that has been up a moment.
       if (lobby_button_.handle_event(e) || confirm) return BattleExit::Lobby;
       if (menu_button_.handle_event(e) || pad_pressed(e, SDL_CONTROLLER_BUTTON_B)) return BattleExit::Menu;
+      if (!last_replay_path_.empty() && replay_button_.handle_event(e)) run_replay_screen(screen_, last_replay_path_);
       return std::nullopt;
     }
     const AimFrame aim{screen_.width(), renderer_.scale(), PLAYER_OFFSET};
-    if (const auto command = piece_command(e, aim, controls_)) apply_piece_command(rules_, tower_, *command);
+    if (const auto command = piece_command(e, aim, controls_)) {
+      record_piece_command(recorder_, *command, e, aim);
+      apply_piece_command(rules_, tower_, *command);
+    }
     return std::nullopt;
   }
 
@@ -172,7 +205,10 @@ class MultiplayerBattle::Screen {
   // Leaving in the middle of a frame: what the rules decided this frame still
   // goes out (end message, record) before the screen closes.
   void leave(BattleExit exit) {
+    recorder_.leave();
     finish_frame(rules_.leave());
+    recorder_.end_frame(engine_, rules_);
+    keep_replay();
     if (exit == BattleExit::Lobby) {
       client_.send(make_return_to_lobby());
     } else {
@@ -202,32 +238,15 @@ class MultiplayerBattle::Screen {
 
   void draw() {
     const BattleSettings& s = rules_.settings;
-    const double top = engine_.get_top_y();
-    renderer_.update_camera(top);
-    renderer_.effects.update();
-    renderer_.draw_background();
-    renderer_.draw_baseplate(&engine_, PLAYER_OFFSET, own_label_, ACCENT_COLOR);
-    renderer_.draw_baseplate(nullptr, OPPONENT_OFFSET, opponent_label_, ACCENT_PINK);
-    renderer_.draw_blocks(engine_, PLAYER_OFFSET);
-    if (scene_opponent_) renderer_.draw_opponent_blocks(&*scene_opponent_, OPPONENT_OFFSET);
-    if (s.mode == BattleMode::Race) {
-      const int readable = layout::battle_labels_top(renderer_.scale());
-      renderer_.draw_target_line(engine_, s.target_height, PLAYER_OFFSET, readable);
-      renderer_.draw_target_line(engine_, s.target_height, OPPONENT_OFFSET, readable);
-    }
-    if (!rules_.done) {
-      renderer_.draw_ghost_piece(rules_.current_piece, rules_.control.target_x_offset, rules_.control.target_rot_idx,
-                                 top, PLAYER_OFFSET);
-    }
-    renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
-    draw_multiplayer_hud(renderer_, engine_,
-                         {s.player_name, s.opponent_name, rules_.next_piece, rules_.control.piece_timer,
-                          rules_.control.drop_time, s.mode, s.target_height, rules_.race_hold_timer, opponent_});
+    draw_battle_scene(screen_, renderer_,
+                      {engine_, rules_, opponent_, scene_opponent_ ? &*scene_opponent_ : nullptr, own_label_,
+                       opponent_label_});
     draw_help_bar(renderer_, help_text_);
     if (rules_.done) {
       _draw_multiplayer_result_banner(screen_, rules_.won, s.opponent_name, rules_.max_height, s.mode,
                                       {renderer_.font_title, renderer_.font_bold}, lobby_button_, menu_button_,
                                       renderer_.scale());
+      draw_replay_button();
     }
     if (asking()) {
       draw_choice_card(screen_, ChoiceLook::Dialog, tr(layout::LEAVE_TITLE.data()), tr(layout::LEAVE_LINE.data()),
@@ -235,6 +254,15 @@ class MultiplayerBattle::Screen {
                        renderer_.scale());
       leave_focus_.draw(screen_, question_items(), renderer_.scale());
     }
+  }
+
+  // "Wiederholung ansehen" under the result card, once the replay is kept.
+  void draw_replay_button() {
+    if (last_replay_path_.empty()) return;
+    const layout::BannerLayout l = layout::battle_banner_layout(screen_.width(), screen_.height(), renderer_.scale());
+    replay_button_.rect = to_sdl(layout::replay_button_below(l));
+    replay_button_.radius = layout::scaled(12, l.card_scale);
+    replay_button_.draw(screen_, renderer_.font_bold);
   }
 
   Canvas& screen_;
@@ -259,6 +287,11 @@ class MultiplayerBattle::Screen {
   bool connection_lost_ = false;
   std::optional<StateUpdate> opponent_;
   std::optional<OpponentSnapshot> scene_opponent_;
+  BattleReplayRecorder recorder_;
+  std::string replay_folder_;
+  std::string last_replay_path_;
+  int frames_decided_ = 0;
+  PastelButton replay_button_;
 };
 
 MultiplayerBattle::MultiplayerBattle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
@@ -274,6 +307,8 @@ TowerPhysicsEngine& MultiplayerBattle::engine() { return screen_->engine(); }
 EffectsManager& MultiplayerBattle::effects() { return screen_->effects(); }
 
 const BattleRules& MultiplayerBattle::rules() const { return screen_->rules(); }
+
+const std::string& MultiplayerBattle::last_replay_path() const { return screen_->last_replay_path(); }
 
 BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings) {
   MultiplayerBattle battle(screen, client, settings);

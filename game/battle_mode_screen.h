@@ -1,5 +1,8 @@
 // The battle screen: one side of a one-against-one battle, with the own tower on
-// the left and the opponent's, drawn from its snapshots, on the right. The rules
+// the left and the opponent's, drawn from its snapshots, on the right. Every
+// battle is recorded (core/battle_replay.h) and kept in the replays folder a
+// moment after it is decided, or when the player leaves; the result banner then
+// offers "Wiederholung ansehen". The rules
 // are BattleRules (core/battle_rules.h); this is the wiring of input,
 // physics, network, database, sounds, effects and drawing.
 //
@@ -10,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/battle_rules.h"
 #include "core/physics_engine.h"
@@ -31,6 +35,8 @@ struct BattleScreenOptions {
   DatabaseManager* database = nullptr;  // none: the game's db()
   std::optional<PlayLook> look;         // none: as the display manager keeps it
   std::optional<KeyBindings> controls;  // none: the player's, from the settings file
+  // Where the battle's replay goes (core/replay_store.h); none: DATA_DIR/replays.
+  std::optional<std::string> replay_folder;
 };
 
 // The screen frame by frame, for run_multiplayer_battle, tests and benchmarks.
@@ -52,6 +58,8 @@ class MultiplayerBattle {
   TowerPhysicsEngine& engine();
   EffectsManager& effects();
   const BattleRules& rules() const;
+  // The battle's replay, once it is kept (a moment after the end, or on leaving); empty before.
+  const std::string& last_replay_path() const;
 
  private:
   class Screen;

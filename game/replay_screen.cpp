@@ -8,6 +8,7 @@
 #include "core/replay_store.h"
 #include "core/translation.h"
 #include "display/display_manager.h"
+#include "game/battle_scene.h"
 #include "game/solo_mode.h"
 #include "net/clipboard/clipboard.h"
 #include "render/frame_runner.h"
@@ -49,7 +50,9 @@ ReplayScreen::ReplayScreen(Canvas& screen, std::string path, ScaleSource scale, 
       buttons_(make_buttons()) {
   ReplayReadResult read = read_replay_file(path_);
   if (read.file) {
-    player_ = std::make_unique<SoloReplayPlayer>(std::move(*read.file));
+    own_label_ = own_plate_label(read.file->header.player);
+    opponent_label_ = opponent_plate_label(read.file->header.opponent);
+    player_ = make_replay_player(std::move(*read.file));
   } else {
     load_message_ = std::move(read.message);
   }
@@ -62,7 +65,7 @@ std::string ReplayScreen::message() const {
 
 bool ReplayScreen::frame(std::span<const SDL_Event> events) {
   sound_mgr().update_music();
-  place_buttons(layout::replay_layout(screen_.width(), screen_.height(), renderer_.scale()));
+  place_buttons(screen_layout());
   for (const SDL_Event& event : events) handle(event);
   advance();
   draw();
@@ -191,19 +194,13 @@ void ReplayScreen::place_buttons(const layout::ReplayLayout& l) {
 
 void ReplayScreen::draw() {
   const double s = renderer_.scale();
-  const layout::ReplayLayout l = layout::replay_layout(screen_.width(), screen_.height(), s);
+  const layout::ReplayLayout l = screen_layout();
   if (player_) {
-    TowerPhysicsEngine& engine = player_->engine();
-    renderer_.update_camera(engine.get_top_y());
-    if (!paused_) renderer_.effects.update();
-    renderer_.draw_background();
-    renderer_.draw_baseplate(&engine);
-    renderer_.draw_blocks(engine);
-    renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
-    draw_hud(renderer_, engine, solo_hud_info(player_->rules()));
+    draw_game();
     const ReplayHeader& h = player_->header();
-    draw_text_fitted(screen_, renderer_.font_bold,
-                     trf("Wiederholung: {player}  |  {recorded}", {h.player, h.recorded_at}),
+    const std::string who =
+        h.battle() ? trf("{player} gegen {opponent}", {h.player, h.opponent}) : h.player;
+    draw_text_fitted(screen_, renderer_.font_bold, trf("Wiederholung: {player}  |  {recorded}", {who, h.recorded_at}),
                      ACCENT_COLOR, l.title_center, l.bar.w);
   } else {
     screen_.clear(BG_COLOR);
@@ -218,6 +215,31 @@ void ReplayScreen::draw() {
   for (std::size_t i = 0; i < 2; ++i) {
     draw_text_fitted(screen_, renderer_.font_bold, lines[i], TEXT_COLOR, l.message_centers[i], l.max_text_width);
   }
+}
+
+layout::ReplayLayout ReplayScreen::screen_layout() const {
+  const double s = renderer_.scale();
+  return battle() != nullptr ? layout::battle_replay_layout(screen_.width(), screen_.height(), s)
+                             : layout::replay_layout(screen_.width(), screen_.height(), s);
+}
+
+// The game as its own screen draws it, without that screen's bars and cards.
+void ReplayScreen::draw_game() {
+  if (const BattleReplayPlayer* b = battle()) {
+    const OpponentSnapshot opponent = b->opponent() ? scene_of(*b->opponent()) : OpponentSnapshot{};
+    draw_battle_scene(screen_, renderer_,
+                      {player_->engine(), b->rules(), b->opponent(), b->opponent() ? &opponent : nullptr, own_label_,
+                       opponent_label_, !paused_});
+    return;
+  }
+  TowerPhysicsEngine& engine = player_->engine();
+  renderer_.update_camera(engine.get_top_y());
+  if (!paused_) renderer_.effects.update();
+  renderer_.draw_background();
+  renderer_.draw_baseplate(&engine);
+  renderer_.draw_blocks(engine);
+  renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
+  draw_hud(renderer_, engine, solo_hud_info(player()->rules()));
 }
 
 void ReplayScreen::draw_bar(const layout::ReplayLayout& l) {

@@ -1,6 +1,7 @@
-// The replay screen: a recorded solo game played back through the real rules
-// and physics (core/solo_replay.h), drawn like solo play, with a control bar in
-// place of the help bar (core/replay_layout.h):
+// The replay screen: a recorded game played back through the real rules and
+// physics (core/solo_replay.h, core/battle_replay.h), drawn like solo play or,
+// for a battle, like the battle screen (the opponent's tower from its recorded
+// snapshots), with a control bar in place of the help bar (core/replay_layout.h):
 //
 //   pause / continue     Space, or the first button
 //   0,5× 1× 2× 4×        keys 1 to 4, or the speed buttons
@@ -25,6 +26,7 @@
 #include <span>
 #include <string>
 
+#include "core/battle_replay.h"
 #include "core/replay_layout.h"
 #include "core/solo_replay.h"
 #include "render/canvas.h"
@@ -45,8 +47,9 @@ class ReplayScreen {
   // player has closed the screen.
   bool frame(std::span<const SDL_Event> events);
 
-  // Null when the file could not be read.
-  const SoloReplayPlayer* player() const { return player_.get(); }
+  // Null when the file could not be read (or holds the other kind of game).
+  const SoloReplayPlayer* player() const { return dynamic_cast<const SoloReplayPlayer*>(player_.get()); }
+  const BattleReplayPlayer* battle() const { return dynamic_cast<const BattleReplayPlayer*>(player_.get()); }
   bool paused() const { return paused_; }
   double speed() const { return layout::REPLAY_SPEEDS[speed_index_]; }
   // The card's message: why the replay is not (or no longer) shown; empty while it plays.
@@ -66,7 +69,9 @@ class ReplayScreen {
   void pin();
   void copy_path();
   void share();
+  layout::ReplayLayout screen_layout() const;
   void draw();
+  void draw_game();
   void draw_bar(const layout::ReplayLayout& l);
   void place_buttons(const layout::ReplayLayout& l);
 
@@ -74,7 +79,9 @@ class ReplayScreen {
   std::string path_;
   std::string replay_folder_;
   TowerRenderer renderer_;
-  std::unique_ptr<SoloReplayPlayer> player_;
+  std::unique_ptr<ReplayPlayback> player_;
+  std::string own_label_;       // a battle's plates
+  std::string opponent_label_;
   std::string load_message_;
   std::array<PastelButton, layout::REPLAY_CONTROLS> buttons_;
   bool paused_ = false;

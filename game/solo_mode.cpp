@@ -8,6 +8,7 @@
 #include "core/replay_store.h"
 #include "core/translation.h"
 #include "display/display_manager.h"
+#include "game/replay_input.h"
 #include "game/replay_screen.h"
 #include "game/result_banner.h"
 #include "render/frame_runner.h"
@@ -144,18 +145,7 @@ void SoloMode::handle(const SDL_Event& event) {
 }
 
 void SoloMode::record(const PieceCommand& command, const SDL_Event& event, const AimFrame& aim) {
-  switch (command.kind) {
-    case PieceCommand::Kind::Nudge: recorder_.nudge(command.steps); break;
-    case PieceCommand::Kind::Rotate: recorder_.rotate(command.steps); break;
-    case PieceCommand::Kind::Drop: recorder_.drop(); break;
-    case PieceCommand::Kind::Aim:
-      if (event.type == SDL_MOUSEMOTION) {
-        recorder_.pointer({event.motion.x, {aim.window_width, aim.scale, aim.tower_shift}});
-      } else {
-        recorder_.aim(command.x_offset);
-      }
-      break;
-  }
+  record_piece_command(recorder_, command, event, aim);
 }
 
 // The pause card's two buttons, placed where it draws them, in screen order.

@@ -213,3 +213,61 @@ TEST_F(ReplayScreenRun, AFileThatCannotBeShownGivesItsMessageOnACard) {
   EXPECT_EQ(win.canvas().read_pixel(card.x + 30, card.y + 8), Color(PANEL_BG));
   EXPECT_FALSE(screen.frame(std::vector<SDL_Event>{key_down(SDLK_ESCAPE)}));
 }
+
+// A battle's replay in the two-tower look: the own tower built again by the
+// rules on the left, the opponent's recorded snapshots standing on the right.
+TEST_F(ReplayScreenRun, ABattleShowsBothTowersAndEndsWithItsRecordedResult) {
+  BattleSettings settings;
+  settings.player_name = "Anna";
+  settings.opponent_name = "Bert";
+  settings.piece_sequence = "OOOO";
+  settings.record_match = false;
+  TowerPhysicsEngine engine;
+  EngineTower tower(engine);
+  BattleRules rules(settings);
+  BattleReplayRecorder recorder;
+  recorder.start(rules.settings, "2027-01-04 17:30");
+  StateUpdate opponent{"Bert", 1.0, 2, false, false, 0.0, {{0.0, 680.0, 0.0, 'O', 0, 1.0, 1.0},
+                                                          {0.0, 620.0, 0.0, 'O', 0, 1.0, 1.0}}};
+  for (int f = 0; f < 150; ++f) {
+    const std::optional<StateUpdate> seen = f >= 30 ? std::optional(opponent) : std::nullopt;
+    const std::vector<BattleMessage> messages =
+        f == 120 ? std::vector<BattleMessage>{OpponentDisconnected{}} : std::vector<BattleMessage>{};
+    recorder.begin_frame({}, seen, messages);
+    engine.step(FRAME_DT);
+    rules.begin_frame(tower, {}, seen, messages);
+    if (f == 5 || f == 60) {
+      recorder.drop();
+      rules.request_drop(tower);
+    }
+    (void)rules.end_frame(tower);
+    recorder.end_frame(engine, rules);
+  }
+  const std::optional<std::string> path =
+      save_replay(folder(), *recorder.finish(rules), false, 1'800'000'000);
+  ASSERT_TRUE(path);
+
+  ReplayScreen screen(win.canvas(), *path, [] { return 1.0; }, folder());
+  ASSERT_NE(screen.battle(), nullptr) << screen.message();
+  EXPECT_EQ(screen.player(), nullptr);
+  // The opponent's side, right of the window's centre, before and after its snapshot.
+  const auto opponent_side = [&] {
+    std::vector<Color> seen;
+    for (int y = 380; y < 700; y += 8) {
+      for (int x = 700; x < 1000; x += 8) seen.push_back(win.canvas().read_pixel(x, y));
+    }
+    return seen;
+  };
+  screen.frame({});
+  const std::vector<Color> empty = opponent_side();
+  for (int f = 0; f < 40; ++f) screen.frame({});
+  EXPECT_NE(opponent_side(), empty) << "the opponent's tower is drawn from its snapshot";
+  EXPECT_TRUE(win.canvas().save_png(
+      (std::filesystem::current_path() / "test-artifacts" / "replay_battle.png").string()));
+  screen.frame(std::vector<SDL_Event>{key_down(SDLK_END)});
+  const BattleReplayPlayer& p = *screen.battle();
+  EXPECT_EQ(p.status(), ReplayStatus::Ended) << screen.message();
+  EXPECT_TRUE(p.rules().won) << "the opponent left";
+  EXPECT_EQ(p.rules().pieces_placed, 2);
+  EXPECT_TRUE(screen.message().empty());
+}

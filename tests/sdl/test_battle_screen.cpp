@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "core/banner_layout.h"
+#include "core/battle_replay.h"
+#include "core/replay_store.h"
 #include "data/database.h"
 #include "game/battle_mode_screen.h"
 #include "game/battle_wire.h"
@@ -54,6 +57,7 @@ class BattleScreenTest : public WindowTest<1280, 860> {
     options.database = &database;
     options.look = look;
     options.controls = controls;
+    options.replay_folder = dir.file("replays");
     return std::make_unique<MultiplayerBattle>(win.canvas(), own, settings, options);
   }
 
@@ -142,6 +146,45 @@ TEST_F(BattleScreenTest, OpponentsLostFlagWinsAndIsRecordedOnce) {
   EXPECT_EQ(opponent.opponent_snapshot()->name, "Anna");
   EXPECT_TRUE(opponent.opponent_snapshot()->won);
   EXPECT_EQ(sqlite_match_rows(dir.file("wimzel_towers.db")), 1);
+}
+
+// The battle as the player saw it is kept a moment after its end: the own
+// moves and the opponent's snapshots as they came over the wire, played back to
+// the same result; the banner then offers to watch it.
+TEST_F(BattleScreenTest, TheBattleIsKeptAsAReplayThatPlaysBackTheSame) {
+  auto battle = start_battle(BattleMode::Survival);
+  frames::ScriptedInput input;
+  input.mouse_move(2, 420, 400).click(4, 420, 400).key(30, SDLK_UP).key(31, SDLK_SPACE);
+  frames::set_scripted_input(input);
+  for (int f = 0; f < 40; ++f) battle->frame();
+  ASSERT_TRUE(opponent.send(make_state_update(sample_tower_snapshot("Bert", 12))));
+  TowerSnapshot lost = sample_tower_snapshot("Bert", 11);
+  lost.lost = true;
+  ASSERT_TRUE(opponent.send(make_state_update(lost)));
+  frames_until(*battle, [&] { return battle->rules().done; });
+  ASSERT_TRUE(battle->rules().won);
+  for (int f = 0; f < 2 * FPS && battle->last_replay_path().empty(); ++f) battle->frame();
+  ASSERT_FALSE(battle->last_replay_path().empty());
+  EXPECT_EQ(list_replays(dir.file("replays")).size(), 1u);
+
+  ReplayReadResult read = read_replay_file(battle->last_replay_path());
+  ASSERT_TRUE(read.file) << read.message;
+  EXPECT_EQ(read.file->header.opponent, "Bert");
+  EXPECT_EQ(read.file->header.result.pieces_placed, 2);
+  BattleReplayPlayer player(*read.file);
+  while (player.status() == ReplayStatus::Playing) player.step();
+  EXPECT_EQ(player.status(), ReplayStatus::Ended) << player.message();
+  EXPECT_TRUE(player.rules().won);
+  ASSERT_TRUE(player.opponent());
+  EXPECT_EQ(player.opponent()->cubes.size(), 11u);
+
+  const layout::BannerLayout banner = layout::battle_banner_layout(1280, 860, 1.0);
+  const layout::Rect watch = layout::replay_button_below(banner);
+  battle->frame();
+  EXPECT_NE(win.canvas().read_pixel(watch.center_x(), watch.y + 2), win.canvas().read_pixel(watch.center_x(), watch.y - 4))
+      << "the button is drawn under the card";
+  EXPECT_TRUE(win.canvas().save_png(
+      (std::filesystem::current_path() / "test-artifacts" / "battle_banner_replay.png").string()));
 }
 
 // A battle unreadies its player, so an opponent back in the waiting room first

@@ -210,7 +210,7 @@ TEST(Replay, BrokenFilesAreRefusedWithAGermanMessage) {
     std::string message;
   };
   std::string newer = bytes;
-  newer[4] = 2;
+  newer[4] = 3;
   std::string flipped = bytes;
   flipped[bytes.size() / 2] ^= 0x10;
   std::string bad_header = bytes;

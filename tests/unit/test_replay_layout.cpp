@@ -50,19 +50,35 @@ TEST(ReplayLayout, BarButtonsProgressAndCardStayInTheWindowInOrder) {
   EXPECT_EQ(design.buttons[0], (Rect{280, 800, 60, 44}));  // the 8 px left over split between the ends
 }
 
-TEST(ReplayLayout, ReplayButtonSitsBelowTheSoloBannerWithoutMovingIt) {
-  for (const Window& win : WINDOWS) {
-    SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
-    const BannerLayout banner = solo_banner_layout(win.w, win.h, win.s);
-    const Rect button = replay_button_below(banner);
-    EXPECT_GT(button.y, banner.shadow.bottom());
-    EXPECT_EQ(button.center_x(), banner.card.center_x());
-    EXPECT_LT(button.bottom(), help_bar_layout(win.w, win.h, win.s).bar.y);
+TEST(ReplayLayout, ReplayButtonSitsBelowTheSoloAndBattleBannersWithoutMovingThem) {
+  for (const auto banner_of : {solo_banner_layout, battle_banner_layout}) {
+    for (const Window& win : WINDOWS) {
+      SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+      const BannerLayout banner = banner_of(win.w, win.h, win.s);
+      const Rect button = replay_button_below(banner);
+      EXPECT_GT(button.y, banner.shadow.bottom());
+      EXPECT_EQ(button.center_x(), banner.card.center_x());
+      EXPECT_LT(button.bottom(), help_bar_layout(win.w, win.h, win.s).bar.y);
+    }
   }
   // The banner itself is where it always was.
   const BannerLayout design = solo_banner_layout(1280, 860, 1.0);
   EXPECT_EQ(design.card, (Rect{370, 300, 540, 260}));
   EXPECT_EQ(replay_button_below(design), (Rect{520, 580, 240, 40}));
+}
+
+// A battle's HUD has its match card at the top centre: the title goes under it,
+// and the time stays above the target lines' badges.
+TEST(ReplayLayout, ABattlesTitleStandsUnderTheMatchCard) {
+  for (const Window& win : WINDOWS) {
+    SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+    const ReplayLayout solo = replay_layout(win.w, win.h, win.s);
+    const ReplayLayout battle = battle_replay_layout(win.w, win.h, win.s);
+    EXPECT_EQ(battle.bar, solo.bar);
+    EXPECT_GT(battle.title_center.y, battle_hud_layout(win.w, win.s).match_card.bottom());
+    EXPECT_GT(battle.time_center.y, battle.title_center.y);
+    EXPECT_LT(battle.time_center.y + layout::scaled(8, win.s), battle_labels_top(win.s));
+  }
 }
 
 TEST(ReplayLayout, TimesAreMinutesAndSeconds) {
