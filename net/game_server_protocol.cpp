@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "data/accounts.h"
 #include "net/lobby.h"
 #include "net/protocol.h"
 
@@ -46,6 +47,23 @@ Message make_quick_match(std::string_view mode) {
 
 Message make_cancel() { return typed_message(msg::CANCEL); }
 
+Message make_account_request(std::string_view type, std::string_view username, std::string_view password) {
+  Message m = request(type);
+  m["username"] = username;
+  m["password"] = password;
+  return m;
+}
+
+Message with_token(Message first_line, std::string_view token) {
+  if (!token.empty()) first_line["token"] = token;
+  return first_line;
+}
+
+bool is_token_text(std::string_view text) {
+  return text.size() == TOKEN_HEX_DIGITS &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string error_text(const Message& message) {
   const std::optional<std::string> text = text_member(message, "msg");
   return text ? clean_text(*text, 200) : std::string();
@@ -83,6 +101,18 @@ Message make_matched(std::string_view code) {
   return m;
 }
 
+Message make_signed_in(std::string_view token, std::chrono::seconds expires_in, const AccountRecord& account) {
+  Message m = typed_message(msg::SIGNED_IN);
+  m["token"] = token;
+  m["expires_in"] = expires_in.count();
+  m["username"] = account.username;
+  m["best_height"] = account.best_height;
+  m["total_score"] = account.total_score;
+  m["games_played"] = account.games_played;
+  m["wins"] = account.wins;
+  return m;
+}
+
 bool is_room_code(std::string_view text) {
   return text.size() == 6 && text.front() != '0' &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -97,6 +127,10 @@ ServerRequestOrError read_server_request(const Message& message) {
     request.kind = ServerRequest::Kind::JoinRoom;
   } else if (type == msg::QUICK_MATCH) {
     request.kind = ServerRequest::Kind::QuickMatch;
+  } else if (type == msg::SIGN_IN) {
+    request.kind = ServerRequest::Kind::SignIn;
+  } else if (type == msg::REGISTER) {
+    request.kind = ServerRequest::Kind::Register;
   } else {
     return {std::nullopt, server_text::UNKNOWN_REQUEST};
   }
@@ -121,6 +155,20 @@ ServerRequestOrError read_server_request(const Message& message) {
       request.settings.mode = mode->get<std::string>();
       break;
     }
+    case ServerRequest::Kind::SignIn:
+    case ServerRequest::Kind::Register: {
+      std::optional<std::string> username = text_member(message, "username");
+      std::optional<std::string> password = text_member(message, "password");
+      if (!username || !password) return {std::nullopt, server_text::UNKNOWN_REQUEST};
+      request.username = std::move(*username);
+      request.password = std::move(*password);
+      return {std::move(request), {}};
+    }
+  }
+  // A room or a quick match: as a guest, or with a token of the right form.
+  if (const Message* token = find_member(message, "token")) {
+    if (!token->is_string() || !is_token_text(token->get<std::string>())) return {std::nullopt, server_text::SIGN_IN_EXPIRED};
+    request.token = token->get<std::string>();
   }
   return {std::move(request), {}};
 }
