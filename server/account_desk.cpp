@@ -11,8 +11,14 @@ bool AccountDesk::start(const DatabaseSettings& settings, int workers, std::stri
     if (wants_mysql && database->backend() != Backend::MySQL) {
       error = "Die Kontendatenbank ist nicht erreichbar / the accounts database cannot be reached (" +
               settings.mysql_hosts.front() + ":" + std::to_string(settings.mysql_port) + ").";
-      databases_.clear();
       return false;
+    }
+    if (i == 0) {
+      if (const std::string gap = database->schema_gap(); !gap.empty()) {
+        error = "Das Datenbankschema ist älter, als dieser Server erwartet / the database schema is older than "
+                "this server expects (" + gap + ").";
+        return false;
+      }
     }
     databases_.push_back(std::move(database));
   }

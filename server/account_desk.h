@@ -22,8 +22,8 @@ class AccountDesk {
   using Done = std::function<void(LoginResult)>;  // called on a worker thread
 
   // Opens `workers` connections; false with a German/English reason when the
-  // database cannot be used (a configured MySQL server that does not answer is
-  // never replaced by a local file).
+  // database cannot be used: a configured MySQL server that does not answer (it
+  // is never replaced by a local file), or tables older than this version's.
   bool start(const DatabaseSettings& settings, int workers, std::string& error);
   ~AccountDesk();
 

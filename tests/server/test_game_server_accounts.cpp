@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "data/accounts.h"
+#include "data/sql_session.h"
+#include "db/db_support.h"
+#include "e2e/child_process.h"
 #include "net/game_server_protocol.h"
 #include "net/net_fixtures.h"
 #include "server/server_process.h"
@@ -24,7 +29,9 @@ std::string text_member(const Message& message, const char* name) {
 
 class AccountServer {
  public:
-  explicit AccountServer(std::vector<std::string> extra = {}) : server_(with_file(std::move(extra))) {}
+  // Accounts in a file of a temporary folder, or with `env` in the database it names.
+  explicit AccountServer(std::vector<std::string> extra = {}, std::vector<std::string> env = {})
+      : server_(env.empty() ? with_file(std::move(extra)) : std::move(extra), std::move(env)) {}
   const ServerProcess& server() const { return server_; }
 
   // The one answer to a SIGN_IN or REGISTER; the server closes after it.
@@ -157,6 +164,41 @@ TEST(GameServerAccounts, RoomsTakeAValidTokenOrAGuestAndRefuseAnyOther) {
   }
   // Expired: refused like a forged one.
   EXPECT_TRUE(wait_until([&] { return message_type(accounts.quick_match(anna)) == msg::ERROR_MESSAGE; }, 10s));
+}
+
+TEST(GameServerAccounts, AccountsLiveInTheServersDatabase) {
+  const MariadbInfo mariadb = shared_mariadb();
+  ASSERT_FALSE(mariadb.host.empty());
+  const ScratchSchema schema(mariadb);
+  AccountServer accounts({"--public-address", "127.0.0.1"},
+                         {"DB_HOST=" + mariadb.host, "DB_PORT=" + std::to_string(mariadb.port),
+                          "DB_USER=" + mariadb.user, "DB_PASSWORD=" + mariadb.password, "DB_NAME=" + schema.name()});
+  ASSERT_GT(accounts.server().port(), 0) << accounts.server().log();
+  EXPECT_TRUE(is_token_text(accounts.token(msg::REGISTER, "Anna", "geheim1")));
+  EXPECT_TRUE(is_token_text(accounts.token(msg::SIGN_IN, "anna", "geheim1")));
+  EXPECT_EQ(text_member(accounts.ask(msg::SIGN_IN, "Anna", "geheim2"), "msg"), "Falsches Passwort!");
+}
+
+TEST(GameServerAccounts, AnOlderSchemaKeepsTheServerFromStarting) {
+  TempDir dir;
+  const std::string file = dir.file("accounts.db");
+  {
+    SessionOpen open = open_sqlite_session(file, TxMode::Write, 1000);
+    ASSERT_TRUE(open.session) << open.error;
+    ASSERT_TRUE(open.session->run("CREATE TABLE wt_accounts (username TEXT PRIMARY KEY, password_hash TEXT)").ok);
+    ASSERT_TRUE(open.session->commit().ok);
+  }
+  std::vector<std::string> argv{WT_SERVER_BINARY, "--bind", "127.0.0.1", "--port", "0", "--accounts-file", file};
+  for (const std::string& arg : test_authority().server_args()) argv.push_back(arg);
+  ChildProcess process(argv, {}, dir.file("log"));
+  const auto end = process.wait(20s);
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->code, 1);
+  std::ifstream log(dir.file("log"));
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("the database schema is older than this server expects (wt_accounts: "), std::string::npos)
+      << text;
 }
 
 TEST(GameServerAccounts, WithoutAnAccountsDatabaseSignInIsRefusedInGerman) {
