@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "data/accounts.h"
 #include "net/lobby.h"
 #include "net/protocol.h"
 
@@ -98,18 +97,6 @@ Message make_still_waiting(int seconds) {
 Message make_matched(std::string_view code) {
   Message m = typed_message(msg::MATCHED);
   m["code"] = code;
-  return m;
-}
-
-Message make_signed_in(std::string_view token, std::chrono::seconds expires_in, const AccountRecord& account) {
-  Message m = typed_message(msg::SIGNED_IN);
-  m["token"] = token;
-  m["expires_in"] = expires_in.count();
-  m["username"] = account.username;
-  m["best_height"] = account.best_height;
-  m["total_score"] = account.total_score;
-  m["games_played"] = account.games_played;
-  m["wins"] = account.wins;
   return m;
 }
 

@@ -96,8 +96,6 @@ Message make_redirect(std::string_view host, int port, std::string_view code);
 Message make_queued(std::string_view mode);
 Message make_still_waiting(int seconds);
 Message make_matched(std::string_view code);
-struct AccountRecord;
-Message make_signed_in(std::string_view token, std::chrono::seconds expires_in, const AccountRecord& account);
 
 // The German text of an ERROR line, cleaned for the screen ("" when it has none).
 std::string error_text(const Message& message);

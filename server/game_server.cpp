@@ -54,6 +54,20 @@ constexpr int MAX_CODE_TRIES = 1000;
 
 Line make_line(const Message& message) { return std::make_shared<const std::string>(encode_line(message)); }
 
+// SIGNED_IN (net/game_server_protocol.h): the token and the account's record,
+// never its password.
+Message make_signed_in(std::string_view token, std::chrono::seconds expires_in, const AccountRecord& account) {
+  Message m = typed_message(msg::SIGNED_IN);
+  m["token"] = token;
+  m["expires_in"] = expires_in.count();
+  m["username"] = account.username;
+  m["best_height"] = account.best_height;
+  m["total_score"] = account.total_score;
+  m["games_played"] = account.games_played;
+  m["wins"] = account.wins;
+  return m;
+}
+
 }  // namespace
 
 class Session;
