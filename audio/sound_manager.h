@@ -22,6 +22,8 @@
 
 #include <SDL_mixer.h>
 
+#include "core/translation.h"
+
 namespace wt {
 
 struct Track {
@@ -98,7 +100,7 @@ class SoundManager {
   std::string music_dir;
   std::vector<Track> playlist;
   int current_track_idx = 0;
-  std::string current_track_title = "Keine Musik";
+  std::string current_track_title = tr_noop("Keine Musik");
   std::uint64_t last_plop_time = 0;   // ms, last jelly sound (play and impacts)
   std::uint64_t last_hover_time = 0;  // ms, last hover sound
 

@@ -6,6 +6,7 @@
 # GNUInstallDirs, whose choices could break that relation.
 #   bin/wimzel-towers
 #   share/wimzel-towers/assets/                  standard_cube.png, icons/ (those drawn), music/
+#   share/wimzel-towers/po/en.po                 the English texts (read at start)
 #   share/wimzel-towers/uninstall.sh             not on PATH: the game and the player start it by path
 #   share/applications/wimzel-towers.desktop
 #   share/icons/hicolor/<N>x<N>/apps/wimzel-towers.png
@@ -53,6 +54,7 @@ if(drawn)
   install(FILES ${drawn} DESTINATION share/wimzel-towers/assets/icons)
 endif()
 install(DIRECTORY DESTINATION share/wimzel-towers/assets/music)
+install(FILES "${PROJECT_SOURCE_DIR}/po/en.po" DESTINATION share/wimzel-towers/po)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION share/doc/wimzel-towers)
 # The lintian tags the package still draws, each with its reason.
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides" DESTINATION share/lintian/overrides

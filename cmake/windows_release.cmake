@@ -5,6 +5,7 @@
 # Portable folder (also what the installer writes, plus Uninstall.bat):
 #   wimzel-towers.exe
 #   assets/        standard_cube.png, icons/ (those drawn), music/, fonts/ (DejaVu Sans and its licence)
+#   po/en.po       the English texts
 #   Lizenzen.txt   the notices of what the game ships from others
 set(WT_RELEASE_DIR "${PROJECT_BINARY_DIR}/release")
 set(WT_STAGE_DIR "${WT_RELEASE_DIR}/WimzelTowers")

@@ -14,6 +14,7 @@ endforeach()
 file(COPY "${FONT_REGULAR}" "${FONT_BOLD}" DESTINATION "${STAGE}/assets/fonts")
 configure_file("${FONT_LICENSE}" "${STAGE}/assets/fonts/LICENSE-DejaVu.txt" COPYONLY)
 configure_file("${SOURCE}/packaging/copyright" "${STAGE}/Lizenzen.txt" COPYONLY)
+file(COPY "${SOURCE}/po/en.po" DESTINATION "${STAGE}/po")
 
 # Uninstall.bat: every file as a del line, every folder (deepest first) as an rd
 # line that only removes it when empty. Backslashes, as cmd.exe wants them.

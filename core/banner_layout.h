@@ -11,6 +11,7 @@
 
 #include "core/battle_mode.h"
 #include "core/layout.h"
+#include "core/translation.h"
 
 namespace wt::layout {
 
@@ -86,17 +87,17 @@ struct BannerContent {
 };
 
 inline BannerContent solo_banner_content(int score, double height_blocks, int pieces) {
-  return {{"Block heruntergefallen!", DANGER_COLOR},
-          {"Erreichte Turmhöhe: " + fixed(height_blocks, 1) + " Blöcke",
-           "Punkte: " + std::to_string(score) + "   |   Steine platziert: " + std::to_string(pieces)}};
+  return {{tr("Block heruntergefallen!"), DANGER_COLOR},
+          {trf("Erreichte Turmhöhe: {height} Blöcke", {fixed(height_blocks, 1)}),
+           trf("Punkte: {score}   |   Steine platziert: {pieces}", {std::to_string(score), std::to_string(pieces)})}};
 }
 
 inline BannerContent battle_banner_content(bool won, BattleMode mode, const std::string& opponent_name,
                                            double height_blocks) {
-  std::string title = "VERLOREN!";
-  if (won) title = mode == BattleMode::Race ? "ZIEL ERREICHT! GEWONNEN!" : "GEWONNEN!";
+  std::string title = tr("VERLOREN!");
+  if (won) title = mode == BattleMode::Race ? tr("ZIEL ERREICHT! GEWONNEN!") : tr("GEWONNEN!");
   return {{title, won ? SUCCESS_COLOR : DANGER_COLOR},
-          {"Gegner: " + opponent_name + "  |  Deine Höhe: " + fixed(height_blocks, 1) + " Blöcke"}};
+          {trf("Gegner: {name}  |  Deine Höhe: {height} Blöcke", {opponent_name, fixed(height_blocks, 1)})}};
 }
 
 // A card that asks the player to choose while the game is on screen: a title,
@@ -105,14 +106,14 @@ inline BannerContent battle_banner_content(bool won, BattleMode mode, const std:
 // the pause card over a paused solo game (translucent, so the frozen tower shows
 // through) and the question before a battle is left.
 inline constexpr std::uint8_t PAUSE_CARD_ALPHA = 215;  // of 255
-inline constexpr std::string_view PAUSE_TITLE = "Pause";
-inline constexpr std::string_view PAUSE_HINT = "[ESC/P/START] Weiter";
-inline constexpr std::string_view PAUSE_CONTINUE = "Weiter";
-inline constexpr std::string_view PAUSE_QUIT = "Beenden";
-inline constexpr std::string_view LEAVE_TITLE = "Duell verlassen?";
-inline constexpr std::string_view LEAVE_LINE = "Wenn du jetzt gehst, gewinnt dein Gegner.";
-inline constexpr std::string_view LEAVE_STAY = "Weiterspielen";
-inline constexpr std::string_view LEAVE_GO = "Verlassen";
+inline constexpr std::string_view PAUSE_TITLE = tr_noop("Pause");
+inline constexpr std::string_view PAUSE_HINT = tr_noop("[ESC/P/START] Weiter");
+inline constexpr std::string_view PAUSE_CONTINUE = tr_noop("Weiter");
+inline constexpr std::string_view PAUSE_QUIT = tr_noop("Beenden");
+inline constexpr std::string_view LEAVE_TITLE = tr_noop("Duell verlassen?");
+inline constexpr std::string_view LEAVE_LINE = tr_noop("Wenn du jetzt gehst, gewinnt dein Gegner.");
+inline constexpr std::string_view LEAVE_STAY = tr_noop("Weiterspielen");
+inline constexpr std::string_view LEAVE_GO = tr_noop("Verlassen");
 
 struct ChoiceCardLayout {
   Rect card;

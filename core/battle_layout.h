@@ -10,6 +10,7 @@
 #include "core/battle_mode.h"
 #include "core/layout.h"
 #include "core/state_update.h"
+#include "core/translation.h"
 
 namespace wt::layout {
 
@@ -139,15 +140,17 @@ inline std::string hud_name(const std::string& name) {
   return head.size() < name.size() ? head + "…" : head;
 }
 
-inline std::string battle_player_title(const std::string& player_name) { return "DU: " + hud_name(player_name); }
+inline std::string battle_player_title(const std::string& player_name) {
+  return trf("DU: {name}", {hud_name(player_name)});
+}
 
 inline std::string battle_opponent_title(const std::string& opponent_name) {
-  return "GEGNER: " + (opponent_name.empty() ? std::string("Gegner") : hud_name(opponent_name));
+  return trf("GEGNER: {name}", {opponent_name.empty() ? std::string(tr("Gegner")) : hud_name(opponent_name)});
 }
 
 // Own line: "Höhe: {h} Blöcke  |  {n} Steine", coloured by the own wobble factor.
 inline ColoredText battle_player_line(double height_blocks, int pieces, double wobble) {
-  return {"Höhe: " + fixed(height_blocks, 1) + " Blöcke  |  " + std::to_string(pieces) + " Steine",
+  return {trf("Höhe: {height} Blöcke  |  {pieces} Steine", {fixed(height_blocks, 1), std::to_string(pieces)}),
           height_color(wobble)};
 }
 
@@ -155,24 +158,24 @@ inline ColoredText battle_player_line(double height_blocks, int pieces, double w
 // signed difference.
 inline std::string height_comparison(double opponent_height, double own_height) {
   const double diff = opponent_height - own_height;
-  if (std::abs(diff) < 0.2) return "Gleichauf";
-  return (diff > 0.0 ? "+" : "") + fixed(diff, 1) + " Blöcke";
+  if (std::abs(diff) < 0.2) return tr("Gleichauf");
+  return trf("{diff} Blöcke", {(diff > 0.0 ? "+" : "") + fixed(diff, 1)});
 }
 
 // The opponent's status line from the last snapshot (defaults before the first).
 inline ColoredText battle_opponent_line(const std::optional<StateUpdate>& opponent, double own_height) {
   const StateUpdate o = opponent.value_or(StateUpdate{});
-  if (o.won) return {"Hat das Ziel erreicht!", SUCCESS_COLOR};
-  if (o.lost) return {"Block verloren! (Verloren)", DANGER_COLOR};
-  if (o.hold_timer > 0.0) return {"Hält Ziel: " + fixed(o.hold_timer, 1) + "s / 3.0s!", WARNING_COLOR};
-  return {"Höhe: " + fixed(o.height, 1) + "  |  " + std::to_string(o.blocks_count) + " Steine (" +
-              height_comparison(o.height, own_height) + ")",
+  if (o.won) return {tr("Hat das Ziel erreicht!"), SUCCESS_COLOR};
+  if (o.lost) return {tr("Block verloren! (Verloren)"), DANGER_COLOR};
+  if (o.hold_timer > 0.0) return {trf("Hält Ziel: {held}s / 3.0s!", {fixed(o.hold_timer, 1)}), WARNING_COLOR};
+  return {trf("Höhe: {height}  |  {pieces} Steine ({comparison})",
+              {fixed(o.height, 1), std::to_string(o.blocks_count), height_comparison(o.height, own_height)}),
           ACCENT_PINK};
 }
 
 inline std::string battle_mode_line(BattleMode mode, double target_height) {
-  if (mode == BattleMode::Race) return "DUO RACE (ZIEL: " + fixed(target_height, 0) + " BLÖCKE)";
-  return "DUO SURVIVAL";
+  if (mode == BattleMode::Race) return trf("DUO RACE (ZIEL: {target} BLÖCKE)", {fixed(target_height, 0)});
+  return tr("DUO SURVIVAL");
 }
 
 // The hold banner, at most one: the own hold first, else the opponent's.
@@ -186,12 +189,12 @@ inline std::optional<BattleHoldBannerContent> battle_hold_banner(double own_hold
                                                                  const std::optional<StateUpdate>& opponent) {
   auto left = [](double held) { return fixed(std::max(0.0, BATTLE_HOLD_SECONDS - held), 1); };
   if (own_hold > 0.0) {
-    return BattleHoldBannerContent{"ZIEL ERREICHT! HALTE TURM: " + left(own_hold) + "s",
+    return BattleHoldBannerContent{trf("ZIEL ERREICHT! HALTE TURM: {left}s", {left(own_hold)}),
                                    bar_fraction(own_hold, BATTLE_HOLD_SECONDS), SUCCESS_COLOR};
   }
   const double theirs = opponent ? opponent->hold_timer : 0.0;
   if (theirs > 0.0) {
-    return BattleHoldBannerContent{"ACHTUNG: GEGNER HÄLT DAS ZIEL: " + left(theirs) + "s!",
+    return BattleHoldBannerContent{trf("ACHTUNG: GEGNER HÄLT DAS ZIEL: {left}s!", {left(theirs)}),
                                    bar_fraction(theirs, BATTLE_HOLD_SECONDS), DANGER_COLOR};
   }
   return std::nullopt;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/translation.h"
+
 namespace wt {
 namespace {
 
@@ -137,7 +139,7 @@ void BattleRules::handle(const BattleMessage& message) {
     // longer end fairly is won. Also after the end: the result turns into a win
     // (a record already written stays).
     const bool lost = std::holds_alternative<ConnectionLost>(message);
-    events_.texts.push_back({lost ? "Verbindung zum Gegner verloren!" : "Gegner hat das Spiel verlassen!",
+    events_.texts.push_back({lost ? tr("Verbindung zum Gegner verloren!") : tr("Gegner hat das Spiel verlassen!"),
                              double(BASEPLATE_X), 200.0, DANGER_COLOR, 24});
     finish(true, SOUND_BLING);
     return;
@@ -158,10 +160,10 @@ void BattleRules::count_lost_pieces(Tower& tower) {
   for (const FallenPiece& piece : tower.take_fallen_pieces()) {
     if (survival) {
       --multi_lives;
-      events_.texts.push_back({"-1 LEBEN! (" + std::to_string(std::max(0, multi_lives)) + " übrig)", OWN_CENTRE_X,
-                               FALL_TEXT_Y, DANGER_COLOR, 20});
+      events_.texts.push_back({trf("-1 LEBEN! ({lives} übrig)", {std::to_string(std::max(0, multi_lives))}),
+                               OWN_CENTRE_X, FALL_TEXT_Y, DANGER_COLOR, 20});
     } else {
-      events_.texts.push_back({"Block verloren!", OWN_CENTRE_X, FALL_TEXT_Y, DANGER_COLOR, 20});
+      events_.texts.push_back({tr("Block verloren!"), OWN_CENTRE_X, FALL_TEXT_Y, DANGER_COLOR, 20});
     }
     events_.droplets.push_back({piece.x + PLAYER_OFFSET, double(BASEPLATE_Y), piece.color,
                                 survival ? SURVIVAL_FALL_DROPLETS : RACE_FALL_DROPLETS});

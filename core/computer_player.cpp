@@ -7,6 +7,8 @@
 #include <limits>
 #include <numbers>
 
+#include "core/translation.h"
+
 namespace wt {
 namespace {
 
@@ -119,11 +121,11 @@ std::pair<DropChoice, double> think(const std::vector<PieceState>& tower, char l
 
 std::string_view strength_name(ComputerStrength strength) {
   switch (strength) {
-    case ComputerStrength::Easy: return "Leicht";
-    case ComputerStrength::Medium: return "Mittel";
-    case ComputerStrength::Hard: return "Schwer";
+    case ComputerStrength::Easy: return tr_noop("Leicht");
+    case ComputerStrength::Medium: return tr_noop("Mittel");
+    case ComputerStrength::Hard: return tr_noop("Schwer");
   }
-  return "Mittel";
+  return tr_noop("Mittel");
 }
 
 std::optional<ComputerStrength> parse_strength(std::string_view name) {
@@ -134,7 +136,7 @@ std::optional<ComputerStrength> parse_strength(std::string_view name) {
 }
 
 std::string computer_player_name(ComputerStrength strength) {
-  return "Computer (" + std::string(strength_name(strength)) + ")";
+  return trf("Computer ({strength})", {tr(strength_name(strength).data())});
 }
 
 // Leicht plays at a new player's pace and with a new player's hand: a piece every

@@ -138,23 +138,40 @@ std::optional<int> parse_port(const std::string& text) {
 
 }  // namespace
 
-Folders compute_folders(const std::string& base_dir, const std::string& resource_assets,
-                        const EnvLookup& env) {
-  Folders f;
-  f.base_dir = base_dir;
+namespace {
 
+std::string choose_assets_dir(const std::string& base_dir, const std::string& resource_assets) {
   std::vector<fs::path> candidates;
   if (!resource_assets.empty()) candidates.emplace_back(resource_assets);
   candidates.push_back(fs::path(base_dir) / "assets");
   candidates.push_back(fs::path(base_dir) / "_internal" / "assets");
-  f.assets_dir = candidates.front().string();
   for (const auto& c : candidates) {
     std::error_code ec;
-    if (fs::is_directory(c, ec)) {
-      f.assets_dir = c.string();
-      break;
-    }
+    if (fs::is_directory(c, ec)) return c.string();
   }
+  return candidates.front().string();
+}
+
+std::string resource_assets_for(const std::string& base) {
+#ifdef _WIN32
+  // The installer writes Uninstall.bat beside the program and the assets into
+  // its folder; a portable copy has no such script and keeps its data beside itself.
+  std::error_code ec;
+  const bool installed = fs::is_regular_file(fs::path(utf8::to_wide(base)) / L"Uninstall.bat", ec);
+  return installed ? base + "\\assets" : std::string();
+#else
+  // An installed game keeps its resources in <prefix>/share/wimzel-towers.
+  return (fs::path(base).parent_path() / "share" / "wimzel-towers" / "assets").string();
+#endif
+}
+
+}  // namespace
+
+Folders compute_folders(const std::string& base_dir, const std::string& resource_assets,
+                        const EnvLookup& env) {
+  Folders f;
+  f.base_dir = base_dir;
+  f.assets_dir = choose_assets_dir(base_dir, resource_assets);
 
   if (!is_installed(resource_assets) && folder_is_writable(base_dir)) {
     f.data_dir = base_dir;
@@ -170,19 +187,14 @@ Folders compute_folders(const std::string& base_dir, const std::string& resource
 const Folders& folders() {
   static const Folders f = [] {
     const std::string base = executable_folder();
-#ifdef _WIN32
-    // The installer writes Uninstall.bat beside the program and the assets into
-    // its folder; a portable copy has no such script and keeps its data beside itself.
-    std::error_code ec;
-    const bool installed = fs::is_regular_file(fs::path(utf8::to_wide(base)) / L"Uninstall.bat", ec);
-    return compute_folders(base, installed ? base + "\\assets" : std::string());
-#else
-    // An installed game keeps its resources in <prefix>/share/wimzel-towers.
-    const fs::path resource = fs::path(base).parent_path() / "share" / "wimzel-towers" / "assets";
-    return compute_folders(base, resource.string());
-#endif
+    return compute_folders(base, resource_assets_for(base));
   }();
   return f;
+}
+
+std::string find_assets_dir() {
+  const std::string base = executable_folder();
+  return choose_assets_dir(base, resource_assets_for(base));
 }
 
 const std::string& BASE_DIR() { return folders().base_dir; }
@@ -236,7 +248,8 @@ EnvParseResult parse_env_settings(const EnvLookup& env) {
       s.game_server_host = address->first;
       s.game_server_port = address->second;
     } else {
-      r.error = "Ungültiger Wert für WT_GAME_SERVER: \"" + game_server + "\" (erwartet wird Host oder Host:Port)";
+      r.error =
+          trf("Ungültiger Wert für WT_GAME_SERVER: \"{value}\" (erwartet wird Host oder Host:Port)", {game_server});
     }
   }
 
@@ -250,8 +263,8 @@ EnvParseResult parse_env_settings(const EnvLookup& env) {
     if (auto port = parse_port(*text)) {
       *v.target = *port;
     } else if (r.error.empty()) {
-      r.error = std::string("Ungültiger Wert für ") + v.name + ": \"" + *text +
-                "\" (erwartet wird eine ganze Zahl von 1 bis 65535)";
+      r.error = trf("Ungültiger Wert für {name}: \"{value}\" (erwartet wird eine ganze Zahl von 1 bis 65535)",
+                    {v.name, *text});
     }
   }
   return r;

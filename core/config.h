@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/translation.h"
+
 namespace wt {
 
 struct Rgb {
@@ -19,7 +21,7 @@ struct Rgb {
 
 // Identity and timing.
 inline constexpr std::string_view GAME_TITLE = "Wimzel Towers";
-inline constexpr std::string_view GAME_SUBTITLE = "Das bunte Physik-Tower Battle!";
+inline constexpr std::string_view GAME_SUBTITLE = tr_noop("Das bunte Physik-Tower Battle!");
 inline constexpr int SCREEN_WIDTH = 1280;  // design width, world pixels
 inline constexpr int SCREEN_HEIGHT = 860;  // design height, world pixels
 inline constexpr int FPS = 60;
@@ -102,6 +104,9 @@ const Folders& folders();
 const std::string& BASE_DIR();
 const std::string& ASSETS_DIR();
 const std::string& DATA_DIR();
+// ASSETS_DIR as folders() chooses it, without the write probe that finds DATA_DIR
+// (for --help, which writes nothing).
+std::string find_assets_dir();
 
 struct EnvSettings {
   std::string db_host;

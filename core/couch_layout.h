@@ -13,6 +13,7 @@
 #include "core/banner_layout.h"
 #include "core/battle_layout.h"
 #include "core/couch_seats.h"
+#include "core/translation.h"
 
 namespace wt::layout {
 
@@ -51,7 +52,8 @@ inline std::string couch_player_title(const std::string& name) { return hud_name
 // survival the lives left instead of the pieces; coloured by the wobble.
 inline ColoredText couch_player_line(BattleMode mode, double height_blocks, int pieces, int lives, double wobble) {
   if (mode == BattleMode::Race) return battle_player_line(height_blocks, pieces, wobble);
-  return {"Höhe: " + fixed(height_blocks, 1) + " Blöcke  |  Leben: " + std::to_string(std::max(0, lives)),
+  return {trf("Höhe: {height} Blöcke  |  Leben: {lives}",
+              {fixed(height_blocks, 1), std::to_string(std::max(0, lives))}),
           height_color(wobble)};
 }
 
@@ -67,13 +69,13 @@ inline std::optional<BattleHoldBannerContent> couch_hold_banner(const std::array
   const std::size_t i = holds[1] > holds[0] ? 1 : 0;
   if (!(holds[i] > 0.0)) return std::nullopt;
   const std::string left = fixed(std::max(0.0, BATTLE_HOLD_SECONDS - holds[i]), 1);
-  return BattleHoldBannerContent{hud_name(names[i]) + " HÄLT DAS ZIEL: " + left + "s",
+  return BattleHoldBannerContent{trf("{name} HÄLT DAS ZIEL: {left}s", {hud_name(names[i]), left}),
                                  bar_fraction(holds[i], BATTLE_HOLD_SECONDS), SUCCESS_COLOR};
 }
 
 // The help bar: both players' controls.
 inline constexpr std::string_view COUCH_HELP_TEXT =
-    "LINKS: [MAUS/PFEILE] Bewegen  [R] Drehen  [LEER] Drop  |  RECHTS: Gamepad  |  [P/START] Pause";
+    tr_noop("LINKS: [MAUS/PFEILE] Bewegen  [R] Drehen  [LEER] Drop  |  RECHTS: Gamepad  |  [P/START] Pause");
 
 // The result card: who won, in the winner's colour (the left player's accent or
 // the right one's pink, as on their plate), and both heights.
@@ -81,19 +83,20 @@ inline BannerContent couch_banner_content(const std::array<std::string, 2>& name
                                           std::array<double, 2> heights) {
   const std::string who = names[static_cast<std::size_t>(winner)];
   const Rgb color = winner == 0 ? ACCENT_COLOR : ACCENT_PINK;
-  return {{(mode == BattleMode::Race ? "ZIEL ERREICHT! " : "") + who + " GEWINNT!", color},
-          {names[0] + ": " + fixed(heights[0], 1) + " Blöcke  |  " + names[1] + ": " + fixed(heights[1], 1) +
-           " Blöcke"}};
+  return {{mode == BattleMode::Race ? trf("ZIEL ERREICHT! {name} GEWINNT!", {who}) : trf("{name} GEWINNT!", {who}),
+           color},
+          {trf("{left}: {left_height} Blöcke  |  {right}: {right_height} Blöcke",
+               {names[0], fixed(heights[0], 1), names[1], fixed(heights[1], 1)})}};
 }
 
 // The pause card's line: how to go on, or which player's gamepad is missing.
 inline std::string couch_pause_line(std::optional<int> waiting, SeatChange last) {
   if (waiting) {
-    return "Gamepad von Spieler " + std::to_string(*waiting + 1) + " getrennt – bitte wieder anschließen!";
+    return trf("Gamepad von Spieler {player} getrennt – bitte wieder anschließen!", {std::to_string(*waiting + 1)});
   }
-  if (last == SeatChange::Returned) return "Gamepad wieder verbunden.  [ESC/P/START] Weiter";
-  if (last == SeatChange::Added) return "Neues Gamepad für Spieler 1.  [ESC/P/START] Weiter";
-  return std::string(PAUSE_HINT);
+  if (last == SeatChange::Returned) return tr("Gamepad wieder verbunden.  [ESC/P/START] Weiter");
+  if (last == SeatChange::Added) return tr("Neues Gamepad für Spieler 1.  [ESC/P/START] Weiter");
+  return tr(PAUSE_HINT.data());
 }
 
 }  // namespace wt::layout

@@ -24,7 +24,7 @@ BattleSettings side_settings(const CouchSettings& s, int side) {
 std::string couch_second_player(const std::string& typed, const std::string& first_player) {
   std::string name = utf8::trim(typed);
   if (name.empty() || utf8::to_upper(name) == utf8::to_upper(utf8::trim(first_player))) {
-    name = std::string(COUCH_SECOND_PLAYER);
+    name = tr(COUCH_SECOND_PLAYER.data());
   }
   return name;
 }

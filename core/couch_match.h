@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "core/battle_rules.h"
+#include "core/translation.h"
 
 namespace wt {
 
 // Player 2's name when the field is left empty (or repeats player 1's).
-inline constexpr std::string_view COUCH_SECOND_PLAYER = "Spieler 2";
+inline constexpr std::string_view COUCH_SECOND_PLAYER = tr_noop("Spieler 2");
 
 struct CouchSettings {
   std::array<std::string, 2> names;  // left, right

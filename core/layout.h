@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/config.h"
+#include "core/translation.h"
 
 namespace wt::layout {
 
@@ -129,7 +130,7 @@ inline Rgb height_color(double wobble) {
 inline ColoredText drop_timer_text(double seconds_left) {
   const double t = std::max(0.0, seconds_left);
   const Rgb color = t < 3.0 ? DANGER_COLOR : t < 5.0 ? WARNING_COLOR : TEXT_COLOR;
-  return {"Auto-Drop: " + fixed(t, 1) + "s", color};
+  return {trf("Auto-Drop: {seconds}s", {fixed(t, 1)}), color};
 }
 
 // The countdown bar's colour by the fraction of the drop time left.
@@ -142,7 +143,7 @@ inline Rgb drop_timer_bar_color(double fraction) {
 // ---- Help bar -------------------------------------------------------------------
 
 inline constexpr std::string_view HELP_BAR_TEXT =
-    "[MAUS/PFEILE] Bewegen  |  [RECHTSKLICK/RAD/R] Drehen  |  [LEER/KLICK] Drop";
+    tr_noop("[MAUS/PFEILE] Bewegen  |  [RECHTSKLICK/RAD/R] Drehen  |  [LEER/KLICK] Drop");
 
 // The help bar along the bottom of both play screens.
 struct HelpBarLayout {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/tetris_shapes.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 
 namespace wt {
@@ -24,7 +25,7 @@ constexpr double MAX_AIM = 1e6;
 
 enum Token : std::uint8_t { ADVANCE = 1, HELD, NUDGE, ROTATE, DROP, POINTER, VIEW, AIM };
 
-constexpr const char* BROKEN = "Die Wiederholung ist beschädigt und kann nicht abgespielt werden.";
+constexpr const char* BROKEN = tr_noop("Die Wiederholung ist beschädigt und kann nicht abgespielt werden.");
 
 void put_u16(std::string& out, std::uint16_t v) {
   for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -369,11 +370,11 @@ std::string encode_replay(const ReplayFile& file) {
 
 ReplayReadResult decode_replay(std::string_view bytes) {
   Bytes in(bytes);
-  if (in.take(MAGIC.size()) != MAGIC) return failure("Diese Datei ist keine Wiederholung von Wimzel Towers.");
+  if (in.take(MAGIC.size()) != MAGIC) return failure(tr_noop("Diese Datei ist keine Wiederholung von Wimzel Towers."));
   const auto version = in.le(2);
   if (!in.ok()) return failure(BROKEN);
   if (version > REPLAY_FORMAT_VERSION || version == 0) {
-    return failure("Diese Wiederholung braucht eine neuere Version von Wimzel Towers.");
+    return failure(tr_noop("Diese Wiederholung braucht eine neuere Version von Wimzel Towers."));
   }
   if (bytes.size() < 8) return failure(BROKEN);
   Fnv1a hash;
@@ -400,19 +401,21 @@ ReplayReadResult decode_replay(std::string_view bytes) {
     if (reader.frames_read() > file.header.frames) return failure(BROKEN);
   }
   if (reader.failed() || reader.frames_read() != file.header.frames) return failure(BROKEN);
-  if (file.header.game != "solo") return failure("Diese Art von Wiederholung kann diese Version nicht abspielen.");
+  if (file.header.game != "solo") {
+    return failure(tr_noop("Diese Art von Wiederholung kann diese Version nicht abspielen."));
+  }
   return {std::move(file), {}};
 }
 
 ReplayReadResult read_replay_file(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(std::filesystem::path(path), ec);
-  if (ec) return failure("Die Wiederholung wurde nicht gefunden oder kann nicht gelesen werden.");
+  if (ec) return failure(tr_noop("Die Wiederholung wurde nicht gefunden oder kann nicht gelesen werden."));
   if (size > MAX_FILE_BYTES) return failure(BROKEN);
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   std::string bytes(size, '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
-    return failure("Die Wiederholung wurde nicht gefunden oder kann nicht gelesen werden.");
+    return failure(tr_noop("Die Wiederholung wurde nicht gefunden oder kann nicht gelesen werden."));
   }
   return decode_replay(bytes);
 }

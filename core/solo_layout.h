@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "core/translation.h"
 
 namespace wt::layout {
 
@@ -109,11 +110,11 @@ inline SoloHoldBannerLayout solo_hold_banner_layout(int width, double s) {
 // ---- Texts and colours -----------------------------------------------------------
 
 inline std::string solo_height_text(double height_blocks) {
-  return "Höhe: " + fixed(height_blocks, 1) + " Blöcke";
+  return trf("Höhe: {height} Blöcke", {fixed(height_blocks, 1)});
 }
 
 inline std::string solo_counts_text(int pieces, int score) {
-  return "Steine: " + std::to_string(pieces) + "   Punkte: " + std::to_string(score);
+  return trf("Steine: {pieces}   Punkte: {score}", {std::to_string(pieces), std::to_string(score)});
 }
 
 inline Rgb heart_color(int i, int lives) { return i < lives ? DANGER_COLOR : EMPTY_HEART_COLOR; }
@@ -122,11 +123,11 @@ inline Rgb heart_color(int i, int lives) { return i < lives ? DANGER_COLOR : EMP
 // by wobble factor (limits 15 and 45, unlike the height colour's 20 and 50).
 inline ColoredText solo_status_text(double wobble, std::optional<double> target_height = std::nullopt) {
   if (target_height && *target_height != 0.0) {
-    return {"Ziel: " + fixed(*target_height, 0) + " Blöcke", ACCENT_PINK};
+    return {trf("Ziel: {blocks} Blöcke", {fixed(*target_height, 0)}), ACCENT_PINK};
   }
-  if (wobble < 15.0) return {"Status: Super Stabil", SUCCESS_COLOR};
-  if (wobble < 45.0) return {"Status: Wackelt leicht", WARNING_COLOR};
-  return {"Status: ACHTUNG WACKLIG!", DANGER_COLOR};
+  if (wobble < 15.0) return {tr("Status: Super Stabil"), SUCCESS_COLOR};
+  if (wobble < 45.0) return {tr("Status: Wackelt leicht"), WARNING_COLOR};
+  return {tr("Status: ACHTUNG WACKLIG!"), DANGER_COLOR};
 }
 
 // The hold banner's content; it is drawn only while hold_seconds > 0.
@@ -141,7 +142,8 @@ inline SoloHoldBannerContent solo_hold_banner(double hold_seconds, double max_ho
                                               const std::string& title) {
   SoloHoldBannerContent c;
   const double left = std::max(0.0, max_hold_seconds - hold_seconds);
-  c.text = (title.empty() ? std::string("Halte den Turm stabil!") : title) + ": " + fixed(left, 1) + "s";
+  c.text =
+      trf("{title}: {seconds}s", {title.empty() ? std::string(tr("Halte den Turm stabil!")) : title, fixed(left, 1)});
   c.accent = hold_seconds >= 2.0 ? SUCCESS_COLOR : ACCENT_PINK;
   c.fraction = bar_fraction(hold_seconds, max_hold_seconds);
   c.bar_color = c.fraction >= 0.66 ? SUCCESS_COLOR : ACCENT_PINK;

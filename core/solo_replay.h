@@ -29,6 +29,7 @@
 #include "core/replay_format.h"
 #include "core/solo_rules.h"
 #include "core/tower.h"
+#include "core/translation.h"
 
 namespace wt {
 
@@ -119,7 +120,7 @@ class SoloReplayPlayer {
 };
 
 inline constexpr std::string_view REPLAY_DIFFERS_MESSAGE =
-    "Diese Wiederholung wurde mit einer anderen Version des Spiels aufgenommen und liefe hier anders ab. "
-    "Sie wird deshalb nicht weiter gezeigt.";
+    tr_noop("Diese Wiederholung wurde mit einer anderen Version des Spiels aufgenommen und liefe hier anders ab. "
+            "Sie wird deshalb nicht weiter gezeigt.");
 
 }  // namespace wt

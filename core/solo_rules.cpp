@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/layout.h"
+#include "core/translation.h"
 
 namespace wt {
 namespace {
@@ -64,9 +65,9 @@ void SoloRules::drop(Tower& tower, DropKind kind) {
   const double x = BASEPLATE_X + control.target_x_offset;
   events_.confetti.push_back({x, top, DROP_CONFETTI});
   if (manual) {
-    events_.texts.push_back({"Drop!", x, top - 30.0});
+    events_.texts.push_back({tr("Drop!"), x, top - 30.0});
   } else {
-    events_.texts.push_back({"Auto-Drop!", x, top - 30.0, WARNING_COLOR});
+    events_.texts.push_back({tr("Auto-Drop!"), x, top - 30.0, WARNING_COLOR});
   }
   ++piece_idx_;
   take_pieces();
@@ -99,10 +100,12 @@ void SoloRules::stabilise(Tower& tower) {
   const std::string v = layout::fixed(verified_height, 1);
   if (is_new_record(verified_height)) {
     events_.confetti.push_back({double(BASEPLATE_X), top, RECORD_CONFETTI});
-    events_.texts.push_back({"NEUER HIGHSCORE! " + v + " BLÖCKE", double(BASEPLATE_X), top - 40.0, SUCCESS_COLOR, 20});
+    events_.texts.push_back(
+        {trf("NEUER HIGHSCORE! {height} BLÖCKE", {v}), double(BASEPLATE_X), top - 40.0, SUCCESS_COLOR, 20});
   } else {
     events_.confetti.push_back({double(BASEPLATE_X), top, HOLD_CONFETTI});
-    events_.texts.push_back({"Stabilisiert! " + v + " Blöcke", double(BASEPLATE_X), top - 35.0, SUCCESS_COLOR, 24});
+    events_.texts.push_back(
+        {trf("Stabilisiert! {height} Blöcke", {v}), double(BASEPLATE_X), top - 35.0, SUCCESS_COLOR, 24});
   }
   end_hold();
 }
@@ -110,13 +113,13 @@ void SoloRules::stabilise(Tower& tower) {
 void SoloRules::count_fallen_pieces(Tower& tower) {
   for (const FallenPiece& piece : tower.take_fallen_pieces()) {
     --lives;
-    events_.texts.push_back({"-1 LEBEN! (" + std::to_string(std::max(0, lives)) + " übrig)", double(BASEPLATE_X),
-                             FALL_TEXT_Y, DANGER_COLOR, 22});
+    events_.texts.push_back({trf("-1 LEBEN! ({lives} übrig)", {std::to_string(std::max(0, lives))}),
+                             double(BASEPLATE_X), FALL_TEXT_Y, DANGER_COLOR, 22});
     events_.droplets.push_back({piece.x, double(BASEPLATE_Y), piece.color, FALL_DROPLETS});
     events_.sounds.push_back(SOUND_BOING);
     if (lives <= 0) {
       done = true;
-      events_.texts.push_back({"TURM EINGESTÜRZT!", double(BASEPLATE_X), GAME_OVER_TEXT_Y, DANGER_COLOR, 28});
+      events_.texts.push_back({tr("TURM EINGESTÜRZT!"), double(BASEPLATE_X), GAME_OVER_TEXT_Y, DANGER_COLOR, 28});
       return;  // the rest of this frame's pieces are gone without costing anything
     }
   }
@@ -132,7 +135,7 @@ double SoloRules::hud_hold_timer() const {
 }
 
 std::string SoloRules::hold_title() const {
-  return is_new_record(candidate_floor) ? "NEUER REKORD HALTEN" : "TURM HALTEN";
+  return is_new_record(candidate_floor) ? tr("NEUER REKORD HALTEN") : tr("TURM HALTEN");
 }
 
 void SoloRules::settle_result() {

@@ -3,6 +3,7 @@
 // is opened, so no SQLite lock is held during the 100000 PBKDF2 rounds.
 #include "data/accounts.h"
 
+#include "core/translation.h"
 #include "core/utf8.h"
 #include "data/database.h"
 #include "data/sql_session.h"
@@ -12,7 +13,7 @@ namespace wt {
 
 namespace {
 
-constexpr std::string_view UNREACHABLE = "Datenbank nicht erreichbar!";
+constexpr const char* UNREACHABLE = tr_noop("Datenbank nicht erreichbar!");
 
 // Columns of an account record, in the order account_from_row reads them.
 constexpr std::string_view ACCOUNT_COLUMNS =
@@ -35,13 +36,12 @@ std::string account_query(std::string_view where) {
 
 constexpr std::string_view NAME_TAKEN_QUERY = "SELECT 1 FROM wt_accounts WHERE LOWER(username) = LOWER(?) LIMIT 1";
 
-AccountResult failed(std::string_view prefix, const std::string& error) {
-  return {false, std::string(prefix) + error};
-}
+// format: a German text with the placeholder {error}.
+AccountResult failed(const char* format, const std::string& error) { return {false, trf(format, {error})}; }
 
 // The failure result of an operation that got no session, else none.
-std::optional<AccountResult> no_session(const SessionOpen& open, std::string_view error_prefix) {
-  if (open.unreachable) return AccountResult{false, std::string(UNREACHABLE)};
+std::optional<AccountResult> no_session(const SessionOpen& open, const char* error_prefix) {
+  if (open.unreachable) return AccountResult{false, tr(UNREACHABLE)};
   if (!open.session) return failed(error_prefix, open.error);
   return std::nullopt;
 }
@@ -49,53 +49,53 @@ std::optional<AccountResult> no_session(const SessionOpen& open, std::string_vie
 }  // namespace
 
 AccountResult DatabaseManager::register_account(std::string_view username, std::string_view password) {
-  constexpr std::string_view error_prefix = "Fehler bei Registrierung: ";
+  constexpr const char* error_prefix = tr_noop("Fehler bei Registrierung: {error}");
   const std::string name = clean_name(username, MAX_USERNAME_LENGTH);
-  if (utf8::length(name) < MIN_USERNAME_LENGTH) return {false, "Benutzername muss mindestens 3 Zeichen lang sein!"};
-  if (utf8::length(password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mindestens 3 Zeichen lang sein!"};
+  if (utf8::length(name) < MIN_USERNAME_LENGTH) return {false, tr("Benutzername muss mindestens 3 Zeichen lang sein!")};
+  if (utf8::length(password) < MIN_PASSWORD_LENGTH) return {false, tr("Passwort muss mindestens 3 Zeichen lang sein!")};
   const PasswordHash hash = hash_password(password);
   const std::string copy = encrypt_sensitive_string(password, key_file());
   const std::string now = local_time_now_text();
-  if (hash.hash.empty()) return failed(error_prefix, "keine Zufallszahlen verfügbar");
+  if (hash.hash.empty()) return failed(error_prefix, tr("keine Zufallszahlen verfügbar"));
 
   SessionOpen open = _open_session(TxMode::Write);
   if (auto failure = no_session(open, error_prefix)) return *failure;
   SqlSession& s = *open.session;
   const SqlResult taken = s.run(NAME_TAKEN_QUERY, {name});
   if (!taken.ok) return failed(error_prefix, taken.error);
-  if (!taken.rows.empty()) return {false, "Ein Account mit diesem Benutzernamen existiert bereits!"};
+  if (!taken.rows.empty()) return {false, tr("Ein Account mit diesem Benutzernamen existiert bereits!")};
   SqlResult r = s.run(
       "INSERT INTO wt_accounts (username, password_plain, password_hash, salt, created_at) VALUES (?, ?, ?, ?, ?)",
       {name, copy, hash.hash, hash.salt, now});
   if (r.ok) r = s.commit();
   if (!r.ok) return failed(error_prefix, r.error);
-  return {true, "Account '" + name + "' erfolgreich erstellt!"};
+  return {true, trf("Account '{name}' erfolgreich erstellt!", {name})};
 }
 
 LoginResult DatabaseManager::login_account(std::string_view username, std::string_view password) {
   const std::string name = clean_name(username, MAX_USERNAME_LENGTH);
-  if (name.empty() || password.empty()) return {false, "Benutzername und Passwort eingeben!", std::nullopt};
+  if (name.empty() || password.empty()) return {false, tr("Benutzername und Passwort eingeben!"), std::nullopt};
   SqlResult found;
   {
     SessionOpen open = _open_session(TxMode::Read);
-    if (open.unreachable) return {false, std::string(UNREACHABLE), std::nullopt};
-    if (!open.session) return {false, "Login-Fehler: " + open.error, std::nullopt};
+    if (open.unreachable) return {false, tr(UNREACHABLE), std::nullopt};
+    if (!open.session) return {false, trf("Login-Fehler: {error}", {open.error}), std::nullopt};
     found = open.session->run(account_query("LOWER(username) = LOWER(?)"), {name});
   }  // the SQLite file is closed again before the password is checked
-  if (!found.ok) return {false, "Login-Fehler: " + found.error, std::nullopt};
-  if (found.rows.empty()) return {false, "Benutzer existiert nicht!", std::nullopt};
+  if (!found.ok) return {false, trf("Login-Fehler: {error}", {found.error}), std::nullopt};
+  if (found.rows.empty()) return {false, tr("Benutzer existiert nicht!"), std::nullopt};
   const SqlRow& row = found.rows.front();
   const std::string stored_name = row[0].as_text();
   const std::string copy = row[1].as_text();
   const PasswordCheck check = verify_password(row[6].as_text(), row[7].as_text(), password);
-  if (!check.is_valid) return {false, "Falsches Passwort!", std::nullopt};
+  if (!check.is_valid) return {false, tr("Falsches Passwort!"), std::nullopt};
 
   std::string clear = copy.empty() ? std::string(password) : decrypt_sensitive_string(copy, key_file());
   if (check.needs_upgrade || (!copy.empty() && !copy.starts_with(ENCRYPTED_PREFIX))) {
     _upgrade_account_security(stored_name, password);
   }
   if (clear.empty()) clear = std::string(password);
-  return {true, "Willkommen, " + stored_name + "!", account_from_row(row, std::move(clear))};
+  return {true, trf("Willkommen, {name}!", {stored_name}), account_from_row(row, std::move(clear))};
 }
 
 void DatabaseManager::_upgrade_account_security(const std::string& username, std::string_view password) {
@@ -112,11 +112,11 @@ void DatabaseManager::_upgrade_account_security(const std::string& username, std
 }
 
 AccountResult DatabaseManager::change_username(std::string_view old_username, std::string_view new_username) {
-  constexpr std::string_view error_prefix = "Fehler bei Namensänderung: ";
+  constexpr const char* error_prefix = tr_noop("Fehler bei Namensänderung: {error}");
   const std::string old_name = utf8::trim(old_username);
   const std::string new_name = clean_name(new_username, MAX_USERNAME_LENGTH);
-  if (utf8::length(new_name) < MIN_USERNAME_LENGTH) return {false, "Neuer Name muss mind. 3 Zeichen lang sein!"};
-  if (new_name == old_name) return {true, "Name unverändert."};
+  if (utf8::length(new_name) < MIN_USERNAME_LENGTH) return {false, tr("Neuer Name muss mind. 3 Zeichen lang sein!")};
+  if (new_name == old_name) return {true, tr("Name unverändert.")};
 
   // One transaction on both backends: the account and its leaderboard row are
   // renamed together or not at all.
@@ -125,21 +125,21 @@ AccountResult DatabaseManager::change_username(std::string_view old_username, st
   SqlSession& s = *open.session;
   const SqlResult taken = s.run(NAME_TAKEN_QUERY, {new_name});
   if (!taken.ok) return failed(error_prefix, taken.error);
-  if (!taken.rows.empty()) return {false, "Dieser Benutzername ist bereits vergeben!"};
+  if (!taken.rows.empty()) return {false, tr("Dieser Benutzername ist bereits vergeben!")};
   SqlResult r = s.run("UPDATE wt_accounts SET username = ? WHERE username = ?", {new_name, old_name});
   if (r.ok) r = s.run("UPDATE wt_highscores SET player_name = ? WHERE player_name = ?", {new_name, old_name});
   if (r.ok) r = s.commit();
   if (!r.ok) return failed(error_prefix, r.error);
-  return {true, "Benutzername erfolgreich zu '" + new_name + "' geändert!"};
+  return {true, trf("Benutzername erfolgreich zu '{new}' geändert!", {new_name})};
 }
 
 AccountResult DatabaseManager::change_password(std::string_view username, std::string_view new_password) {
-  constexpr std::string_view error_prefix = "Fehler bei Passwortänderung: ";
+  constexpr const char* error_prefix = tr_noop("Fehler bei Passwortänderung: {error}");
   const std::string name = utf8::trim(username);
-  if (utf8::length(new_password) < MIN_PASSWORD_LENGTH) return {false, "Passwort muss mind. 3 Zeichen lang sein!"};
+  if (utf8::length(new_password) < MIN_PASSWORD_LENGTH) return {false, tr("Passwort muss mind. 3 Zeichen lang sein!")};
   const PasswordHash hash = hash_password(new_password);
   const std::string copy = encrypt_sensitive_string(new_password, key_file());
-  if (hash.hash.empty()) return failed(error_prefix, "keine Zufallszahlen verfügbar");
+  if (hash.hash.empty()) return failed(error_prefix, tr("keine Zufallszahlen verfügbar"));
 
   SessionOpen open = _open_session(TxMode::Write);
   if (auto failure = no_session(open, error_prefix)) return *failure;
@@ -148,7 +148,7 @@ AccountResult DatabaseManager::change_password(std::string_view username, std::s
       {copy, hash.hash, hash.salt, name});
   if (r.ok) r = open.session->commit();
   if (!r.ok) return failed(error_prefix, r.error);
-  return {true, "Passwort erfolgreich geändert!"};
+  return {true, tr("Passwort erfolgreich geändert!")};
 }
 
 void DatabaseManager::update_account_password_plain(std::string_view username, std::string_view password) {

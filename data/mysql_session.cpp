@@ -6,6 +6,7 @@
 #include <charconv>
 #include <memory>
 
+#include "core/translation.h"
 #include "data/c_handle.h"
 #include "data/sql_session.h"
 
@@ -19,7 +20,7 @@ using Result = CHandle<MYSQL_RES, mysql_free_result>;
 SqlResult failure(const char* error) {
   SqlResult r;
   r.ok = false;
-  r.error = (error != nullptr && *error != '\0') ? error : "unbekannter Datenbankfehler";
+  r.error = (error != nullptr && *error != '\0') ? error : tr("unbekannter Datenbankfehler");
   return r;
 }
 
@@ -213,7 +214,7 @@ class MysqlSession final : public SqlSession {
 std::unique_ptr<MysqlConnection> MysqlConnection::connect(const MysqlParams& params, std::string& error) {
   MYSQL* handle = mysql_init(nullptr);
   if (handle == nullptr) {
-    error = "MySQL-Client nicht verfügbar";
+    error = tr("MySQL-Client nicht verfügbar");
     return nullptr;
   }
   auto conn = std::make_unique<MysqlConnection>(handle);

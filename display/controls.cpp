@@ -6,6 +6,7 @@
 
 #include "core/config.h"
 #include "core/json_file.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 
 namespace wt {
@@ -50,27 +51,27 @@ std::string key_label(SDL_Keycode key) {
     case SDLK_RIGHT: return "→";
     case SDLK_UP: return "↑";
     case SDLK_DOWN: return "↓";
-    case SDLK_SPACE: return "Leertaste";
-    case SDLK_RETURN: return "Eingabe";
-    case SDLK_KP_ENTER: return "Enter (Ziffernblock)";
-    case SDLK_BACKSPACE: return "Rücktaste";
-    case SDLK_DELETE: return "Entf";
-    case SDLK_INSERT: return "Einfg";
-    case SDLK_HOME: return "Pos1";
-    case SDLK_END: return "Ende";
-    case SDLK_PAGEUP: return "Bild ↑";
-    case SDLK_PAGEDOWN: return "Bild ↓";
-    case SDLK_LSHIFT: return "Umschalt links";
-    case SDLK_RSHIFT: return "Umschalt rechts";
-    case SDLK_LCTRL: return "Strg links";
-    case SDLK_RCTRL: return "Strg rechts";
+    case SDLK_SPACE: return tr("Leertaste");
+    case SDLK_RETURN: return tr("Eingabe");
+    case SDLK_KP_ENTER: return tr("Enter (Ziffernblock)");
+    case SDLK_BACKSPACE: return tr("Rücktaste");
+    case SDLK_DELETE: return tr("Entf");
+    case SDLK_INSERT: return tr("Einfg");
+    case SDLK_HOME: return tr("Pos1");
+    case SDLK_END: return tr("Ende");
+    case SDLK_PAGEUP: return tr("Bild ↑");
+    case SDLK_PAGEDOWN: return tr("Bild ↓");
+    case SDLK_LSHIFT: return tr("Umschalt links");
+    case SDLK_RSHIFT: return tr("Umschalt rechts");
+    case SDLK_LCTRL: return tr("Strg links");
+    case SDLK_RCTRL: return tr("Strg rechts");
     case SDLK_LALT: return "Alt";
-    case SDLK_RALT: return "Alt Gr";
+    case SDLK_RALT: return tr("Alt Gr");
     default: break;
   }
   const char* name = SDL_GetKeyName(key);
   if (name != nullptr && *name != '\0') return name;
-  return "Taste " + std::to_string(key);
+  return trf("Taste {number}", {std::to_string(key)});
 }
 
 std::string button_label(int button) {
@@ -84,18 +85,18 @@ std::string button_label(int button) {
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "RB";
     case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "L3";
     case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "R3";
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Kreuz ←";
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Kreuz →";
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Kreuz ↑";
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Kreuz ↓";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return tr("Kreuz ←");
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return tr("Kreuz →");
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return tr("Kreuz ↑");
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return tr("Kreuz ↓");
     default: break;
   }
   const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button));
-  return name != nullptr ? name : "Knopf " + std::to_string(button);
+  return name != nullptr ? name : trf("Knopf {number}", {std::to_string(button)});
 }
 
 // How the help bar names a key: in capitals, Space as "LEER".
-std::string short_label(int key) { return key == SDLK_SPACE ? "LEER" : utf8::to_upper(key_label(key)); }
+std::string short_label(int key) { return key == SDLK_SPACE ? tr("LEER") : utf8::to_upper(key_label(key)); }
 
 int first(const KeyBindings& b, PlayAction a) { return b.slots(InputDevice::Keyboard, a)[0]; }
 
@@ -168,9 +169,10 @@ bool KeyBindings::is(PlayAction action, InputDevice device, int code) const {
 }
 
 std::string_view action_label(PlayAction action) {
-  constexpr std::array<std::string_view, PLAY_ACTION_COUNT> labels{"Nach links", "Nach rechts", "Drehen",
-                                                                   "Zurückdrehen", "Drop", "Pause"};
-  return labels[index(action)];
+  constexpr std::array<const char*, PLAY_ACTION_COUNT> labels{tr_noop("Nach links"), tr_noop("Nach rechts"),
+                                                              tr_noop("Drehen"),     tr_noop("Zurückdrehen"),
+                                                              tr_noop("Drop"),       tr_noop("Pause")};
+  return tr(labels[index(action)]);
 }
 
 std::string binding_label(InputDevice device, int code) {
@@ -191,12 +193,12 @@ RebindResult rebind(KeyBindings& bindings, InputDevice device, PlayAction action
     return {true, ""};
   }
   if (fixed_binding(device, code)) {
-    return {false, device == InputDevice::Keyboard ? "Esc und F11 bleiben fest belegt!"
-                                                   : "Back bleibt fest belegt!"};
+    return {false, device == InputDevice::Keyboard ? tr("Esc und F11 bleiben fest belegt!")
+                                                   : tr("Back bleibt fest belegt!")};
   }
   if (const std::optional<PlayAction> taken = bindings.action_for(device, code)) {
-    return {false, "'" + binding_label(device, code) + "' ist schon für '" + std::string(action_label(*taken)) +
-                       "' belegt!"};
+    return {false,
+            trf("'{key}' ist schon für '{action}' belegt!", {binding_label(device, code), action_label(*taken)})};
   }
   slots[slot] = code;
   return {true, ""};
@@ -205,18 +207,19 @@ RebindResult rebind(KeyBindings& bindings, InputDevice device, PlayAction action
 std::string help_bar_text(const KeyBindings& b) {
   using enum PlayAction;
   const int left = first(b, MoveLeft), right = first(b, MoveRight);
-  std::string move = "MAUS";
+  std::string move = tr("MAUS");
   if (left == SDLK_LEFT && right == SDLK_RIGHT) {
-    move += "/PFEILE";
+    move += tr("/PFEILE");
   } else {
     for (const int key : {left, right}) {
       if (key != NO_BINDING) move += "/" + short_label(key);
     }
   }
-  std::string turn = "RECHTSKLICK/RAD";
+  std::string turn = tr("RECHTSKLICK/RAD");
   if (first(b, RotateCw) != NO_BINDING) turn += "/" + short_label(first(b, RotateCw));
-  const std::string drop = first(b, Drop) != NO_BINDING ? short_label(first(b, Drop)) + "/KLICK" : "KLICK";
-  return "[" + move + "] Bewegen  |  [" + turn + "] Drehen  |  [" + drop + "] Drop";
+  const std::string click = tr("KLICK");
+  const std::string drop = first(b, Drop) != NO_BINDING ? short_label(first(b, Drop)) + "/" + click : click;
+  return trf("[{move}] Bewegen  |  [{turn}] Drehen  |  [{drop}] Drop", {move, turn, drop});
 }
 
 KeyBindings read_key_bindings(const std::string& primary, const std::string& alternative) {

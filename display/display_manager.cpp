@@ -15,6 +15,7 @@
 
 #include "core/json_file.h"
 #include "core/process.h"
+#include "core/translation.h"
 #include "display/image_scale.h"
 
 #ifdef _WIN32
@@ -244,6 +245,9 @@ DisplaySettings read_display_settings(const std::string& primary, const std::str
   if (const auto pos = int_pair(*obj, "window_x", "window_y", -MAX_WINDOW_OFFSET, MAX_WINDOW_OFFSET)) {
     s.window_position = WindowPosition{pos->first, pos->second};
   }
+  if (const std::string language = text_member(*obj, "language", ""); language == "de" || language == "en") {
+    s.language = language;
+  }
   return s;
 }
 
@@ -262,11 +266,16 @@ bool write_display_settings(const std::string& path, const DisplaySettings& sett
   }
   if (settings.color_blind_mode) obj["color_blind_mode"] = true;
   if (settings.reduce_motion) obj["reduce_motion"] = true;
+  if (!settings.language.empty()) obj["language"] = settings.language;
   return write_json_file(path, obj, 2);
 }
 
-std::string window_title() {
-  return std::string(GAME_TITLE) + " - " + std::string(GAME_SUBTITLE);
+std::string window_title() { return std::string(GAME_TITLE) + " - " + tr(GAME_SUBTITLE.data()); }
+
+std::string saved_language_choice() {
+  return read_display_settings((std::filesystem::path(DATA_DIR()) / SETTINGS_NAME).string(),
+                               (std::filesystem::path(BASE_DIR()) / SETTINGS_NAME).string())
+      .language;
 }
 
 DisplayManager::DisplayManager()
@@ -411,11 +420,12 @@ void DisplayManager::load_settings() {
   remembered_window_position = s.window_position;
   color_blind_mode = s.color_blind_mode;
   reduce_motion = s.reduce_motion;
+  language = s.language;
 }
 
 void DisplayManager::save_settings() {
   (void)write_display_settings(settings_file_, {scale_mode, is_fullscreen, ui_scale_preset, remembered_window_size,
-                                                remembered_window_position, color_blind_mode, reduce_motion});
+                                                remembered_window_position, color_blind_mode, reduce_motion, language});
   window_dirty_ = false;
 }
 

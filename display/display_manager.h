@@ -9,7 +9,8 @@
 //
 // Settings file display_settings.json (in DATA_DIR, else BASE_DIR for reading):
 //   { "scale_mode": "auto", "is_fullscreen": false, "ui_scale_preset": "auto",
-//     "window_width": 1100, "window_height": 780, "window_x": 200, "window_y": 120 }
+//     "window_width": 1100, "window_height": 780, "window_x": 200, "window_y": 120,
+//     "language": "en" }
 // written whole on every change, two-space indented, members in that order. The
 // window members (window px) are there only once the player has dragged the
 // window to a size of its own; a preset forgets them. Two members follow only
@@ -19,7 +20,9 @@
 // particles), so a file of a player who never chose them stays as it was.
 // Missing members keep their
 // defaults (older files have no window members); a broken file leaves all
-// defaults, and out-of-range window members are ignored.
+// defaults, and out-of-range window members are ignored. "language" ("de" or
+// "en") is there only once the player has chosen one in the settings; without it
+// the game follows the desktop's language.
 #pragma once
 
 #include <SDL.h>
@@ -89,6 +92,7 @@ struct DisplaySettings {
   std::optional<WindowPosition> window_position;  // top-left corner on the desktop
   bool color_blind_mode = false;
   bool reduce_motion = false;
+  std::string language;                           // "de", "en", or empty: not chosen
 };
 
 // The windowed size at start: the size the player dragged, held to the desktop
@@ -101,6 +105,8 @@ bool window_position_usable(WindowPosition pos, WindowSize size, std::span<const
 // The primary file when it exists, else the alternative one, else defaults.
 DisplaySettings read_display_settings(const std::string& primary, const std::string& alternative);
 bool write_display_settings(const std::string& path, const DisplaySettings& settings);
+// The player's language choice in this process's settings file; empty when none.
+std::string saved_language_choice();
 
 // --- the manager --------------------------------------------------------------
 
@@ -126,6 +132,7 @@ class DisplayManager {
   // screens read them when they start.
   bool color_blind_mode = false;
   bool reduce_motion = false;
+  std::string language;   // the player's choice, "de" or "en"; empty: none yet
   int desktop_width = 0;  // 0 until detected
   int desktop_height = 0;
 

@@ -2,20 +2,23 @@
 // remembered session (session.json), the display settings
 // (display_settings.json), the sound settings (sound_settings.json, read by a
 // real SoundManager on the dummy audio driver), the key bindings
-// (controls_settings.json), the X resources' DPI line and
-// the scale variables of the environment. A hand-edited or damaged file can
-// hold anything.
+// (controls_settings.json), the X resources' DPI line, the scale variables of
+// the environment and the message catalogue (po/en.po). A hand-edited or
+// damaged file can hold anything.
 // Input: the file's content (also used as the xrdb output and the variables' value).
 // Properties: a remembered name is non-empty, well-formed and at most 32
 // characters; the UI scale stays within its bounds whatever the settings and
 // the DPI text say; read volumes are finite; no key or button is bound to two
-// actions, and none of the fixed ones to any.
+// actions, and none of the fixed ones to any; a remembered language is "de",
+// "en" or none; a catalogue read whole has no empty text, and filling its
+// placeholders ends.
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "audio/sound_manager.h"
 #include "display/controls.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "fuzz/fuzz_support.h"
 #include "ui/session.h"
@@ -66,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wt::fuzz::write_file(folder.file("display_settings.json"), content);
   const wt::DisplaySettings display = wt::read_display_settings(folder.file("display_settings.json"), "");
   check_ui_scale(display, 1.0);
+  check(display.language.empty() || display.language == "de" || display.language == "en",
+        "a remembered language is de, en or none");
   const auto env = [&](const char*) { return std::optional<std::string>(content); };
   for (const std::optional<double> ratio : {wt::dpi_ratio_from_xrdb_output(content), wt::dpi_ratio_from_env(env)}) {
     if (ratio) check_ui_scale(display, *ratio);
@@ -87,5 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixture.sound->load_settings();
   check(std::isfinite(fixture.sound->sfx_volume) && std::isfinite(fixture.sound->music_volume),
         "read volumes are finite");
+
+  const wt::CatalogueParse catalogue = wt::parse_po(content);
+  if (catalogue.error.empty()) {
+    for (const auto& [german, english] : catalogue.entries) {
+      check(!german.empty() && !english.empty(), "a catalogue entry has both texts");
+      (void)wt::fill_placeholders(german, english, {content, "1"});
+    }
+  }
   return 0;
 }

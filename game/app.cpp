@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/termination.h"
+#include "core/translation.h"
 #include "data/database.h"
 #include "display/display_loss.h"
 #include "display/display_manager.h"
@@ -122,7 +123,7 @@ int run_application(const std::string& replay_file) {
   if (const char* driver = SDL_GetCurrentVideoDriver();
       driver != nullptr && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
       SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-    log_line("Kein Bildschirm gefunden: Das Spiel braucht eine grafische Sitzung (DISPLAY oder WAYLAND_DISPLAY).");
+    log_line(tr("Kein Bildschirm gefunden: Das Spiel braucht eine grafische Sitzung (DISPLAY oder WAYLAND_DISPLAY)."));
     SDL_Quit();
     return 1;
   }

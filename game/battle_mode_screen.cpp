@@ -6,6 +6,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/banner_layout.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 #include "data/database.h"
 #include "display/display_manager.h"
@@ -41,12 +42,12 @@ class MultiplayerBattle::Screen {
         renderer_(screen, std::move(options.scale)),
         lobby_button_(battle_lobby_button()),
         menu_button_(battle_menu_button()),
-        stay_button_(0, 0, 10, 10, std::string(layout::LEAVE_STAY), "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+        stay_button_(0, 0, 10, 10, tr(layout::LEAVE_STAY.data()), "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                      PANEL_BORDER, 12),
-        go_button_(0, 0, 10, 10, std::string(layout::LEAVE_GO), "log-out", LEAVE_BUTTON_FACE, LEAVE_BUTTON_HOVER,
+        go_button_(0, 0, 10, 10, tr(layout::LEAVE_GO.data()), "log-out", LEAVE_BUTTON_FACE, LEAVE_BUTTON_HOVER,
                    LEAVE_BUTTON_TEXT, LEAVE_BUTTON_BORDER, 12),
-        own_label_("DU: " + utf8::to_upper(settings.player_name)),
-        opponent_label_("GEGNER: " + utf8::to_upper(settings.opponent_name)),
+        own_label_(trf("DU: {name}", {utf8::to_upper(settings.player_name)})),
+        opponent_label_(trf("GEGNER: {name}", {utf8::to_upper(settings.opponent_name)})),
         controls_(options.controls ? *options.controls : load_key_bindings()),
         help_text_(help_bar_text(controls_)),
         keys_(controls_) {
@@ -229,7 +230,7 @@ class MultiplayerBattle::Screen {
                                       renderer_.scale());
     }
     if (asking()) {
-      draw_choice_card(screen_, ChoiceLook::Dialog, layout::LEAVE_TITLE, layout::LEAVE_LINE,
+      draw_choice_card(screen_, ChoiceLook::Dialog, tr(layout::LEAVE_TITLE.data()), tr(layout::LEAVE_LINE.data()),
                        {renderer_.font_title, renderer_.font_small, renderer_.font_bold}, stay_button_, go_button_,
                        renderer_.scale());
       leave_focus_.draw(screen_, question_items(), renderer_.scale());

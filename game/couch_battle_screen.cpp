@@ -6,6 +6,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/couch_layout.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
@@ -58,9 +59,9 @@ class CouchBattle::Screen {
         renderer_(screen, std::move(options.scale)),
         lobby_button_(battle_lobby_button()),
         menu_button_(battle_menu_button()),
-        continue_button_(0, 0, 10, 10, std::string(layout::PAUSE_CONTINUE), "play", PANEL_BG, BUTTON_HOVER_BG,
+        continue_button_(0, 0, 10, 10, tr(layout::PAUSE_CONTINUE.data()), "play", PANEL_BG, BUTTON_HOVER_BG,
                          TEXT_COLOR, PANEL_BORDER, 12),
-        leave_button_(0, 0, 10, 10, std::string(layout::LEAVE_GO), "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+        leave_button_(0, 0, 10, 10, tr(layout::LEAVE_GO.data()), "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                       PANEL_BORDER, 12) {
     for (std::size_t i = 0; i < 2; ++i) {
       labels_[i] = utf8::to_upper(settings.names[i]);
@@ -235,7 +236,7 @@ class CouchBattle::Screen {
     if (pause_.paused) {
       // "Weiter" reads as out of reach while a player waits for a pad.
       continue_button_.text_color = seats_.waiting() ? TEXT_MUTED : TEXT_COLOR;
-      draw_choice_card(screen_, ChoiceLook::Pause, layout::PAUSE_TITLE,
+      draw_choice_card(screen_, ChoiceLook::Pause, tr(layout::PAUSE_TITLE.data()),
                        layout::couch_pause_line(seats_.waiting(), last_change_),
                        {renderer_.font_title, renderer_.font_small, renderer_.font_bold}, continue_button_,
                        leave_button_, renderer_.scale());

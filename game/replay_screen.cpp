@@ -6,6 +6,7 @@
 #include "audio/sound_manager.h"
 #include "core/config.h"
 #include "core/replay_store.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "game/solo_mode.h"
 #include "net/clipboard/clipboard.h"
@@ -27,8 +28,8 @@ PastelButton control_button(std::string text, std::string icon) {
 std::array<PastelButton, layout::REPLAY_CONTROLS> make_buttons() {
   return {control_button("", "pause"),        control_button("0,5×", ""),        control_button("1×", ""),
           control_button("2×", ""),           control_button("4×", ""),          control_button("", "rotate-ccw"),
-          control_button("", "skip-forward"), control_button("", "pin"),         control_button("Pfad", "copy"),
-          control_button("Teilen", "share-2"), control_button("", "x")};
+          control_button("", "skip-forward"), control_button("", "pin"),         control_button(tr("Pfad"), "copy"),
+          control_button(tr("Teilen"), "share-2"), control_button("", "x")};
 }
 
 // The card's two lines: the message split after its first sentence.
@@ -55,8 +56,8 @@ ReplayScreen::ReplayScreen(Canvas& screen, std::string path, ScaleSource scale, 
 }
 
 std::string ReplayScreen::message() const {
-  if (!player_) return load_message_;
-  return player_->status() == ReplayStatus::Differs ? player_->message() : std::string{};
+  if (!player_) return translate(load_message_);
+  return player_->status() == ReplayStatus::Differs ? translate(player_->message()) : std::string{};
 }
 
 bool ReplayScreen::frame(std::span<const SDL_Event> events) {
@@ -150,14 +151,14 @@ void ReplayScreen::step_once(bool with_sounds) {
 void ReplayScreen::pin() {
   if (const std::optional<std::string> pinned = pin_replay(replay_folder_, path_)) {
     path_ = *pinned;
-    feedback_ = "Diese Wiederholung wird behalten.";
+    feedback_ = tr("Diese Wiederholung wird behalten.");
   } else {
-    feedback_ = "Die Wiederholung konnte nicht behalten werden.";
+    feedback_ = tr("Die Wiederholung konnte nicht behalten werden.");
   }
 }
 
 void ReplayScreen::copy_path() {
-  feedback_ = copy_to_clipboard(path_) ? "Pfad kopiert!" : "Der Pfad konnte nicht kopiert werden.";
+  feedback_ = copy_to_clipboard(path_) ? tr("Pfad kopiert!") : tr("Der Pfad konnte nicht kopiert werden.");
 }
 
 void ReplayScreen::share() {
@@ -166,10 +167,10 @@ void ReplayScreen::share() {
   std::error_code ec;
   fs::copy_file(fs::path(path_), target, fs::copy_options::overwrite_existing, ec);
   if (ec) {
-    feedback_ = "Die Datei konnte nicht bereitgelegt werden.";
+    feedback_ = tr("Die Datei konnte nicht bereitgelegt werden.");
     return;
   }
-  feedback_ = "Bereit zum Senden: " + target.string();
+  feedback_ = trf("Bereit zum Senden: {path}", {target.string()});
   (void)copy_to_clipboard(target.string());
 }
 
@@ -201,7 +202,8 @@ void ReplayScreen::draw() {
     renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
     draw_hud(renderer_, engine, solo_hud_info(player_->rules()));
     const ReplayHeader& h = player_->header();
-    draw_text_fitted(screen_, renderer_.font_bold, "Wiederholung: " + h.player + "  |  " + h.recorded_at,
+    draw_text_fitted(screen_, renderer_.font_bold,
+                     trf("Wiederholung: {player}  |  {recorded}", {h.player, h.recorded_at}),
                      ACCENT_COLOR, l.title_center, l.bar.w);
   } else {
     screen_.clear(BG_COLOR);

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/banner_layout.h"
+#include "core/translation.h"
 #include "render/hud.h"
 #include "ui/layout.h"
 
@@ -47,12 +48,13 @@ void _draw_multiplayer_result_banner(Canvas& screen, bool won, const std::string
 }
 
 PastelButton battle_lobby_button() {
-  return PastelButton(0, 0, 235, 48, "Zurück zur Lobby", "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
+  return PastelButton(0, 0, 235, 48, tr("Zurück zur Lobby"), "castle", LOBBY_BUTTON_FACE, LOBBY_BUTTON_HOVER,
                       LOBBY_BUTTON_TEXT, LOBBY_BUTTON_BORDER, 12);
 }
 
 PastelButton battle_menu_button() {
-  return PastelButton(0, 0, 225, 48, "Hauptmenü", "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 12);
+  return PastelButton(0, 0, 225, 48, tr("Hauptmenü"), "log-out", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+                      12);
 }
 
 void _draw_couch_result_banner(Canvas& screen, const layout::BannerContent& content, BannerFonts fonts,

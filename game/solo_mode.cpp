@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/play_settings.h"
 #include "core/replay_store.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "game/replay_screen.h"
 #include "game/result_banner.h"
@@ -36,14 +37,14 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
       replay_folder_(options.replay_folder.value_or(default_replay_folder())),
       show_ghost_(options.show_ghost.value_or(read_play_settings(DATA_DIR()).show_ghost)),
       rules_(first_game(options.pieces)),
-      btn_restart_(banner_button(RESTART_X, "Neuer Turm", "castle")),
-      btn_menu_(banner_button(MENU_X, "Hauptmenü", "log-out")),
+      btn_restart_(banner_button(RESTART_X, tr("Neuer Turm"), "castle")),
+      btn_menu_(banner_button(MENU_X, tr("Hauptmenü"), "log-out")),
       controls_(options.controls ? *options.controls : load_key_bindings()),
       help_text_(help_bar_text(controls_)),
       held_keys_(controls_),
-      btn_continue_(banner_button(RESTART_X, std::string(layout::PAUSE_CONTINUE), "play")),
-      btn_quit_(banner_button(MENU_X, std::string(layout::PAUSE_QUIT), "log-out")),
-      btn_replay_(0, 0, 240, 40, "Wiederholung ansehen", "play", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+      btn_continue_(banner_button(RESTART_X, tr(layout::PAUSE_CONTINUE.data()), "play")),
+      btn_quit_(banner_button(MENU_X, tr(layout::PAUSE_QUIT.data()), "log-out")),
+      btn_replay_(0, 0, 240, 40, tr("Wiederholung ansehen"), "play", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
                   BUTTON_RADIUS) {
   engine_.on_jelly_impact = [](double impulse, bool first_landing) {
     sound_mgr().play_jelly_impact(impulse, first_landing);
@@ -247,7 +248,7 @@ void SoloMode::draw() {
     }
   }
   if (pause_.paused) {
-    draw_choice_card(screen_, ChoiceLook::Pause, layout::PAUSE_TITLE, layout::PAUSE_HINT,
+    draw_choice_card(screen_, ChoiceLook::Pause, tr(layout::PAUSE_TITLE.data()), tr(layout::PAUSE_HINT.data()),
                      {renderer_.font_title, renderer_.font_small, renderer_.font_bold}, btn_continue_, btn_quit_,
                      renderer_.scale());
     pause_focus_.draw(screen_, pause_items(), renderer_.scale());

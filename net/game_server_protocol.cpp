@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/translation.h"
 #include "net/lobby.h"
 #include "net/protocol.h"
 
@@ -64,8 +65,9 @@ bool is_token_text(std::string_view text) {
 }
 
 std::string error_text(const Message& message) {
+  // Servers write German; a known refusal is shown in the player's language.
   const std::optional<std::string> text = text_member(message, "msg");
-  return text ? clean_text(*text, 200) : std::string();
+  return text ? translate(clean_text(*text, 200)) : std::string();
 }
 
 Message make_room_created(std::string_view code) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/translation.h"
 #include "net/messages.h"
 
 namespace wt {
@@ -36,7 +37,7 @@ namespace wt {
 // Raised when what a game and a server say to each other before the room changes.
 inline constexpr int GAME_SERVER_PROTOCOL = 1;
 inline constexpr int DEFAULT_GAME_SERVER_PORT = 5555;
-inline constexpr std::string_view QUICK_MATCH_ROOM_NAME = "Schnelles Spiel";
+inline constexpr std::string_view QUICK_MATCH_ROOM_NAME = tr_noop("Schnelles Spiel");
 // A game server that has not answered a game in this time counts as unreachable.
 inline constexpr std::chrono::milliseconds GAME_SERVER_TIMEOUT{3000};
 
@@ -57,23 +58,29 @@ inline constexpr std::string_view SIGNED_IN = "SIGNED_IN";
 
 // The server's refusals, as the player reads them.
 namespace server_text {
-inline constexpr std::string_view UNKNOWN_REQUEST = "Der Spielserver versteht diese Anfrage nicht.";
+inline constexpr std::string_view UNKNOWN_REQUEST = tr_noop("Der Spielserver versteht diese Anfrage nicht.");
 inline constexpr std::string_view WRONG_VERSION =
-    "Spiel und Spielserver passen nicht zusammen. Bitte aktualisiere das Spiel.";
-inline constexpr std::string_view ROOM_NOT_FOUND = "Raum nicht gefunden. Stimmt der Code?";
-inline constexpr std::string_view TOO_MANY_GUESSES = "Zu viele falsche Raumcodes. Bitte warte ein paar Minuten.";
-inline constexpr std::string_view TOO_MANY_CONNECTIONS = "Zu viele Verbindungen von deiner Adresse.";
-inline constexpr std::string_view TOO_MANY_ROOMS = "Zu viele neue Räume von deiner Adresse. Bitte warte eine Minute.";
-inline constexpr std::string_view NO_CHOICE = "Keine Anfrage erhalten; die Verbindung wird getrennt.";
-inline constexpr std::string_view SERVER_FULL = "Der Spielserver ist voll. Bitte versuche es später noch einmal.";
-inline constexpr std::string_view SHUTTING_DOWN = "Der Spielserver wird beendet. Bitte versuche es gleich noch einmal.";
+    tr_noop("Spiel und Spielserver passen nicht zusammen. Bitte aktualisiere das Spiel.");
+inline constexpr std::string_view ROOM_NOT_FOUND = tr_noop("Raum nicht gefunden. Stimmt der Code?");
+inline constexpr std::string_view TOO_MANY_GUESSES =
+    tr_noop("Zu viele falsche Raumcodes. Bitte warte ein paar Minuten.");
+inline constexpr std::string_view TOO_MANY_CONNECTIONS = tr_noop("Zu viele Verbindungen von deiner Adresse.");
+inline constexpr std::string_view TOO_MANY_ROOMS =
+    tr_noop("Zu viele neue Räume von deiner Adresse. Bitte warte eine Minute.");
+inline constexpr std::string_view NO_CHOICE = tr_noop("Keine Anfrage erhalten; die Verbindung wird getrennt.");
+inline constexpr std::string_view SERVER_FULL =
+    tr_noop("Der Spielserver ist voll. Bitte versuche es später noch einmal.");
+inline constexpr std::string_view SHUTTING_DOWN =
+    tr_noop("Der Spielserver wird beendet. Bitte versuche es gleich noch einmal.");
 // In plain text to a game that does not speak TLS (one from before it).
 inline constexpr std::string_view TLS_REQUIRED =
-    "Der Spielserver verlangt eine verschlüsselte Verbindung. Bitte aktualisiere das Spiel.";
-inline constexpr std::string_view SIGN_IN_EXPIRED = "Deine Anmeldung ist abgelaufen. Bitte melde dich neu an.";
+    tr_noop("Der Spielserver verlangt eine verschlüsselte Verbindung. Bitte aktualisiere das Spiel.");
+inline constexpr std::string_view SIGN_IN_EXPIRED =
+    tr_noop("Deine Anmeldung ist abgelaufen. Bitte melde dich neu an.");
 inline constexpr std::string_view ACCOUNTS_UNAVAILABLE =
-    "Der Spielserver kann gerade keine Anmeldungen prüfen. Bitte versuche es später noch einmal.";
-inline constexpr std::string_view BATTLE_ENDED_BY_SERVER = "Der Spielserver wird beendet. Das Duell endet hier.";
+    tr_noop("Der Spielserver kann gerade keine Anmeldungen prüfen. Bitte versuche es später noch einmal.");
+inline constexpr std::string_view BATTLE_ENDED_BY_SERVER =
+    tr_noop("Der Spielserver wird beendet. Das Duell endet hier.");
 }  // namespace server_text
 
 // Builders, game side.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/translation.h"
 #include "net/protocol.h"
 
 namespace wt {
@@ -30,7 +31,7 @@ inline constexpr std::string_view ROUND_OVER = "ROUND_OVER";
 
 inline constexpr std::string_view MODE_RACE = "RACE";
 inline constexpr std::string_view MODE_SURVIVAL = "SURVIVAL";
-inline constexpr std::string_view LOBBY_FULL_TEXT = "Lobby ist voll!";
+inline constexpr std::string_view LOBBY_FULL_TEXT = tr_noop("Lobby ist voll!");
 inline constexpr int START_PIECE_COUNT = 400;
 
 // Limits the server enforces on names and settings, and readers on peers.

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <nlohmann/json.hpp>
 
+#include "core/translation.h"
 #include "net/discovery.h"
 #include "net/room_codes.h"
 
@@ -49,7 +50,7 @@ WimzelServer::WimzelServer(ServerSettings settings, RoomRegistry registry)
 WimzelServer::~WimzelServer() { stop(); }
 
 StartResult WimzelServer::start() {
-  if (started_) return {false, "Der Server wurde bereits gestartet."};
+  if (started_) return {false, tr("Der Server wurde bereits gestartet.")};
   started_ = true;
   std::string error;
   if (!bind_listener(error)) return {false, error};
@@ -80,7 +81,7 @@ Socket WimzelServer::take_own_seat() { return std::move(own_seat_); }
 bool WimzelServer::bind_listener(std::string& error) {
   const int first = settings_.port;
   if (first < 0 || first > 65535) {
-    error = "Ungültiger Port " + std::to_string(first) + ".";
+    error = trf("Ungültiger Port {port}.", {std::to_string(first)});
     return false;
   }
   // Port 0 lets the system pick any free port (used by tests).
@@ -98,7 +99,8 @@ bool WimzelServer::bind_listener(std::string& error) {
     }
     reason = last_socket_error();
   }
-  error = "Kein freier Port von " + std::to_string(first) + " bis " + std::to_string(last) + " (" + reason + ").";
+  error =
+      trf("Kein freier Port von {first} bis {last} ({reason}).", {std::to_string(first), std::to_string(last), reason});
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/config.h"
+#include "core/translation.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -105,17 +106,17 @@ void add_system_roots(SSL_CTX* context) { SSL_CTX_set_default_verify_paths(conte
 
 std::string verify_reason(long code, const std::string& host) {
   switch (code) {
-    case X509_V_ERR_CERT_HAS_EXPIRED: return "sein Zertifikat ist abgelaufen";
-    case X509_V_ERR_CERT_NOT_YET_VALID: return "sein Zertifikat ist noch nicht gültig";
+    case X509_V_ERR_CERT_HAS_EXPIRED: return tr("sein Zertifikat ist abgelaufen");
+    case X509_V_ERR_CERT_NOT_YET_VALID: return tr("sein Zertifikat ist noch nicht gültig");
     case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH: return "sein Zertifikat gilt nicht für „" + host + "“";
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return trf("sein Zertifikat gilt nicht für „{host}“", {host});
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED: return "sein Zertifikat stammt von keiner vertrauenswürdigen Stelle";
-    default: return std::string("sein Zertifikat ist ungültig (") + X509_verify_cert_error_string(code) + ")";
+    case X509_V_ERR_CERT_UNTRUSTED: return tr("sein Zertifikat stammt von keiner vertrauenswürdigen Stelle");
+    default: return trf("sein Zertifikat ist ungültig ({reason})", {X509_verify_cert_error_string(code)});
   }
 }
 
@@ -123,22 +124,22 @@ std::string verify_reason(long code, const std::string& host) {
 std::string handshake_reason(SSL* ssl, int error, bool timed_out, const std::string& host) {
   const long verified = SSL_get_verify_result(ssl);
   if (verified != X509_V_OK) return verify_reason(verified, host);
-  if (timed_out) return "er hat nicht rechtzeitig geantwortet";
+  if (timed_out) return tr("er hat nicht rechtzeitig geantwortet");
   const unsigned long code = ERR_peek_last_error();
   if (ERR_GET_LIB(code) == ERR_LIB_SSL) {
     switch (ERR_GET_REASON(code)) {
       case SSL_R_UNSUPPORTED_PROTOCOL:
       case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
-      case SSL_R_NO_PROTOCOLS_AVAILABLE: return "er spricht kein TLS 1.2 oder neuer";
+      case SSL_R_NO_PROTOCOLS_AVAILABLE: return tr("er spricht kein TLS 1.2 oder neuer");
       case SSL_R_WRONG_VERSION_NUMBER:
-      case SSL_R_PACKET_LENGTH_TOO_LONG: return "er antwortet unverschlüsselt";
+      case SSL_R_PACKET_LENGTH_TOO_LONG: return tr("er antwortet unverschlüsselt");
       default: break;
     }
   }
   if (code == 0 && (error == SSL_ERROR_SYSCALL || error == SSL_ERROR_ZERO_RETURN)) {
-    return "er hat die Verbindung beendet";
+    return tr("er hat die Verbindung beendet");
   }
-  return "der TLS-Handshake ist gescheitert (" + library_reason() + ")";
+  return trf("der TLS-Handshake ist gescheitert ({reason})", {library_reason()});
 }
 
 // Waits for what the library asked for; false when the time ran out.
@@ -156,7 +157,7 @@ std::shared_ptr<const TlsClientContext> TlsClientContext::create(const std::stri
   made->context_.reset(SSL_CTX_new(TLS_client_method()));
   SSL_CTX* context = made->context_.get();
   if (context == nullptr || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1) {
-    error = "TLS ist nicht verfügbar (" + library_reason() + ").";
+    error = trf("TLS ist nicht verfügbar ({reason}).", {library_reason()});
     return nullptr;
   }
   // A server that ends without a closing alert has still ended: the lines
@@ -166,7 +167,7 @@ std::shared_ptr<const TlsClientContext> TlsClientContext::create(const std::stri
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   add_system_roots(context);
   if (!extra_ca_file.empty() && SSL_CTX_load_verify_locations(context, extra_ca_file.c_str(), nullptr) != 1) {
-    error = "WT_GAME_SERVER_CA: „" + extra_ca_file + "“ enthält kein lesbares Zertifikat.";
+    error = trf("WT_GAME_SERVER_CA: „{file}“ enthält kein lesbares Zertifikat.", {extra_ca_file});
     return nullptr;
   }
   return made;
@@ -226,11 +227,11 @@ bool TlsStream::handshake(Clock::time_point deadline, int* error) {
 TlsConnectResult TlsStream::connect(Socket socket, const TlsClientContext& context, const std::string& host,
                                     std::chrono::milliseconds timeout) {
   const auto failed = [](const std::string& reason) {
-    return TlsConnectResult{nullptr, "Keine sichere Verbindung zum Spielserver: " + reason + "."};
+    return TlsConnectResult{nullptr, trf("Keine sichere Verbindung zum Spielserver: {reason}.", {reason})};
   };
   const auto deadline = Clock::now() + timeout;
   std::unique_ptr<TlsStream> stream = over(std::move(socket), context.native());
-  if (!stream) return failed("TLS ist nicht verfügbar");
+  if (!stream) return failed(tr("TLS ist nicht verfügbar"));
   SSL* ssl = stream->ssl_.get();
   SSL_set_connect_state(ssl);
   const bool by_address = is_ipv4_address(host);
@@ -239,7 +240,7 @@ TlsConnectResult TlsStream::connect(Socket socket, const TlsClientContext& conte
   const bool named = by_address ? X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str()) == 1
                                 : SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
                                       X509_VERIFY_PARAM_set1_host(check, host.c_str(), host.size()) == 1;
-  if (!named) return failed("„" + host + "“ ist kein gültiger Name");
+  if (!named) return failed(trf("„{host}“ ist kein gültiger Name", {host}));
   int error = SSL_ERROR_NONE;
   if (stream->handshake(deadline, &error)) return {std::move(stream), {}};
   const bool timed_out = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;

@@ -1,5 +1,6 @@
 #include "render/battle_hud.h"
 
+#include "core/translation.h"
 #include "render/hud.h"
 #include "render/icons.h"
 
@@ -34,7 +35,7 @@ void draw_match_card(TowerRenderer& r, const layout::BattleHudLayout& l, double 
   _draw_panel(c, l.match_card, s);
   c.draw_text_centered_within(r.font_small, layout::battle_mode_line(hud.mode, hud.target_height), TEXT_MUTED,
                               l.mode_center.x, l.mode_center.y, l.mode_text_room);
-  draw_label(c, r.font_small, "Nächster:", TEXT_COLOR, l.next_label, l.next_text_room);
+  draw_label(c, r.font_small, tr("Nächster:"), TEXT_COLOR, l.next_label, l.next_text_room);
   r.cube_renderer.draw_piece_preview(c, hud.next_piece, l.preview_origin.x, l.preview_origin.y);
   const layout::ColoredText timer = layout::drop_timer_text(hud.timer_seconds);
   draw_label(c, r.font_bold, timer.text, timer.color, l.timer_text, l.timer_text_room);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/translation.h"
 #include "render/renderer.h"
 
 namespace wt {
@@ -47,7 +48,7 @@ void draw_help_bar(TowerRenderer& renderer, std::string_view text) {
   const layout::HelpBarLayout l = layout::help_bar_layout(screen.width(), screen.height(), renderer.scale());
   screen.fill_rounded_rect(to_sdl(l.bar), l.radius, PANEL_BG);
   screen.outline_rounded_rect(to_sdl(l.bar), l.radius, 1, PANEL_BORDER);
-  draw_text_fitted(screen, renderer.font_small, text, TEXT_COLOR,
+  draw_text_fitted(screen, renderer.font_small, translate(text), TEXT_COLOR,
                    {l.bar.center_x(), l.bar.center_y()}, l.max_text_width);
 }
 

@@ -8,6 +8,7 @@
 #include "core/battle_layout.h"
 #include "core/clock.h"
 #include "core/tetris_shapes.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "render/icons.h"
 
@@ -251,8 +252,9 @@ void TowerRenderer::draw_target_line(double ground_level_y, double target_height
   screen_.outline_rounded_rect(badge, h / 2, std::max(1, static_cast<int>(2 * s)), ACCENT_PINK);
   const int f = std::max(14, static_cast<int>(20 * s));
   LucideIcons::draw(screen_, "flag", {left + static_cast<int>(8 * s), top + (h - f) / 2, f, f}, ACCENT_PINK);
-  char text[64];
-  std::snprintf(text, sizeof text, "ZIEL: %.0f BLÖCKE", target_height);
+  char number[64];
+  std::snprintf(number, sizeof number, "%.0f", target_height);
+  const std::string text = trf("ZIEL: {target} BLÖCKE", {number});
   TextSize size;
   const int text_x = left + static_cast<int>(34 * s);
   const std::string fitted = ellipsize(font_bold, text, left + bw - layout::text_pad(s) - text_x);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/solo_layout.h"
+#include "core/translation.h"
 #include "render/hud.h"
 #include "render/icons.h"
 
@@ -15,7 +16,7 @@ void draw_header(TowerRenderer& r, const layout::SoloHudLayout& l, double s, con
   LucideIcons::draw(screen, "castle", to_sdl(l.header_icon), ACCENT_COLOR);
   draw_label(screen, r.font_title, "Wimzel Towers", ACCENT_COLOR, l.title,
              layout::text_room(l.header, l.title, l.text_pad));
-  draw_label(screen, r.font_small, "Modus: " + mode_label, TEXT_MUTED, l.mode_line,
+  draw_label(screen, r.font_small, trf("Modus: {mode}", {mode_label}), TEXT_MUTED, l.mode_line,
              layout::text_room(l.header, l.mode_line, l.text_pad));
 }
 
@@ -31,7 +32,7 @@ void draw_statistics(TowerRenderer& r, const layout::SoloHudLayout& l, double s,
              layout::solo_counts_text(static_cast<int>(engine.placed_blocks().size()), info.score), TEXT_COLOR,
              l.counts_line, room);
   if (info.lives) {
-    draw_label(screen, r.font_small, "Leben:", TEXT_MUTED, l.lives_label, room);
+    draw_label(screen, r.font_small, tr("Leben:"), TEXT_MUTED, l.lives_label, room);
     for (int i = 0; i < info.max_lives; ++i) {
       LucideIcons::draw(screen, "heart", to_sdl(layout::solo_heart(i, s)), layout::heart_color(i, *info.lives));
     }
@@ -53,7 +54,7 @@ void draw_hold_banner(TowerRenderer& r, int width, double s, const SoloHudInfo& 
 void draw_next_piece(TowerRenderer& r, const layout::SoloHudLayout& l, double s, char next_piece) {
   Canvas& screen = r.screen();
   _draw_panel(screen, l.next_card, s);
-  draw_label(screen, r.font_bold, "Nächster Stein:", TEXT_COLOR, l.next_label,
+  draw_label(screen, r.font_bold, tr("Nächster Stein:"), TEXT_COLOR, l.next_label,
              layout::text_room(l.next_card, l.next_label, l.text_pad));
   r.cube_renderer.draw_piece_preview(screen, next_piece, l.preview_origin.x, l.preview_origin.y);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/physics_engine.h"
+#include "core/translation.h"
 #include "render/renderer.h"
 
 namespace wt {
@@ -18,7 +19,7 @@ struct SoloHudInfo {
   int score = 0;
   double timer_seconds = 10.0;  // s left before the automatic drop
   double max_timer = 10.0;      // s, the full countdown
-  std::string mode_label = "SOLO TURMBAU";
+  std::string mode_label = tr("SOLO TURMBAU");
   std::optional<double> target_height;  // blocks; given and non-zero, it replaces the status line
   double hold_timer = 0.0;      // s the new height has been held; the banner shows while > 0
   double max_hold_time = 3.0;   // s

@@ -19,6 +19,7 @@
 #include "net/game_server_protocol.h"
 #include "net/lobby.h"
 #include "core/config.h"
+#include "core/translation.h"
 #include "data/text_rules.h"
 #include "net/room_codes.h"
 #include "net/snapshot.h"
@@ -760,7 +761,7 @@ void GameServerCore::answer_account(const SessionPtr& session, const std::string
   if (!result.ok || !result.account) {
     // Only a wrong password or an unknown name counts against the account, not
     // a database that did not answer.
-    if (result.message == "Falsches Passwort!" || result.message == "Benutzer existiert nicht!") {
+    if (result.message == tr("Falsches Passwort!") || result.message == tr("Benutzer existiert nicht!")) {
       sign_in_limits_.failed(name, Clock::now());
     }
     log(6, "Anmeldung von " + session->address() + " abgewiesen: " + result.message);

@@ -54,6 +54,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/config.h"
+#include "core/translation.h"
 #include "data/database.h"
 #include "display/display_manager.h"
 #include "game/app.h"
@@ -432,7 +433,8 @@ void seed_leaderboard() {
 
 int usage() {
   std::printf(
-      "usage: wt-screens shots <folder> | fit-shots <folder> | flow | settings | settings-restart | uninstall | "
+      "usage: wt-screens shots <folder> [de|en] | fit-shots <folder> | flow | settings | settings-restart | uninstall "
+      "| "
       "gamepad | first-frame | host\n");
   return 2;
 }
@@ -446,7 +448,8 @@ int main(int argc, char** argv) {
   start_logging();
 
   Driver driver;
-  if (args[0] == "shots" && args.size() == 2) {
+  if (args[0] == "shots" && (args.size() == 2 || (args.size() == 3 && parse_language(args[2])))) {
+    if (args.size() == 3) use_language(*parse_language(args[2]));
     seed_leaderboard();
     shot_steps(driver, args[1]);
   } else if (args[0] == "fit-shots" && args.size() == 2) {

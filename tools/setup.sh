@@ -20,7 +20,7 @@ GAME=(
 TEST=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client sqlite3 openssl
-  xvfb xdotool lintian appstream
+  xvfb xdotool lintian appstream gettext
   clang libclang-rt-14-dev
 )
 WINDOWS=(

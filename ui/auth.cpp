@@ -1,12 +1,13 @@
 #include "ui/auth.h"
 
+#include "core/translation.h"
 #include "core/utf8.h"
 
 namespace wt {
 
 AuthTexts auth_texts(AuthMode mode) {
-  if (mode == AuthMode::Login) return {"Wimzel Towers Login", "Einloggen", "Neuen Account erstellen"};
-  return {"Account erstellen", "Account erstellen", "Bereits registriert? Zum Login"};
+  if (mode == AuthMode::Login) return {tr("Wimzel Towers Login"), tr("Einloggen"), tr("Neuen Account erstellen")};
+  return {tr("Account erstellen"), tr("Account erstellen"), tr("Bereits registriert? Zum Login")};
 }
 
 AccountService AccountService::of(DatabaseManager& database) {
@@ -18,7 +19,7 @@ AuthOutcome submit_auth(AuthMode mode, std::string_view name_field, const std::s
                         const std::string& confirm, const AccountService& accounts) {
   const std::string name = utf8::trim(name_field);
   if (mode == AuthMode::Register) {
-    if (password != confirm) return {std::nullopt, std::string(PASSWORDS_DIFFER)};
+    if (password != confirm) return {std::nullopt, std::string(tr(PASSWORDS_DIFFER.data()))};
     const AccountResult created = accounts.register_account(name, password);
     if (!created.ok) return {std::nullopt, created.message};
   }

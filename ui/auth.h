@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/translation.h"
 #include "data/database.h"
 
 namespace wt {
@@ -19,8 +20,8 @@ struct AuthTexts {
 };
 AuthTexts auth_texts(AuthMode mode);
 
-inline constexpr std::string_view AUTH_SUBTITLE = "Melde dich an, um deinen Turm-Rekord zu sichern";
-inline constexpr std::string_view PASSWORDS_DIFFER = "Passwörter stimmen nicht überein!";
+inline constexpr std::string_view AUTH_SUBTITLE = tr_noop("Melde dich an, um deinen Turm-Rekord zu sichern");
+inline constexpr std::string_view PASSWORDS_DIFFER = tr_noop("Passwörter stimmen nicht überein!");
 
 // The account operations the dialog calls; tests hand in fakes.
 struct AccountService {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "audio/sound_manager.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "ui/auth.h"
@@ -23,9 +24,9 @@ bool submits(const SDL_Event& e) {
 
 bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
   AuthMode mode = AuthMode::Login;
-  TextInputField user(0, 0, 10, 10, "Benutzername:", remembered_name, false, 32);
-  TextInputField password(0, 0, 10, 10, "Passwort:", "", true, 32);
-  TextInputField confirm(0, 0, 10, 10, "Passwort wiederholen:", "", true, 32);
+  TextInputField user(0, 0, 10, 10, tr("Benutzername:"), remembered_name, false, 32);
+  TextInputField password(0, 0, 10, 10, tr("Passwort:"), "", true, 32);
+  TextInputField confirm(0, 0, 10, 10, tr("Passwort wiederholen:"), "", true, 32);
   PastelButton submit(0, 0, 10, 10, "", "lock");
   PastelButton switch_mode(0, 0, 10, 10, "");
   switch_mode.bg_color = {245, 248, 254};
@@ -95,7 +96,7 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
     _draw_modal_card(l.card);
     const int cx = screen.width() / 2;
     screen.draw_text_centered(font_modal_title, texts.title, ACCENT_COLOR, cx, l.title_y);
-    screen.draw_text_centered(font_small, AUTH_SUBTITLE, TEXT_MUTED, cx, l.subtitle_y);
+    screen.draw_text_centered(font_small, tr(AUTH_SUBTITLE.data()), TEXT_MUTED, cx, l.subtitle_y);
     user.draw(screen, font_small, font_main);
     password.draw(screen, font_small, font_main);
     if (registering) confirm.draw(screen, font_small, font_main);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "render/icons.h"
 #include "ui/layout.h"
@@ -25,7 +26,7 @@ void show_chosen(PastelButton& b, bool on) {
   b.border_color = on ? ACCENT_COLOR : PANEL_BORDER;
 }
 
-std::string_view switch_text(bool on) { return on ? "An" : "Aus"; }
+std::string_view switch_text(bool on) { return on ? tr("An") : tr("Aus"); }
 
 bool is_clear_key(SDL_Keycode key) { return key == SDLK_DELETE || key == SDLK_BACKSPACE; }
 
@@ -35,10 +36,10 @@ ControlsTab::ControlsTab(MainMenu& menu, DisplayManager& display)
     : menu_(menu),
       display_(display),
       bindings_(read_key_bindings(menu.controls_file(), menu.controls_fallback_file())),
-      restore_(tab_button("Standard wiederherstellen")),
+      restore_(tab_button(tr("Standard wiederherstellen"))),
       color_blind_(tab_button("")),
       reduce_motion_(tab_button("")) {
-  devices_ = {tab_button("Tastatur"), tab_button("Gamepad")};
+  devices_ = {tab_button(tr("Tastatur")), tab_button(tr("Gamepad"))};
   slots_.resize(PLAY_ACTION_COUNT * BINDING_SLOTS, tab_button(""));
 }
 
@@ -55,7 +56,7 @@ void ControlsTab::place(const SettingsLayout& l) {
       PastelButton& b = slots_[row * BINDING_SLOTS + slot];
       const bool here = waiting_ && waiting_->action == PLAY_ACTIONS[row] && waiting_->slot == slot;
       b.rect = t.slots[row][slot];
-      b.text = here ? (device_ == InputDevice::Keyboard ? "Taste drücken…" : "Knopf drücken…")
+      b.text = here ? (device_ == InputDevice::Keyboard ? tr("Taste drücken…") : tr("Knopf drücken…"))
                     : binding_label(device_, codes[slot]);
       show_chosen(b, here);
     }
@@ -117,13 +118,13 @@ bool ControlsTab::take_waiting(const SDL_Event& e, Feedback& feedback) {
 }
 
 Feedback ControlsTab::saved_change(const Slot& at, int code) {
-  const std::string what = code == NO_BINDING ? "nichts" : "'" + binding_label(device_, code) + "'";
-  return save(std::string(action_label(at.action)) + ": " + what + " gesetzt!");
+  if (code == NO_BINDING) return save(trf("{action}: nichts gesetzt!", {action_label(at.action)}));
+  return save(trf("{action}: '{key}' gesetzt!", {action_label(at.action), binding_label(device_, code)}));
 }
 
 Feedback ControlsTab::save(std::string success) {
   if (!write_key_bindings(menu_.controls_file(), bindings_)) {
-    return {"Die Steuerung konnte nicht gespeichert werden!", DANGER_COLOR};
+    return {tr("Die Steuerung konnte nicht gespeichert werden!"), DANGER_COLOR};
   }
   return {std::move(success), SUCCESS_COLOR};
 }
@@ -137,25 +138,26 @@ std::optional<Feedback> ControlsTab::handle(const SDL_Event& e) {
   }
   if (restore_.handle_event(e)) {
     bindings_ = KeyBindings::standard();
-    return save("Standardsteuerung wiederhergestellt!");
+    return save(tr("Standardsteuerung wiederhergestellt!"));
   }
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].handle_event(e)) {
       waiting_ = Slot{PLAY_ACTIONS[i / BINDING_SLOTS], i % BINDING_SLOTS};
-      return Feedback{device_ == InputDevice::Keyboard ? "Neue Taste drücken (Esc: abbrechen, Entf: leeren)"
-                                                        : "Neuen Knopf drücken (Back: abbrechen)",
+      return Feedback{device_ == InputDevice::Keyboard ? tr("Neue Taste drücken (Esc: abbrechen, Entf: leeren)")
+                                                        : tr("Neuen Knopf drücken (Back: abbrechen)"),
                       TEXT_MUTED};
     }
   }
   if (color_blind_.handle_event(e)) {
     display_.color_blind_mode = !display_.color_blind_mode;
     display_.save_settings();
-    return Feedback{display_.color_blind_mode ? "Farbenblind-Modus aktiviert!" : "Farbenblind-Modus deaktiviert!"};
+    return Feedback{display_.color_blind_mode ? tr("Farbenblind-Modus aktiviert!")
+                                              : tr("Farbenblind-Modus deaktiviert!")};
   }
   if (reduce_motion_.handle_event(e)) {
     display_.reduce_motion = !display_.reduce_motion;
     display_.save_settings();
-    return Feedback{display_.reduce_motion ? "Bewegung reduziert!" : "Bewegung wieder normal!"};
+    return Feedback{display_.reduce_motion ? tr("Bewegung reduziert!") : tr("Bewegung wieder normal!")};
   }
   return std::nullopt;
 }
@@ -185,7 +187,7 @@ void ControlsTab::draw(const SettingsLayout& l, Canvas& screen) {
     const char* icon;
     const char* title;
     const PastelButton& toggle;
-  } rows[] = {{"eye", "Farbenblind-Modus", color_blind_}, {"zap", "Bewegung reduzieren", reduce_motion_}};
+  } rows[] = {{"eye", tr("Farbenblind-Modus"), color_blind_}, {"zap", tr("Bewegung reduzieren"), reduce_motion_}};
   for (const auto& row : rows) {
     const int icon_top = row.toggle.rect.y + (row.toggle.rect.h - l.box_icon) / 2;
     LucideIcons::draw(screen, row.icon, {l.in_box(v, 16, 0).x, icon_top, l.box_icon, l.box_icon}, ACCENT_COLOR);

@@ -3,6 +3,7 @@
 // or the clouds: they stand still behind a dialog.
 #include "audio/sound_manager.h"
 #include "core/clock.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
@@ -62,7 +63,7 @@ std::optional<std::string> MainMenu::_prompt_input_dialog(const std::string& tit
   TextInputField field(0, 0, 10, 10, "", default_text, is_password, 32);
   field.active = true;
   PastelButton ok(0, 0, 10, 10, "OK", "check");
-  PastelButton cancel(0, 0, 10, 10, "Abbrechen", "x");
+  PastelButton cancel(0, 0, 10, 10, tr("Abbrechen"), "x");
   FocusRing focus;
 
   for (;;) {
@@ -97,9 +98,9 @@ std::optional<std::string> MainMenu::_prompt_input_dialog(const std::string& tit
 }
 
 bool MainMenu::_prompt_confirm_dialog(const std::string& title, const std::string& question) {
-  PastelButton cancel(0, 0, 10, 10, "Abbrechen", "x");
+  PastelButton cancel(0, 0, 10, 10, tr("Abbrechen"), "x");
   cancel.radius = 10;
-  PastelButton hold(0, 0, 10, 10, "Halten (2s)", "trash-2", {255, 245, 245}, {255, 235, 235}, {195, 45, 45},
+  PastelButton hold(0, 0, 10, 10, tr("Halten (2s)"), "trash-2", {255, 245, 245}, {255, 235, 235}, {195, 45, 45},
                     {245, 175, 175}, 10);
   HoldConfirm timing;
   PointerState pointer;
@@ -147,12 +148,12 @@ bool MainMenu::_prompt_confirm_dialog(const std::string& title, const std::strin
     LucideIcons::draw(screen, "trash-2", {left, l.icon_top, l.icon_size, l.icon_size}, DANGER_ICON);
     screen.draw_text(font_modal_title, title, DANGER_TITLE, left + l.icon_size + l.title_gap, l.title_top);
     screen.draw_text_centered(font_main, question, TEXT_COLOR, cx, l.question_y);
-    screen.draw_text_centered(font_small, "Dein Account & Highscores bleiben sicher in der Cloud gespeichert.",
+    screen.draw_text_centered(font_small, tr("Dein Account & Highscores bleiben sicher in der Cloud gespeichert."),
                               TEXT_MUTED, cx, l.note_y);
     if (timing.held()) {
-      screen.draw_text_centered(font_small, "Gedrückt halten zum Bestätigen...", DANGER_HINT, cx, l.hint_y);
+      screen.draw_text_centered(font_small, tr("Gedrückt halten zum Bestätigen..."), DANGER_HINT, cx, l.hint_y);
     } else {
-      screen.draw_text_centered(font_small, "Zum Bestätigen den roten Button 2 Sekunden gedrückt halten.",
+      screen.draw_text_centered(font_small, tr("Zum Bestätigen den roten Button 2 Sekunden gedrückt halten."),
                                 TEXT_MUTED, cx, l.hint_y);
     }
     cancel.draw(screen, font_btn);

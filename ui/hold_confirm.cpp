@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/translation.h"
+
 namespace wt {
 
 HoldConfirm::Step HoldConfirm::step(bool held, double dt) {
@@ -24,10 +26,10 @@ HoldConfirm::Step HoldConfirm::step(bool held, double dt) {
 double HoldConfirm::progress() const { return std::clamp(held_ / REQUIRED_SECONDS, 0.0, 1.0); }
 
 std::string HoldConfirm::caption() const {
-  if (held_ <= 0.05) return "Halten (2s)";
-  char text[32];
-  std::snprintf(text, sizeof text, "Halten: %.1fs", std::max(0.0, REQUIRED_SECONDS - held_));
-  return text;
+  if (held_ <= 0.05) return tr("Halten (2s)");
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", std::max(0.0, REQUIRED_SECONDS - held_));
+  return trf("Halten: {seconds}s", {seconds});
 }
 
 }  // namespace wt

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/translation.h"
 #include "data/database.h"
 
 namespace wt {
@@ -19,8 +20,8 @@ struct LeaderboardRow {
 
 LeaderboardRow leaderboard_row(int place, const HighscoreEntry& entry);
 
-inline constexpr const char* LEADERBOARD_REPLAY_HINT = "▶  Wiederholung ansehen";
+inline constexpr const char* LEADERBOARD_REPLAY_HINT = tr_noop("▶  Wiederholung ansehen");
 
-inline constexpr const char* LEADERBOARD_EMPTY = "Noch keine Highscores eingetragen. Spiele eine Runde Solo!";
+inline constexpr const char* LEADERBOARD_EMPTY = tr_noop("Noch keine Highscores eingetragen. Spiele eine Runde Solo!");
 
 }  // namespace wt

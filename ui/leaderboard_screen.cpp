@@ -3,6 +3,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/replay_store.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "ui/focus.h"
@@ -42,7 +43,7 @@ void MainMenu::_show_leaderboard() {
   const std::vector<HighscoreEntry> entries = database.get_top_highscores(10);
   const std::vector<std::string> replays = leaderboard_replays(entries);
   std::vector<PastelButton> replay_buttons(replays.size(), PastelButton(0, 0, 10, 10, "", "play"));
-  PastelButton close(0, 0, 10, 10, "Schließen", "x");
+  PastelButton close(0, 0, 10, 10, tr("Schließen"), "x");
   close.radius = 12;
   FocusRing focus;
 
@@ -69,15 +70,16 @@ void MainMenu::_show_leaderboard() {
     draw_backdrop(/*advance_clouds=*/true);
     _draw_modal_card(l.card);
     const int cx = screen.width() / 2;
-    screen.draw_text_centered(font_logo, "Bestenliste", ACCENT_COLOR, cx, l.title_y);
-    static constexpr std::array<const char*, 6> headers{"Platz", "Spieler", "Modus", "Höhe", "Punkte", "Datum"};
+    screen.draw_text_centered(font_logo, tr("Bestenliste"), ACCENT_COLOR, cx, l.title_y);
+    static constexpr std::array<const char*, 6> headers{tr_noop("Platz"), tr_noop("Spieler"), tr_noop("Modus"),
+                                                        tr_noop("Höhe"),  tr_noop("Punkte"),  tr_noop("Datum")};
     for (std::size_t i = 0; i < headers.size(); ++i) {
-      screen.draw_text(font_btn, headers[i], TEXT_COLOR, l.column_x[i], l.header_top);
+      screen.draw_text(font_btn, tr(headers[i]), TEXT_COLOR, l.column_x[i], l.header_top);
     }
     screen.fill_rect({l.divider_left, l.divider_y, l.divider_right - l.divider_left, l.divider_w}, PANEL_BORDER);
 
     if (entries.empty()) {
-      screen.draw_text_centered(font_main, LEADERBOARD_EMPTY, TEXT_MUTED, cx, l.empty_text_y);
+      screen.draw_text_centered(font_main, tr(LEADERBOARD_EMPTY), TEXT_MUTED, cx, l.empty_text_y);
     }
     for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
       const LeaderboardRow row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);

@@ -8,6 +8,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/couch_match.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 #include "data/database.h"
 #include "display/display_manager.h"
@@ -46,7 +47,7 @@ ComputerStrength next_strength(ComputerStrength s) {
                                          : ComputerStrength::Easy;
 }
 
-std::string strength_caption(ComputerStrength s) { return "Stärke: " + std::string(strength_name(s)); }
+std::string strength_caption(ComputerStrength s) { return trf("Stärke: {strength}", {tr(strength_name(s).data())}); }
 
 struct Status {
   std::string text;
@@ -60,7 +61,7 @@ class LobbyMenu {
   explicit LobbyMenu(MenuHost& menu)
       : menu_(menu), computer_(menu.computer_choices()), couch_(menu.couch_choices()) {
     server_name_.value = default_server_name(menu.player_name());
-    mode_.text = "Modus: Race";
+    mode_.text = tr("Modus: Race");
     computer_mode_.text = mode_caption(computer_.mode);
     quick_mode_.text = mode_caption(quick_mode_value_);
     strength_.text = strength_caption(computer_.strength);
@@ -316,7 +317,7 @@ class LobbyMenu {
     server = std::make_unique<WimzelServer>(std::move(settings), std::move(registry));
     const StartResult started = server->start();
     if (!started.ok) {
-      status_ = {"Server-Fehler: " + started.error, DANGER_COLOR};
+      status_ = {trf("Server-Fehler: {error}", {started.error}), DANGER_COLOR};
       menu_.cleanup_server();
       return nullptr;
     }
@@ -333,7 +334,7 @@ class LobbyMenu {
   // out its code. When the server cannot be reached the status says so, and the
   // next press opens the room on this machine as without a game server.
   std::optional<MatchStart> host_on_game_server(const RoomSettings& room) {
-    announce("Verbinde mit dem Spielserver...", ACCENT_COLOR);
+    announce(tr("Verbinde mit dem Spielserver..."), ACCENT_COLOR);
     const EnvSettings& env = env_settings();
     auto client = std::make_shared<NetworkClient>();
     if (client->connect_through(env.game_server_host, env.game_server_port, make_create_room(room),
@@ -359,7 +360,7 @@ class LobbyMenu {
       return std::nullopt;
     }
     host_here_ = true;
-    status_ = {"Spielserver nicht erreichbar. Nochmal drücken: Raum auf diesem Rechner.", DANGER_COLOR};
+    status_ = {tr("Spielserver nicht erreichbar. Nochmal drücken: Raum auf diesem Rechner."), DANGER_COLOR};
     return std::nullopt;
   }
 
@@ -368,7 +369,7 @@ class LobbyMenu {
     RoomSettings room{name, std::string(battle_mode_name(mode_value_)), hosting_target_height(target_.value),
                       drop_seconds_};
     if (game_server_configured() && !host_here_) return host_on_game_server(room);
-    announce("Starte Server...", ACCENT_COLOR);
+    announce(tr("Starte Server..."), ACCENT_COLOR);
     try {
       menu_.cleanup_server();
       SDL_Delay(SERVER_SETTLE_MS);
@@ -376,12 +377,12 @@ class LobbyMenu {
       settings.host = "0.0.0.0";
       settings.room = room;
       settings.room_code = generate_room_code();
-      auto client = open_room(settings, database_room_registry(), "Verbindung fehlgeschlagen!");
+      auto client = open_room(settings, database_room_registry(), tr("Verbindung fehlgeschlagen!"));
       if (!client) return std::nullopt;
       return _wait_in_lobby(menu_, {client, true, menu_.active_server()->room_code(), room.server_name, mode_value_,
                                     room.target_height, room.drop_seconds});
     } catch (const std::exception& failure) {
-      status_ = {std::string("Server-Fehler: ") + failure.what(), DANGER_COLOR};
+      status_ = {trf("Server-Fehler: {error}", {failure.what()}), DANGER_COLOR};
       menu_.cleanup_server();
       return std::nullopt;
     }
@@ -390,10 +391,10 @@ class LobbyMenu {
   // A match server on loopback only, in no registry and on no discovery port,
   // with the computer seated as the second player; then the waiting room as host.
   std::optional<MatchStart> play_computer() {
-    RoomSettings room{"Duell gegen " + computer_player_name(computer_.strength),
+    RoomSettings room{trf("Duell gegen {name}", {computer_player_name(computer_.strength)}),
                       std::string(battle_mode_name(computer_.mode)), hosting_target_height(target_.value),
                       drop_seconds_};
-    announce("Starte Computer-Gegner...", ACCENT_COLOR);
+    announce(tr("Starte Computer-Gegner..."), ACCENT_COLOR);
     try {
       menu_.cleanup_server();
       ServerSettings settings;
@@ -401,13 +402,13 @@ class LobbyMenu {
       settings.port = 0;            // any free port: never in the way of a LAN room
       settings.discovery_port = 0;  // and never answering LAN discovery
       settings.room = room;
-      auto client = open_room(settings, {}, "Computer-Gegner konnte nicht starten!");
+      auto client = open_room(settings, {}, tr("Computer-Gegner konnte nicht starten!"));
       if (!client) return std::nullopt;
       const WimzelServer& server = *menu_.active_server();
       auto& computer = menu_.active_computer();
       computer = std::make_unique<ComputerOpponent>(computer_.strength, std::random_device{}());
       if (!computer->start(server.port())) {
-        status_ = {"Computer-Gegner konnte nicht starten!", DANGER_COLOR};
+        status_ = {tr("Computer-Gegner konnte nicht starten!"), DANGER_COLOR};
         client->disconnect();
         menu_.cleanup_server();
         return std::nullopt;
@@ -415,7 +416,7 @@ class LobbyMenu {
       return _wait_in_lobby(menu_, {client, true, server.room_code(), room.server_name, computer_.mode,
                                     room.target_height, room.drop_seconds, /*computer_room=*/true});
     } catch (const std::exception& failure) {
-      status_ = {std::string("Server-Fehler: ") + failure.what(), DANGER_COLOR};
+      status_ = {trf("Server-Fehler: {error}", {failure.what()}), DANGER_COLOR};
       menu_.cleanup_server();
       return std::nullopt;
     }
@@ -424,11 +425,11 @@ class LobbyMenu {
   std::optional<MatchStart> join() {
     const std::string code = utf8::trim(room_code_.value);
     if (code.empty()) {
-      status_ = {"Bitte gib den Raum-Code deines Freundes ein!", DANGER_COLOR};
+      status_ = {tr("Bitte gib den Raum-Code deines Freundes ein!"), DANGER_COLOR};
       return std::nullopt;
     }
     if (game_server_configured() && is_room_code(code)) {
-      announce("Suche Raum " + code + " auf dem Spielserver...", ACCENT_COLOR);
+      announce(trf("Suche Raum {code} auf dem Spielserver...", {code}), ACCENT_COLOR);
       const EnvSettings& env = env_settings();
       GameServerJoin joined = join_on_game_server(env.game_server_host, env.game_server_port, code, menu_.player_name());
       if (joined.client) {
@@ -444,10 +445,10 @@ class LobbyMenu {
     }
     try {
       const ServerAddress address = decode_room_code(code, database_room_registry());
-      announce("Verbinde zu " + address.host + "...", ACCENT_COLOR);
+      announce(trf("Verbinde zu {host}...", {address.host}), ACCENT_COLOR);
       auto client = std::make_shared<NetworkClient>();
       if (!client->connect(address.host, address.port, menu_.player_name())) {
-        status_ = {"Konnte Raum '" + code + "' nicht erreichen!", DANGER_COLOR};
+        status_ = {trf("Konnte Raum '{code}' nicht erreichen!", {code}), DANGER_COLOR};
         return std::nullopt;
       }
       WaitingRoomEntry entry;
@@ -455,7 +456,7 @@ class LobbyMenu {
       entry.room_code = code;
       return _wait_in_lobby(menu_, std::move(entry));
     } catch (const std::exception& failure) {
-      status_ = {std::string("Verbindungsfehler: ") + failure.what(), DANGER_COLOR};
+      status_ = {trf("Verbindungsfehler: {error}", {failure.what()}), DANGER_COLOR};
       return std::nullopt;
     }
   }
@@ -466,7 +467,7 @@ class LobbyMenu {
     Canvas& c = menu_.screen();
     const MenuFonts& f = menu_.fonts();
     draw_menu_card(menu_, l_.card, /*still=*/blocking);
-    c.draw_text_centered(blocking ? f.logo : f.modal_title, "Multiplayer Duell", ACCENT_COLOR, l_.center_x,
+    c.draw_text_centered(blocking ? f.logo : f.modal_title, tr("Multiplayer Duell"), ACCENT_COLOR, l_.center_x,
                          l_.title_y);
     for (auto [button, tab] : {std::pair{&host_tab_, Tab::Host}, std::pair{&join_tab_, Tab::Join},
                                std::pair{&computer_tab_, Tab::Computer}, std::pair{&quick_tab_, Tab::Quick},
@@ -481,7 +482,7 @@ class LobbyMenu {
       button->draw(c, small ? f.small : f.btn);
     }
     if (tab_ == Tab::Quick) {
-      c.draw_text_centered(f.small, "Spiele gegen jemanden, der gerade auch sucht.", TEXT_MUTED, l_.center_x,
+      c.draw_text_centered(f.small, tr("Spiele gegen jemanden, der gerade auch sucht."), TEXT_MUTED, l_.center_x,
                            l_.server_name.y + l_.server_name.h / 2);
       quick_mode_.draw(c, f.btn);
       search_.draw(c, f.btn);
@@ -523,45 +524,64 @@ class LobbyMenu {
   // The game server did not answer "Raum erstellen": the next press opens the room here.
   bool host_here_ = false;
   FocusRing focus_;
-  PastelButton host_tab_{0, 0, 10, 10, "Raum erstellen", "server", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
-                         PANEL_BORDER, 10};
-  PastelButton join_tab_{0, 0, 10, 10, "Raum beitreten", "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
-                         PANEL_BORDER, 10};
-  PastelButton computer_tab_{0, 0, 10, 10, "Computer", "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+  PastelButton host_tab_{
+      0, 0, 10, 10, tr("Raum erstellen"), "server", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton join_tab_{
+      0, 0, 10, 10, tr("Raum beitreten"), "swords", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton computer_tab_{0, 0, 10, 10, tr("Computer"), "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
                              10};
-  PastelButton quick_tab_{0, 0, 10, 10, "Schnelles Spiel", "zap", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
+  PastelButton quick_tab_{0, 0, 10, 10, tr("Schnelles Spiel"), "zap", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR,
                           PANEL_BORDER, 10};
-  PastelButton couch_tab_{0, 0, 10, 10, "Zu zweit", "users", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  TextInputField second_player_{0, 0, 10, 10, "Name von Spieler 2 (ohne Anmeldung):", "", false,
+  PastelButton couch_tab_{0, 0, 10, 10, tr("Zu zweit"), "users", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  TextInputField second_player_{0, 0, 10, 10, tr("Name von Spieler 2 (ohne Anmeldung):"), "", false,
                                 static_cast<int>(COUCH_NAME_FIELD_CHARS)};
   PastelButton couch_mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  PastelButton play_couch_{0, 0, 10, 10, "Zu zweit spielen", "users", ACTIVE_TAB_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
+  PastelButton play_couch_{0, 0, 10, 10, tr("Zu zweit spielen"), "users", ACTIVE_TAB_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
                            ACCENT_COLOR, 12};
   PastelButton quick_mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  PastelButton search_{0, 0, 10, 10, "Gegner suchen", "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
-                       ACCENT_COLOR, 12};
+  PastelButton search_{
+      0, 0, 10, 10, tr("Gegner suchen"), "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG, TEXT_COLOR, ACCENT_COLOR, 12};
   PastelButton strength_{0, 0, 10, 10, "", "bot", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  PastelButton play_computer_{0, 0, 10, 10, "Gegen den Computer spielen", "swords", ACTIVE_TAB_FILL, BUTTON_HOVER_BG,
-                              TEXT_COLOR, ACCENT_COLOR, 12};
-  TextInputField server_name_{0, 0, 10, 10, "Name deines Servers:", "", false,
-                              static_cast<int>(SERVER_NAME_FIELD_CHARS)};
+  PastelButton play_computer_{0,
+                              0,
+                              10,
+                              10,
+                              tr("Gegen den Computer spielen"),
+                              "swords",
+                              ACTIVE_TAB_FILL,
+                              BUTTON_HOVER_BG,
+                              TEXT_COLOR,
+                              ACCENT_COLOR,
+                              12};
+  TextInputField server_name_{
+      0, 0, 10, 10, tr("Name deines Servers:"), "", false, static_cast<int>(SERVER_NAME_FIELD_CHARS)};
   PastelButton mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton computer_mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton drop_{0, 0, 10, 10, drop_time_caption(DROP_TIMES[1]), "timer", PANEL_BG, BUTTON_HOVER_BG,
                      TEXT_COLOR, PANEL_BORDER, 10};
-  TextInputField target_{0, 0, 10, 10, "Ziel-Höhe (1-50 Blöcke):", std::to_string(LOBBY_DEFAULT_TARGET), false, 2,
-                         true};
+  TextInputField target_{0,     0, 10,  10, tr("Ziel-Höhe (1-50 Blöcke):"), std::to_string(LOBBY_DEFAULT_TARGET),
+                         false, 2, true};
   PastelButton minus_{0, 0, 10, 10, "-5", "", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton plus_{0, 0, 10, 10, "+5", "", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  PastelButton maximum_{0, 0, 10, 10, "50 Blöcke (Max)", "", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  PastelButton create_{0, 0, 10, 10, "Server erstellen & Raum-Code generieren", "server", ACTIVE_TAB_FILL,
-                       BUTTON_HOVER_BG, TEXT_COLOR, ACCENT_COLOR, 12};
-  TextInputField room_code_{0, 0, 10, 10, "Raum-Code (6-stellig):", "", false,
-                            static_cast<int>(ROOM_CODE_FIELD_CHARS)};
-  PastelButton paste_{0, 0, 10, 10, "Einfügen", "copy", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  PastelButton join_{0, 0, 10, 10, "Dem Raum beitreten", "swords", JOIN_FILL, BUTTON_HOVER_BG, TEXT_COLOR,
-                     SUCCESS_COLOR, 12};
-  PastelButton back_{0, 0, 10, 10, "Zurück zum Hauptmenü", "x", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+  PastelButton maximum_{0, 0, 10, 10, tr("50 Blöcke (Max)"), "", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
+                        10};
+  PastelButton create_{0,
+                       0,
+                       10,
+                       10,
+                       tr("Server erstellen & Raum-Code generieren"),
+                       "server",
+                       ACTIVE_TAB_FILL,
+                       BUTTON_HOVER_BG,
+                       TEXT_COLOR,
+                       ACCENT_COLOR,
+                       12};
+  TextInputField room_code_{
+      0, 0, 10, 10, tr("Raum-Code (6-stellig):"), "", false, static_cast<int>(ROOM_CODE_FIELD_CHARS)};
+  PastelButton paste_{0, 0, 10, 10, tr("Einfügen"), "copy", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton join_{
+      0, 0, 10, 10, tr("Dem Raum beitreten"), "swords", JOIN_FILL, BUTTON_HOVER_BG, TEXT_COLOR, SUCCESS_COLOR, 12};
+  PastelButton back_{0, 0, 10, 10, tr("Zurück zum Hauptmenü"), "x", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER,
                      10};
 };
 

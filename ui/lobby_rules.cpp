@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/translation.h"
 #include "core/utf8.h"
 
 namespace wt {
@@ -67,13 +68,13 @@ double next_drop_time(double current) {
 
 BattleMode other_mode(BattleMode mode) { return mode == BattleMode::Race ? BattleMode::Survival : BattleMode::Race; }
 
-std::string mode_caption(BattleMode mode) { return "Modus: " + std::string(battle_mode_name(mode)); }
+std::string mode_caption(BattleMode mode) { return trf("Modus: {mode}", {battle_mode_name(mode)}); }
 
-std::string drop_time_caption(double seconds) { return "Drop-Zeit: " + whole(seconds) + "s"; }
+std::string drop_time_caption(double seconds) { return trf("Drop-Zeit: {seconds}s", {whole(seconds)}); }
 
-std::string target_caption(double blocks) { return "Ziel: " + whole(blocks) + " Blöcke"; }
+std::string target_caption(double blocks) { return trf("Ziel: {blocks} Blöcke", {whole(blocks)}); }
 
-std::string default_server_name(std::string_view player_name) { return std::string(player_name) + "'s Turm"; }
+std::string default_server_name(std::string_view player_name) { return trf("{name}'s Turm", {player_name}); }
 
 std::string hosting_server_name(std::string_view field, std::string_view player_name) {
   std::string name = utf8::trim(field);
@@ -86,9 +87,9 @@ std::optional<std::string> pasted_room_code(std::string_view clipboard) {
 }
 
 std::string couch_input_hint(std::size_t pads) {
-  if (pads == 0) return "Spieler 2 braucht ein Gamepad: bitte eines anschließen!";
-  if (pads == 1) return "Spieler 1: Tastatur und Maus  |  Spieler 2: Gamepad";
-  return "Spieler 1: Tastatur, Maus oder Gamepad 1  |  Spieler 2: Gamepad 2";
+  if (pads == 0) return tr("Spieler 2 braucht ein Gamepad: bitte eines anschließen!");
+  if (pads == 1) return tr("Spieler 1: Tastatur und Maus  |  Spieler 2: Gamepad");
+  return tr("Spieler 1: Tastatur, Maus oder Gamepad 1  |  Spieler 2: Gamepad 2");
 }
 
 }  // namespace wt

@@ -7,6 +7,7 @@
 #include "audio/sound_manager.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/translation.h"
 #include "core/version.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
@@ -29,11 +30,11 @@ struct MenuEntry {
 };
 
 constexpr std::array<MenuEntry, 5> MENU_ENTRIES{{
-    {MenuButton::Solo, "Solo Turmbau", "castle"},
-    {MenuButton::MultiLobby, "Online Multiplayer", "swords"},
-    {MenuButton::Leaderboard, "Bestenliste", "trophy"},
-    {MenuButton::Settings, "Profil & Einstellungen", "settings"},
-    {MenuButton::Exit, "Spiel Beenden", "log-out"},
+    {MenuButton::Solo, tr_noop("Solo Turmbau"), "castle"},
+    {MenuButton::MultiLobby, tr_noop("Online Multiplayer"), "swords"},
+    {MenuButton::Leaderboard, tr_noop("Bestenliste"), "trophy"},
+    {MenuButton::Settings, tr_noop("Profil & Einstellungen"), "settings"},
+    {MenuButton::Exit, tr_noop("Spiel Beenden"), "log-out"},
 }};
 
 constexpr Color TITLE_SHADOW{210, 222, 238};
@@ -50,13 +51,13 @@ MenuResult MainMenu::run() {
   FocusRing focus;
   std::vector<FocusItem> focusable;
   // The build's version as major.minor ("v2.0").
-  const std::string footer = std::string(GAME_TITLE) + " v" + short_version(game_version()) +
-                             "  -  Echter 3D-Standard-Cube  -  Pastell Edition";
+  const std::string version = short_version(game_version());
 
   for (;;) {
     _check_scale();
     const MainMenuLayout l = main_menu_layout(screen.width(), screen.height(), display_mgr().get_ui_scale());
     for (std::size_t i = 0; i < buttons.size(); ++i) {
+      buttons[i].text = tr(MENU_ENTRIES[i].caption);  // the language may change in the settings
       buttons[i].rect = l.buttons[i];
       buttons[i].radius = l.radius;
     }
@@ -112,6 +113,8 @@ MenuResult MainMenu::run() {
     draw_main_menu_header(l, std::sin(t * 0.003) * 4.0 * l.m);
     for (PastelButton& b : buttons) b.draw(screen, font_btn);
     focus.draw(screen, focusable, l.m);
+    const std::string footer =
+        trf("{title} v{version}  -  Echter 3D-Standard-Cube  -  Pastell Edition", {GAME_TITLE, version});
     screen.draw_text_centered(font_small, footer, TEXT_MUTED, l.center_x, l.footer_y);
     effects.draw_foreground(screen);
     frames::present(screen);
@@ -124,11 +127,11 @@ void MainMenu::draw_main_menu_header(const MainMenuLayout& l, double wave) {
   const int shadow = std::max(2, scaled(3, m));
   screen.draw_text_centered(font_logo, GAME_TITLE, TITLE_SHADOW, l.center_x + shadow, l.title_y + w + shadow);
   screen.draw_text_centered(font_logo, GAME_TITLE, ACCENT_COLOR, l.center_x, l.title_y + w);
-  screen.draw_text_centered(font_sub, "Das bunte Physik-Tower Battle mit 3D-Cubes!", TEXT_MUTED, l.center_x,
+  screen.draw_text_centered(font_sub, tr("Das bunte Physik-Tower Battle mit 3D-Cubes!"), TEXT_MUTED, l.center_x,
                             l.subtitle_y + w);
 
   // The badge: user icon and "Eingeloggt: {name}" on a fully rounded white pill.
-  const std::string text = "Eingeloggt: " + player_name;
+  const std::string text = trf("Eingeloggt: {name}", {player_name});
   const TextSize size = font_btn.measure(text);
   const int icon = std::max(16, scaled(22, m));
   const int gap = std::max(6, scaled(10, m));

@@ -44,7 +44,7 @@ MatchStart match_start_from(const Message& start_game, const LobbyView& lobby, b
   MatchStart start;
   start.player_name = player_name;
   start.opponent_name = player_slot == 0 ? view.p2_name : view.p1_name;
-  if (start.opponent_name.empty()) start.opponent_name = OPPONENT_FALLBACK_NAME;
+  if (start.opponent_name.empty()) start.opponent_name = tr(OPPONENT_FALLBACK_NAME.data());
   if (const Message* pieces = member(start_game, "pieces")) start.piece_sequence = piece_sequence_from(*pieces);
 
   start.mode = parse_battle_mode(lobby.settings.mode).value_or(BattleMode::Race);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/battle_mode.h"
+#include "core/translation.h"
 #include "net/messages.h"
 
 namespace wt {
@@ -26,7 +27,7 @@ class NetworkClient;
 
 inline constexpr std::string_view WAITING_ROOM_DEFAULT_CODE = "WZ-LOCAL";
 inline constexpr std::string_view WAITING_ROOM_DEFAULT_SERVER = "Wimzel Server";
-inline constexpr std::string_view OPPONENT_FALLBACK_NAME = "Gegner";
+inline constexpr std::string_view OPPONENT_FALLBACK_NAME = tr_noop("Gegner");
 // Stands for a piece the host sent that is not in the catalogue.
 inline constexpr char UNKNOWN_PIECE = '?';
 

@@ -9,6 +9,7 @@
 #include "display/display_manager.h"
 #include "net/computer_opponent.h"
 #include "net/server.h"
+#include "ui/menu_host.h"
 #include "ui/session.h"
 
 namespace wt {
@@ -27,19 +28,25 @@ MainMenu::MainMenu(Canvas& screen_, DatabaseManager& database_, std::string data
 
 MainMenu::~MainMenu() = default;
 
-void MainMenu::_init_fonts() {
-  const double s = display_mgr().get_ui_scale();
-  ui_scale = s;
+MenuFonts open_menu_fonts(double s) {
   // Sizes in pixels (TTF point sizes at 72 dpi), each with a floor for small scales.
   const auto make = [s](int floor_px, double design_px, bool bold) {
     return Font::open(UI_FONT_FAMILIES, std::max(floor_px, scaled(design_px, s)), bold);
   };
-  font_logo = make(24, 50, true);
-  font_modal_title = make(18, 30, true);
-  font_sub = make(13, 20, false);
-  font_btn = make(12, 19, true);
-  font_main = make(11, 17, false);
-  font_small = make(10, 15, false);
+  return {make(24, 50, true), make(18, 30, true),  make(13, 20, false),
+          make(12, 19, true), make(11, 17, false), make(10, 15, false)};
+}
+
+void MainMenu::_init_fonts() {
+  const double s = display_mgr().get_ui_scale();
+  ui_scale = s;
+  MenuFonts f = open_menu_fonts(s);
+  font_logo = std::move(f.logo);
+  font_modal_title = std::move(f.modal_title);
+  font_sub = std::move(f.sub);
+  font_btn = std::move(f.btn);
+  font_main = std::move(f.main);
+  font_small = std::move(f.small);
 }
 
 bool MainMenu::_check_scale() {

@@ -26,6 +26,8 @@ class WimzelServer;
 struct MenuFonts {
   Font logo, modal_title, sub, btn, main, small;
 };
+// The menu fonts for UI scale s (tests measure captions with them).
+MenuFonts open_menu_fonts(double s);
 
 class MenuHost {
  public:

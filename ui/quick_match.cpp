@@ -6,6 +6,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/clock.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "net/client.h"
 #include "net/game_server_join.h"
@@ -20,10 +21,10 @@
 namespace wt {
 namespace {
 
-constexpr const char* NOT_REACHED = "Spielserver nicht erreichbar.";
-constexpr const char* NO_ANSWER = "Der Spielserver antwortet nicht.";
-constexpr const char* LOST = "Verbindung zum Spielserver verloren.";
-constexpr const char* PARTNER_GONE = "Der Gegner ist nicht mehr da. Bitte suche noch einmal.";
+constexpr const char* NOT_REACHED = tr_noop("Spielserver nicht erreichbar.");
+constexpr const char* NO_ANSWER = tr_noop("Der Spielserver antwortet nicht.");
+constexpr const char* LOST = tr_noop("Verbindung zum Spielserver verloren.");
+constexpr const char* PARTNER_GONE = tr_noop("Der Gegner ist nicht mehr da. Bitte suche noch einmal.");
 
 // "0:07", "1:32", "12:00".
 std::string waited_text(std::uint64_t ms) {
@@ -38,7 +39,7 @@ class QuickMatchSearch {
 
   QuickMatchResult run() {
     layout();
-    searching_ = "Verbinde mit dem Spielserver...";
+    searching_ = tr("Verbinde mit dem Spielserver...");
     draw();
     frames::present(menu_.screen());
     const EnvSettings& env = env_settings();
@@ -46,7 +47,7 @@ class QuickMatchSearch {
     if (!client_->connect_through(env.game_server_host, env.game_server_port,
                                   make_quick_match(battle_mode_name(mode_)), menu_.player_name(),
                                   GAME_SERVER_TIMEOUT)) {
-      return end(client_->connect_error().empty() ? std::string(NOT_REACHED) : client_->connect_error());
+      return end(client_->connect_error().empty() ? std::string(tr(NOT_REACHED)) : client_->connect_error());
     }
     searching_.clear();
     started_ms_ = clock::ticks_ms();
@@ -55,9 +56,9 @@ class QuickMatchSearch {
       sound_mgr().update_music();
       const bool ended = !client_->connected();  // asked first: all it brought is queued by then
       if (auto outcome = read_answers()) return std::move(*outcome);
-      if (ended) return end(LOST);
+      if (ended) return end(tr(LOST));
       if (!queued_ && clock::ticks_ms() - started_ms_ > static_cast<std::uint64_t>(GAME_SERVER_TIMEOUT.count())) {
-        return end(NO_ANSWER);
+        return end(tr(NO_ANSWER));
       }
       for (const SDL_Event& raw : frames::poll_events()) {
         for (const SDL_Event& e : focus_.route(raw, focusable())) {
@@ -96,10 +97,10 @@ class QuickMatchSearch {
         queued_ = true;
       } else if (type == msg::STILL_WAITING) {
         queued_ = true;
-        notice_ = "Noch niemand gefunden. Du kannst weiter warten oder abbrechen.";
+        notice_ = tr("Noch niemand gefunden. Du kannst weiter warten oder abbrechen.");
       } else if (type == msg::ERROR_MESSAGE) {
         const std::string text = error_text(*answer);
-        return end(text.empty() ? std::string(LOST) : text);
+        return end(text.empty() ? std::string(tr(LOST)) : text);
       } else if (type == msg::REDIRECT) {
         return follow(*answer);
       } else {
@@ -113,7 +114,7 @@ class QuickMatchSearch {
     const auto code = matched.find("code");
     const auto welcome = client_->wait_for_first_of({msg::WELCOME}, GAME_SERVER_TIMEOUT, /*take=*/false);
     if (!welcome || code == matched.end() || !code->is_string() || !is_room_code(code->get<std::string>())) {
-      return end(LOST);
+      return end(tr(LOST));
     }
     return wait_in_room(code->get<std::string>());
   }
@@ -122,12 +123,12 @@ class QuickMatchSearch {
   QuickMatchResult follow(const Message& redirect) {
     client_->disconnect();
     const std::optional<RedirectView> there = read_redirect(redirect);
-    if (!there) return end(LOST);
-    searching_ = "Gegner gefunden, verbinde...";
+    if (!there) return end(tr(LOST));
+    searching_ = tr("Gegner gefunden, verbinde...");
     draw();
     frames::present(menu_.screen());
     GameServerJoin joined = join_on_game_server(there->host, there->port, there->code, menu_.player_name());
-    if (!joined.client) return end(joined.error.empty() ? std::string(PARTNER_GONE) : joined.error);
+    if (!joined.client) return end(joined.error.empty() ? std::string(tr(PARTNER_GONE)) : joined.error);
     client_ = std::move(joined.client);
     return wait_in_room(there->code);
   }
@@ -159,10 +160,10 @@ class QuickMatchSearch {
     Canvas& c = menu_.screen();
     const MenuFonts& f = menu_.fonts();
     draw_menu_card(menu_, l_.card);
-    c.draw_text_centered(f.modal_title, std::string(QUICK_MATCH_ROOM_NAME), ACCENT_COLOR, l_.center_x, l_.title_y);
+    c.draw_text_centered(f.modal_title, tr(QUICK_MATCH_ROOM_NAME.data()), ACCENT_COLOR, l_.center_x, l_.title_y);
     c.draw_text_centered(f.btn, mode_caption(mode_), TEXT_COLOR, l_.center_x, l_.mode_y);
     const std::string line =
-        searching_.empty() ? "Suche Gegner… " + waited_text(clock::ticks_ms() - started_ms_) : searching_;
+        searching_.empty() ? trf("Suche Gegner… {time}", {waited_text(clock::ticks_ms() - started_ms_)}) : searching_;
     c.draw_text_centered(f.main, line, ACCENT_COLOR, l_.center_x, l_.searching_y);
     if (!notice_.empty()) c.draw_text_centered(f.small, notice_, TEXT_MUTED, l_.center_x, l_.notice_y);
     cancel_.draw(c, f.btn);
@@ -178,7 +179,7 @@ class QuickMatchSearch {
   std::string searching_;  // instead of the searching line while connecting
   std::string notice_;     // the server's word after a minute alone
   FocusRing focus_;
-  PastelButton cancel_{0, 0, 10, 10, "Abbrechen", "x", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
+  PastelButton cancel_{0, 0, 10, 10, tr("Abbrechen"), "x", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
 };
 
 }  // namespace

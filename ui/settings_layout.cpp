@@ -51,11 +51,17 @@ ProfileTabLayout profile_tab(const SettingsLayout& l) {
   p.password_visibility = {a.x + scaled(48, c), a.y + scaled(115, c), scaled(130, c), row_h};
   p.edit_password = {a.x + scaled(190, c), a.y + scaled(115, c), scaled(110, c), row_h};
   p.sign_out = {l.inner_left, l.card.y + scaled(402, c), l.inner_width, std::max(34, scaled(42, c))};
-  const SDL_Rect& st = p.stats_box;
-  p.ghost = {right(st) - scaled(185, c), st.y + scaled(12, c), scaled(170, c), std::max(28, scaled(36, c))};
   const int uninstall_w = std::min(scaled(240, c), l.inner_width);
   p.uninstall = {l.inner_left + (l.inner_width - uninstall_w) / 2, l.card.y + scaled(454, c), uninstall_w,
                  std::max(26, scaled(32, c))};
+  const SDL_Rect& st = p.stats_box;
+  const int language_w = scaled(100, c);
+  p.languages[1] = {right(st) - scaled(16, c) - language_w, st.y + scaled(44, c), language_w, row_h};
+  p.languages[0] = {p.languages[1].x - scaled(8, c) - language_w, p.languages[1].y, language_w, row_h};
+  p.language_caption = {p.languages[0].x, st.y + scaled(16, c)};
+  // Under the language buttons, as wide as the two: the statistics end before both.
+  p.ghost = {p.languages[0].x, st.y + scaled(88, c), right(p.languages[1]) - p.languages[0].x,
+             std::max(28, scaled(36, c))};
   return p;
 }
 

@@ -27,6 +27,10 @@ struct ProfileTabLayout {
   SDL_Rect edit_name{}, password_visibility{}, edit_password{};
   SDL_Rect sign_out{}, uninstall{};
   SDL_Rect ghost{};  // "Geist anzeigen": in the statistics box's top right corner
+  // "Deutsch" and "English", side by side at the statistics box's right edge,
+  // under the caption "Sprache" at language_caption.
+  std::array<SDL_Rect, 2> languages{};
+  BoxPoint language_caption;
 };
 
 struct SoundTabLayout {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/sound_manager.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 #include "data/database.h"
 #include "display/display_manager.h"
@@ -48,22 +49,25 @@ std::string masked_password(std::string_view password) {
 }
 
 std::string password_line(const ProfileView& view, bool visible) {
-  return "Passwort: " + (visible ? view.password : masked_password(view.password));
+  return trf("Passwort: {password}", {visible ? view.password : masked_password(view.password)});
 }
 
-std::string_view visibility_caption(bool visible) { return visible ? "Verbergen" : "Anzeigen"; }
+std::string_view visibility_caption(bool visible) { return visible ? tr("Verbergen") : tr("Anzeigen"); }
 std::string_view visibility_icon(bool visible) { return visible ? "eye-off" : "eye"; }
 
 std::string best_height_line(const ProfileView& view) {
   char number[32];
   std::snprintf(number, sizeof number, "%.1f", view.best_height);
-  return "Rekord-Höhe: " + std::string(number) + " Blöcke";
+  return trf("Rekord-Höhe: {height} Blöcke", {number});
 }
 
-std::string total_score_line(const ProfileView& view) { return "Gesamtpunkte: " + std::to_string(view.total_score); }
+std::string total_score_line(const ProfileView& view) {
+  return trf("Gesamtpunkte: {score}", {std::to_string(view.total_score)});
+}
 
 std::string rounds_line(const ProfileView& view) {
-  return "Gespielte Runden: " + std::to_string(view.games_played) + "   |   Siege: " + std::to_string(view.wins);
+  return trf("Gespielte Runden: {games}   |   Siege: {wins}",
+             {std::to_string(view.games_played), std::to_string(view.wins)});
 }
 
 AccountChange apply_new_name(DatabaseManager& db, ProfileView& view, const std::optional<std::string>& answer) {
@@ -103,9 +107,9 @@ int bar_fill_width(int bar_width, int percent) {
   return static_cast<int>(static_cast<long long>(bar_width) * std::clamp(percent, 0, 100) / 100);
 }
 
-std::string volume_line(int percent) { return "Lautstärke: " + std::to_string(percent) + "%"; }
+std::string volume_line(int percent) { return trf("Lautstärke: {percent}%", {std::to_string(percent)}); }
 
-std::string_view switch_caption(bool on) { return on ? "Aktiv" : "Stumm"; }
+std::string_view switch_caption(bool on) { return on ? tr("Aktiv") : tr("Stumm"); }
 
 std::string track_caption(std::string_view title) {
   const std::string valid = utf8::valid_only(title);
@@ -148,27 +152,28 @@ std::string apply_sound_action(SoundManager& sound, SoundAction action) {
 // ---- display -------------------------------------------------------------------
 
 std::string auto_scale_caption(double auto_scale) {
-  return "Auto (" + std::to_string(whole_percent(auto_scale)) + "%)";
+  return trf("Auto ({percent}%)", {std::to_string(whole_percent(auto_scale))});
 }
 
 std::string current_scale_line(double ui_scale, double requested_scale) {
   const std::string now = std::to_string(whole_percent(ui_scale)) + "%";
   if (whole_percent(requested_scale) > whole_percent(ui_scale)) {
-    return "Aktuell: " + now + " (" + std::to_string(whole_percent(requested_scale)) + "% passt nicht ins Fenster):";
+    return trf("Aktuell: {now} ({requested}% passt nicht ins Fenster):",
+               {now, std::to_string(whole_percent(requested_scale))});
   }
-  return "Skalierung für Buttons & Text (Aktuell: " + now + "):";
+  return trf("Skalierung für Buttons & Text (Aktuell: {now}):", {now});
 }
 
 std::string monitor_line(int w, int h) {
-  return "Monitor: " + std::to_string(w) + " × " + std::to_string(h) + " Pixel (Nativ)";
+  return trf("Monitor: {w} × {h} Pixel (Nativ)", {std::to_string(w), std::to_string(h)});
 }
 
 std::string window_size_line(int w, int h) {
-  return "Basis-Auflösung (Aktuell: " + std::to_string(w) + " × " + std::to_string(h) + " Pixel):";
+  return trf("Basis-Auflösung (Aktuell: {w} × {h} Pixel):", {std::to_string(w), std::to_string(h)});
 }
 
 FullscreenLook fullscreen_look(bool caption_state, bool actual_state) {
-  FullscreenLook look{caption_state ? "✓ Vollbild: AN" : "Vollbild: AUS", caption_state ? "check" : "eye",
+  FullscreenLook look{caption_state ? tr("✓ Vollbild: AN") : tr("Vollbild: AUS"), caption_state ? "check" : "eye",
                       PANEL_BG, PANEL_BORDER, TEXT_COLOR};
   if (actual_state) {
     look.fill = FULLSCREEN_ON_FILL;
@@ -180,18 +185,18 @@ FullscreenLook fullscreen_look(bool caption_state, bool actual_state) {
 
 Feedback apply_fullscreen_toggle(DisplayManager& display, bool& caption_state) {
   caption_state = display.toggle_fullscreen();
-  return {caption_state ? "Vollbildmodus aktiviert!" : "Fenstermodus aktiviert!", SUCCESS_COLOR};
+  return {caption_state ? tr("Vollbildmodus aktiviert!") : tr("Fenstermodus aktiviert!"), SUCCESS_COLOR};
 }
 
 Feedback apply_scale_preset(DisplayManager& display, const ScalePreset& preset) {
   display.set_ui_scale_preset(std::string(preset.key));
-  return {"GUI-Skalierung auf " + std::string(preset.label) + " gesetzt!", SUCCESS_COLOR};
+  return {trf("GUI-Skalierung auf {label} gesetzt!", {tr(preset.label.data())}), SUCCESS_COLOR};
 }
 
 Feedback apply_window_preset(DisplayManager& display, const WindowPreset& preset, bool& caption_state) {
   display.set_scale_mode(std::string(preset.key));
   caption_state = display.is_fullscreen;  // a preset always leaves fullscreen
-  return {std::string(preset.feedback), SUCCESS_COLOR};
+  return {tr(preset.feedback.data()), SUCCESS_COLOR};
 }
 
 }  // namespace wt

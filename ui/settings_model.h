@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/config.h"
+#include "core/translation.h"
 #include "data/accounts.h"
 
 namespace wt {
@@ -129,12 +130,12 @@ struct ScalePreset {
   std::string_view label;    // in the feedback
 };
 inline constexpr std::array<ScalePreset, 6> SCALE_PRESETS{{
-    {"auto", "Auto", "Automatisch"},
-    {"100", "100% Standard", "100% (Standard)"},
-    {"125", "125% Mittel", "125% (Mittel)"},
-    {"150", "150% Groß", "150% (Groß)"},
-    {"175", "175% Sehr Groß", "175% (Sehr Groß)"},
-    {"200", "200% Riesig", "200% (Riesig)"},
+    {"auto", "Auto", tr_noop("Automatisch")},
+    {"100", tr_noop("100% Standard"), tr_noop("100% (Standard)")},
+    {"125", tr_noop("125% Mittel"), tr_noop("125% (Mittel)")},
+    {"150", tr_noop("150% Groß"), tr_noop("150% (Groß)")},
+    {"175", tr_noop("175% Sehr Groß"), tr_noop("175% (Sehr Groß)")},
+    {"200", tr_noop("200% Riesig"), tr_noop("200% (Riesig)")},
 }};
 
 struct WindowPreset {
@@ -143,11 +144,11 @@ struct WindowPreset {
   std::string_view feedback;
 };
 inline constexpr std::array<WindowPreset, 5> WINDOW_PRESETS{{
-    {"1024", "1024 × 600", "Fenstergröße auf 1024 × 600 gesetzt!"},
-    {"1280", "1280 × 720", "Fenstergröße auf 1280 × 720 gesetzt!"},
-    {"1600", "1600 × 900", "Fenstergröße auf 1600 × 900 gesetzt!"},
-    {"1920", "1920 × 1080", "Fenstergröße auf 1920 × 1080 gesetzt!"},
-    {"auto", "Auto (Desktop)", "Automatische Fenstergröße gewählt!"},
+    {"1024", "1024 × 600", tr_noop("Fenstergröße auf 1024 × 600 gesetzt!")},
+    {"1280", "1280 × 720", tr_noop("Fenstergröße auf 1280 × 720 gesetzt!")},
+    {"1600", "1600 × 900", tr_noop("Fenstergröße auf 1600 × 900 gesetzt!")},
+    {"1920", "1920 × 1080", tr_noop("Fenstergröße auf 1920 × 1080 gesetzt!")},
+    {"auto", tr_noop("Auto (Desktop)"), tr_noop("Automatische Fenstergröße gewählt!")},
 }};
 
 // "Auto (135%)" for an automatic scale of 1.35: what choosing it would apply.

@@ -8,6 +8,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/play_settings.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "render/icons.h"
@@ -72,12 +73,21 @@ bool is_resize(const SDL_Event& e) {
   return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
 }
 
-enum class Next { Stay, BackToMenu, EndProgram };
+enum class Next { Stay, BackToMenu, EndProgram, Relaunch };
+
+// The language buttons name each language in itself, in the order of Language.
+constexpr std::array<const char*, 2> LANGUAGE_NAMES{"Deutsch", "English"};
 
 class SettingsScreen {
  public:
   SettingsScreen(MainMenu& menu, SoundManager& sound, DisplayManager& display);
-  bool run();
+  // Next::BackToMenu or Next::EndProgram; Next::Relaunch after a language change,
+  // for a screen made anew in that language.
+  Next run();
+  // A screen made after a language change: its message, and the focus ring on
+  // the language chosen when the ring was showing.
+  void after_language_change(bool ring_visible);
+  bool ring_visible() const { return focus_.visible(); }
 
  private:
   SettingsLayout layout() const;
@@ -85,6 +95,7 @@ class SettingsScreen {
   std::vector<FocusItem> focusable();
   Next handle(const SDL_Event& e);
   Next handle_profile(const SDL_Event& e);
+  Next choose_language(Language language);
   void handle_sound(const SDL_Event& e);
   void handle_display(const SDL_Event& e);
   void change_name();
@@ -123,6 +134,7 @@ class SettingsScreen {
   PastelButton fullscreen_;
   std::vector<PastelButton> scale_presets_, window_presets_;
   ControlsTab controls_;
+  std::vector<PastelButton> languages_;
   FocusRing focus_;
 };
 
@@ -134,25 +146,27 @@ SettingsScreen::SettingsScreen(MainMenu& menu, SoundManager& sound, DisplayManag
       view_(profile_view(menu.database.get_account(menu.player_name), menu.player_name)),
       fullscreen_caption_(display.is_fullscreen),
       desktop_(display.detect_desktop_size()),
-      close_(button("Schließen", "check", 12)),
-      edit_name_(button("Ändern", "pencil", 8)),
+      close_(button(tr("Schließen"), "check", 12)),
+      edit_name_(button(tr("Ändern"), "pencil", 8)),
       visibility_(button("", "", 8)),
-      edit_password_(button("Ändern", "pencil", 8)),
-      sign_out_(PastelButton(0, 0, 10, 10, "Account wechseln / abmelden", "log-out", {255, 245, 247},
+      edit_password_(button(tr("Ändern"), "pencil", 8)),
+      sign_out_(PastelButton(0, 0, 10, 10, tr("Account wechseln / abmelden"), "log-out", {255, 245, 247},
                              {255, 235, 238}, TEXT_COLOR, {255, 215, 222}, 10)),
-      uninstall_(PastelButton(0, 0, 10, 10, "Spiel deinstallieren...", "trash-2", {255, 250, 250}, {255, 235, 235},
+      uninstall_(PastelButton(0, 0, 10, 10, tr("Spiel deinstallieren..."), "trash-2", {255, 250, 250}, {255, 235, 235},
                               {190, 80, 80}, {245, 220, 220}, 8)),
       play_(read_play_settings(menu.data_dir())),
       ghost_(button("", "", 8)),
       fullscreen_(button("", "", 10)),
       controls_(menu, display) {
-  tabs_ = {button("Profil", "user", 10), button("Sound", "volume-2", 10), button("Anzeige", "settings", 10),
-           button("Steuerung", "gamepad-2", 10)};
+  tabs_ = {button(tr("Profil"), "user", 10), button(tr("Sound"), "volume-2", 10),
+           button(tr("Anzeige"), "settings", 10), button(tr("Steuerung"), "gamepad-2", 10)};
   for (const ButtonDef& def : SOUND_BUTTONS) sound_buttons_.push_back(button(def.caption, def.icon, 8));
   for (std::size_t i = 0; i < SCALE_PRESETS.size(); ++i) {
-    scale_presets_.push_back(button(std::string(SCALE_PRESETS[i].caption), i == 0 ? "maximize-2" : "", 8));
+    scale_presets_.push_back(button(tr(SCALE_PRESETS[i].caption.data()), i == 0 ? "maximize-2" : "", 8));
   }
-  for (const WindowPreset& preset : WINDOW_PRESETS) window_presets_.push_back(button(std::string(preset.caption), "monitor", 8));
+  for (const WindowPreset& preset : WINDOW_PRESETS)
+    window_presets_.push_back(button(tr(preset.caption.data()), "monitor", 8));
+  for (const char* name : LANGUAGE_NAMES) languages_.push_back(button(name, "", 8));
 }
 
 SettingsLayout SettingsScreen::layout() const {
@@ -176,9 +190,13 @@ void SettingsScreen::place(const SettingsLayout& l) {
   sign_out_.rect = p.sign_out;
   uninstall_.rect = p.uninstall;
   ghost_.rect = p.ghost;
-  ghost_.text = play_.show_ghost ? "✓ Geist anzeigen" : "Geist anzeigen";
+  ghost_.text = play_.show_ghost ? trf("✓ {caption}", {tr("Geist anzeigen")}) : std::string(tr("Geist anzeigen"));
   ghost_.icon_name = play_.show_ghost ? "check" : "eye";
   highlight(ghost_, play_.show_ghost, PRESET_ACTIVE_FILL);
+  for (std::size_t i = 0; i < languages_.size(); ++i) {
+    languages_[i].rect = p.languages[i];
+    highlight(languages_[i], static_cast<std::size_t>(current_language()) == i, PRESET_ACTIVE_FILL);
+  }
 
   const SoundTabLayout& s = l.sound;
   const std::array<SDL_Rect, 11> sound_rects{s.effects.toggle, s.effects.quieter, s.effects.louder,
@@ -210,7 +228,7 @@ void SettingsScreen::place(const SettingsLayout& l) {
   controls_.place(l);
 }
 
-bool SettingsScreen::run() {
+Next SettingsScreen::run() {
   for (;;) {
     menu_._check_scale();
     place(layout());
@@ -221,7 +239,7 @@ bool SettingsScreen::run() {
       if (controls_.waiting() && controls_.take_waiting(raw, feedback_)) continue;
       for (const SDL_Event& event : focus_.route(raw, focusable())) {
         const Next next = handle(event);
-        if (next != Next::Stay) return next == Next::BackToMenu;
+        if (next != Next::Stay) return next;
       }
     }
 
@@ -241,9 +259,9 @@ std::vector<FocusItem> SettingsScreen::focusable() {
   for (PastelButton& tab : tabs_) items.push_back(focus_item(tab));
   switch (tab_) {
     case SettingsTab::Profile:
-      for (PastelButton* b : {&edit_name_, &visibility_, &edit_password_, &ghost_, &sign_out_, &uninstall_}) {
-        items.push_back(focus_item(*b));
-      }
+      for (PastelButton* b : {&edit_name_, &visibility_, &edit_password_, &ghost_}) items.push_back(focus_item(*b));
+      for (PastelButton& b : languages_) items.push_back(focus_item(b));
+      for (PastelButton* b : {&sign_out_, &uninstall_}) items.push_back(focus_item(*b));
       break;
     case SettingsTab::Sound:
       for (PastelButton& b : sound_buttons_) items.push_back(focus_item(b));
@@ -295,16 +313,20 @@ Next SettingsScreen::handle(const SDL_Event& e) {
 
 Next SettingsScreen::handle_profile(const SDL_Event& e) {
   if (sign_out_.handle_event(e)) return menu_._logout() ? Next::BackToMenu : Next::EndProgram;
-  if (uninstall_.handle_event(e) &&
-      menu_._prompt_confirm_dialog("Wimzel Towers deinstallieren", "Möchtest du Wimzel Towers komplett entfernen?")) {
+  if (uninstall_.handle_event(e) && menu_._prompt_confirm_dialog(tr("Wimzel Towers deinstallieren"),
+                                                                 tr("Möchtest du Wimzel Towers komplett entfernen?"))) {
     menu_._trigger_uninstaller();
     return Next::EndProgram;
+  }
+  for (std::size_t i = 0; i < languages_.size(); ++i) {
+    if (languages_[i].handle_event(e)) return choose_language(static_cast<Language>(i));
   }
   if (ghost_.handle_event(e)) {
     play_.show_ghost = !play_.show_ghost;
     const bool saved = write_play_settings(menu_.data_dir(), play_);
-    feedback_ = {saved ? (play_.show_ghost ? "Dein bester Turm baut ab dem nächsten Spiel als Geist mit." : "Kein Geist mehr.")
-                       : "Die Einstellung konnte nicht gespeichert werden.",
+    const char* said = play_.show_ghost ? tr("Dein bester Turm baut ab dem nächsten Spiel als Geist mit.")
+                                        : tr("Kein Geist mehr.");
+    feedback_ = {saved ? said : tr("Die Einstellung konnte nicht gespeichert werden."),
                  saved ? SUCCESS_COLOR : DANGER_COLOR};
   } else if (visibility_.handle_event(e)) {
     password_visible_ = !password_visible_;
@@ -316,8 +338,26 @@ Next SettingsScreen::handle_profile(const SDL_Event& e) {
   return Next::Stay;
 }
 
+// Applies at once: the choice is remembered in the display settings, and the
+// screen is made anew so that every caption is in the new language.
+Next SettingsScreen::choose_language(Language language) {
+  sound_.play("click");
+  if (language == current_language()) return Next::Stay;
+  use_language(language);
+  display_.language = std::string(language_code(language));
+  display_.save_settings();
+  display_.set_window_decorations();
+  return Next::Relaunch;
+}
+
+void SettingsScreen::after_language_change(bool ring_visible) {
+  feedback_ = {tr("Sprache: Deutsch"), SUCCESS_COLOR};
+  place(layout());
+  if (ring_visible) focus_.show(focusable(), &languages_[static_cast<std::size_t>(current_language())]);
+}
+
 void SettingsScreen::change_name() {
-  const auto answer = menu_._prompt_input_dialog("Neuen Benutzernamen eingeben:", view_.name);
+  const auto answer = menu_._prompt_input_dialog(tr("Neuen Benutzernamen eingeben:"), view_.name);
   const AccountChange change = apply_new_name(menu_.database, view_, answer);
   if (change.applied) {
     sound_.play("bling");
@@ -329,7 +369,7 @@ void SettingsScreen::change_name() {
 }
 
 void SettingsScreen::change_password() {
-  const auto answer = menu_._prompt_input_dialog("Neues Passwort eingeben:", "", /*is_password=*/true);
+  const auto answer = menu_._prompt_input_dialog(tr("Neues Passwort eingeben:"), "", /*is_password=*/true);
   const AccountChange change = apply_new_password(menu_.database, view_, answer);
   if (change.applied) {
     sound_.play("bling");
@@ -420,7 +460,7 @@ void SettingsScreen::draw_profile(const SettingsLayout& l) {
   const SDL_Rect& a = p.account_box;
   draw_box(l, a);
   draw_icon("user", l.in_box(a, 16, 14), l.box_icon, ACCENT_COLOR);
-  draw_text(menu_.font_btn, "Name: " + view_.name, TEXT_COLOR, l.in_box(a, 48, 14), before(l, p.edit_name));
+  draw_text(menu_.font_btn, trf("Name: {name}", {view_.name}), TEXT_COLOR, l.in_box(a, 48, 14), before(l, p.edit_name));
   const int inset = scaled(16, l.c);
   screen_.fill_rect({a.x + inset, l.in_box(a, 0, 56).y, a.w - 2 * inset, 1}, PANEL_BORDER);
   draw_icon("lock", l.in_box(a, 16, 70), l.box_icon, ACCENT_PINK);
@@ -432,9 +472,12 @@ void SettingsScreen::draw_profile(const SettingsLayout& l) {
 
   const SDL_Rect& s = p.stats_box;
   draw_box(l, s);
-  draw_text(menu_.font_main, best_height_line(view_), SUCCESS_COLOR, l.in_box(s, 20, 16), inside(l, s));
-  draw_text(menu_.font_main, total_score_line(view_), ACCENT_COLOR, l.in_box(s, 20, 48), inside(l, s));
-  draw_text(menu_.font_small, rounds_line(view_), TEXT_MUTED, l.in_box(s, 20, 82), inside(l, s));
+  const int stats_end = before(l, p.languages[0]);
+  draw_text(menu_.font_main, best_height_line(view_), SUCCESS_COLOR, l.in_box(s, 20, 16), stats_end);
+  draw_text(menu_.font_main, total_score_line(view_), ACCENT_COLOR, l.in_box(s, 20, 48), stats_end);
+  draw_text(menu_.font_small, rounds_line(view_), TEXT_MUTED, l.in_box(s, 20, 82), stats_end);
+  draw_text(menu_.font_small, tr("Sprache"), TEXT_MUTED, p.language_caption, inside(l, s));
+  for (PastelButton& b : languages_) b.draw(screen_, menu_.font_small);
   ghost_.draw(screen_, menu_.font_small);
 
   sign_out_.draw(screen_, menu_.font_btn);
@@ -459,20 +502,20 @@ void SettingsScreen::draw_volume_row(const SettingsLayout& l, const VolumeRowLay
 
 void SettingsScreen::draw_sound(const SettingsLayout& l) {
   const SoundTabLayout& s = l.sound;
-  draw_volume_row(l, s.effects, SFX_TOGGLE, "volume-2", ACCENT_COLOR, "Sound-Effekte (SFX)",
+  draw_volume_row(l, s.effects, SFX_TOGGLE, "volume-2", ACCENT_COLOR, tr("Sound-Effekte (SFX)"),
                   volume_percent(sound_.sfx_volume, sound_.sfx_enabled));
 
   draw_box(l, s.tests_box);
-  draw_text(menu_.font_small, "Effekte Probehören:", TEXT_MUTED, l.in_box(s.tests_box, 20, 12),
+  draw_text(menu_.font_small, tr("Effekte Probehören:"), TEXT_MUTED, l.in_box(s.tests_box, 20, 12),
             inside(l, s.tests_box));
   for (std::size_t i = 3; i < 6; ++i) sound_buttons_[i].draw(screen_, menu_.font_small);
 
-  draw_volume_row(l, s.music, MUSIC_TOGGLE, "music", ACCENT_PINK, "Hintergrundmusik",
+  draw_volume_row(l, s.music, MUSIC_TOGGLE, "music", ACCENT_PINK, tr("Hintergrundmusik"),
                   volume_percent(sound_.music_volume, sound_.music_enabled));
   sound_buttons_[9].draw(screen_, menu_.font_small);
   screen_.fill_rounded_rect(s.track_pill, TRACK_PILL_RADIUS, TRACK_PILL_FILL);
   screen_.outline_rounded_rect(s.track_pill, TRACK_PILL_RADIUS, 1, PANEL_BORDER);
-  screen_.draw_text_centered(menu_.font_small, track_caption(sound_.current_track_title), ACCENT_COLOR,
+  screen_.draw_text_centered(menu_.font_small, track_caption(translate(sound_.current_track_title)), ACCENT_COLOR,
                              s.track_pill.x + s.track_pill.w / 2, s.track_pill.y + s.track_pill.h / 2);
   sound_buttons_[10].draw(screen_, menu_.font_small);
 }
@@ -482,7 +525,7 @@ void SettingsScreen::draw_display(const SettingsLayout& l) {
   const SDL_Rect& f = d.fullscreen_box;
   draw_box(l, f);
   draw_icon("eye", l.in_box(f, 18, 14), l.box_icon, ACCENT_COLOR);
-  draw_text(menu_.font_btn, "Vollbildmodus (F11)", TEXT_COLOR, l.in_box(f, 48, 14), before(l, d.fullscreen));
+  draw_text(menu_.font_btn, tr("Vollbildmodus (F11)"), TEXT_COLOR, l.in_box(f, 48, 14), before(l, d.fullscreen));
   draw_text(menu_.font_small, monitor_line(desktop_.w, desktop_.h), TEXT_MUTED, l.in_box(f, 20, 44),
             before(l, d.fullscreen));
   fullscreen_.draw(screen_, menu_.font_small);
@@ -490,7 +533,7 @@ void SettingsScreen::draw_display(const SettingsLayout& l) {
   const SDL_Rect& s = d.scale_box;
   draw_box(l, s);
   draw_icon("maximize-2", l.in_box(s, 18, 14), l.box_icon, ACCENT_COLOR);
-  draw_text(menu_.font_btn, "GUI- & Elementgröße (Skalierung)", TEXT_COLOR, l.in_box(s, 48, 14), inside(l, s));
+  draw_text(menu_.font_btn, tr("GUI- & Elementgröße (Skalierung)"), TEXT_COLOR, l.in_box(s, 48, 14), inside(l, s));
   draw_text(menu_.font_small, current_scale_line(display_.get_ui_scale(), display_.get_requested_ui_scale()),
             TEXT_MUTED, l.in_box(s, 20, 42), inside(l, s));
   for (PastelButton& b : scale_presets_) b.draw(screen_, menu_.font_small);
@@ -498,7 +541,7 @@ void SettingsScreen::draw_display(const SettingsLayout& l) {
   const SDL_Rect& w = d.window_box;
   draw_box(l, w);
   draw_icon("monitor", l.in_box(w, 18, 12), std::max(14, scaled(20, l.c)), ACCENT_COLOR);
-  draw_text(menu_.font_btn, "Fenstergröße (Fenstermodus)", TEXT_COLOR, l.in_box(w, 46, 12), inside(l, w));
+  draw_text(menu_.font_btn, tr("Fenstergröße (Fenstermodus)"), TEXT_COLOR, l.in_box(w, 46, 12), inside(l, w));
   draw_text(menu_.font_small, window_size_line(screen_.width(), screen_.height()), TEXT_MUTED, l.in_box(w, 20, 36),
             inside(l, w));
   for (PastelButton& b : window_presets_) b.draw(screen_, menu_.font_small);
@@ -507,7 +550,16 @@ void SettingsScreen::draw_display(const SettingsLayout& l) {
 }  // namespace
 
 bool run_settings_screen(MainMenu& menu, SoundManager& sound, DisplayManager& display) {
-  return SettingsScreen(menu, sound, display).run();
+  bool relaunched = false;
+  bool ring_visible = false;
+  for (;;) {
+    SettingsScreen screen(menu, sound, display);
+    if (relaunched) screen.after_language_change(ring_visible);
+    const Next next = screen.run();
+    if (next != Next::Relaunch) return next == Next::BackToMenu;
+    relaunched = true;
+    ring_visible = screen.ring_visible();
+  }
 }
 
 bool MainMenu::_show_settings() { return run_settings_screen(*this, sound_mgr(), display_mgr()); }

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/process.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 
 #ifdef _WIN32
@@ -53,7 +54,7 @@ std::vector<std::string> uninstall_command(const std::string& home, const std::s
                                  (fs::path(base_dir) / ".." / "share" / "wimzel-towers" / "uninstall.sh").lexically_normal()}) {
     if (is_file(script)) return {"bash", script.string(), "-y"};
   }
-  return {"notify-send", "-i", "trash", "Wimzel Towers", "Wimzel Towers wurde deinstalliert."};
+  return {"notify-send", "-i", "trash", "Wimzel Towers", tr("Wimzel Towers wurde deinstalliert.")};
 }
 
 std::optional<std::string> windows_uninstall_script(const std::optional<std::string>& local_app_data,

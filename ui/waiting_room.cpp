@@ -6,6 +6,7 @@
 
 #include "audio/sound_manager.h"
 #include "core/clock.h"
+#include "core/translation.h"
 #include "core/utf8.h"
 #include "display/display_manager.h"
 #include "net/client.h"
@@ -33,7 +34,7 @@ constexpr Rgb CODE_BOX_FILL{240, 246, 255};
 constexpr Rgb SLOT_FILL{246, 250, 255};
 constexpr Rgb COPIED_FILL{220, 255, 235};
 constexpr Rgb COPIED_TEXT{20, 135, 60};
-constexpr const char* COMPUTER_ROOM_TEXT = "Privater Raum: nur du und der Computer";
+constexpr const char* COMPUTER_ROOM_TEXT = tr_noop("Privater Raum: nur du und der Computer");
 
 void restyle(PastelButton& button, const ButtonLook& look) {
   button.bg_color = look.face;
@@ -165,7 +166,7 @@ class WaitingRoom {
       s.mode = std::string(battle_mode_name(other_mode(mode())));
       settings_changed();
     } else if (target_.handle_event(e)) {
-      const auto answer = menu_._prompt_input_dialog("Ziel-Höhe eingeben (1-50 Blöcke):",
+      const auto answer = menu_._prompt_input_dialog(tr("Ziel-Höhe eingeben (1-50 Blöcke):"),
                                                      std::to_string(static_cast<int>(s.target_height)));
       if (auto height = dialog_target_height(answer)) {
         s.target_height = *height;
@@ -186,10 +187,10 @@ class WaitingRoom {
     own_ready_ = !own_ready_;
     if (own_ready_) {
       sound_mgr().play("bling");
-      ready_.text = "Bereit! (Warten...)";
+      ready_.text = tr("Bereit! (Warten...)");
       restyle(ready_, READY_ON_LOOK);
     } else {
-      ready_.text = "Bereit Melden!";
+      ready_.text = tr("Bereit Melden!");
       restyle(ready_, READY_LOOK);
     }
     entry_.client->send(make_ready(own_ready_));
@@ -221,7 +222,8 @@ class WaitingRoom {
     cancel_.draw(c, f.btn);
     if (lost_) restyle(ready_, INERT_LOOK);
     ready_.draw(c, f.btn);
-    if (lost_) c.draw_text_centered(f.small, "Verbindung zum Raum verloren!", DANGER_COLOR, l_.center_x, l_.status_y);
+    if (lost_)
+      c.draw_text_centered(f.small, tr("Verbindung zum Raum verloren!"), DANGER_COLOR, l_.center_x, l_.status_y);
     focus_.draw(c, focusable(), l_.c);
   }
 
@@ -236,12 +238,12 @@ class WaitingRoom {
     if (entry_.computer_room) {
       // Left-aligned like the code, shrunk to the box where the window is small.
       const int room = l_.code_box.x + l_.code_box.w - (l_.share_x - l_.code_box.x) - l_.code_text_x;
-      const int width = std::min(f.btn.measure(COMPUTER_ROOM_TEXT).w, room);
-      draw_text_fitted(c, f.btn, COMPUTER_ROOM_TEXT, TEXT_COLOR, {l_.code_text_x + width / 2, mid}, room);
+      const int width = std::min(f.btn.measure(tr(COMPUTER_ROOM_TEXT)).w, room);
+      draw_text_fitted(c, f.btn, tr(COMPUTER_ROOM_TEXT), TEXT_COLOR, {l_.code_text_x + width / 2, mid}, room);
       return;
     }
-    const TextSize size = f.btn.measure("Raum-Code: " + entry_.room_code);
-    c.draw_text(f.btn, "Raum-Code: " + entry_.room_code, TEXT_COLOR, l_.code_text_x, mid - size.h / 2);
+    const TextSize size = f.btn.measure(trf("Raum-Code: {code}", {entry_.room_code}));
+    c.draw_text(f.btn, trf("Raum-Code: {code}", {entry_.room_code}), TEXT_COLOR, l_.code_text_x, mid - size.h / 2);
     const bool copied = clock::ticks_ms() < copied_until_;
     copy_.icon_name = copied ? "check" : "copy";
     copy_.bg_color = copied ? COPIED_FILL : PANEL_BG;
@@ -257,11 +259,12 @@ class WaitingRoom {
       const SDL_Rect& slot = l_.slots[i];
       c.fill_rounded_rect(slot, 8, SLOT_FILL);
       c.outline_rounded_rect(slot, 8, 1, PANEL_BORDER);
-      const std::string name = i < lobby_.players.size() ? lobby_.players[i] : "(Warte auf Mitspieler...)";
+      const std::string name = i < lobby_.players.size() ? lobby_.players[i] : tr("(Warte auf Mitspieler...)");
       const int x = slot.x + l_.slot_text_dx;
-      c.draw_text(f.btn, "Spieler " + std::to_string(i + 1) + ": " + name, TEXT_COLOR, x, slot.y + l_.slot_name_dy);
+      c.draw_text(f.btn, trf("Spieler {n}: {name}", {std::to_string(i + 1), name}), TEXT_COLOR, x,
+                  slot.y + l_.slot_name_dy);
       const bool ready = i < lobby_.ready.size() && lobby_.ready[i];
-      c.draw_text(f.small, ready ? "BEREIT" : "Nicht Bereit", ready ? SUCCESS_COLOR : WARNING_COLOR, x,
+      c.draw_text(f.small, ready ? tr("BEREIT") : tr("Nicht Bereit"), ready ? SUCCESS_COLOR : WARNING_COLOR, x,
                   slot.y + l_.slot_ready_dy);
     }
   }
@@ -269,8 +272,8 @@ class WaitingRoom {
   void draw_settings() {
     Canvas& c = menu_.screen();
     const MenuFonts& f = menu_.fonts();
-    const char* hint = entry_.is_host ? "Spieleinstellungen (Klicke zum Ändern):"
-                                      : "Spieleinstellungen (Vom Host festgelegt):";
+    const char* hint = entry_.is_host ? tr("Spieleinstellungen (Klicke zum Ändern):")
+                                      : tr("Spieleinstellungen (Vom Host festgelegt):");
     c.draw_text(f.small, hint, TEXT_MUTED, l_.hint_x, l_.hint_y);
     for (PastelButton* button : {&mode_, &target_, &drop_}) {
       // Restyled as inert while a guest; a guest who becomes host keeps the look.
@@ -292,10 +295,19 @@ class WaitingRoom {
   PastelButton mode_{0, 0, 10, 10, "", "flag", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton target_{0, 0, 10, 10, "", "castle", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
   PastelButton drop_{0, 0, 10, 10, "", "timer", PANEL_BG, BUTTON_HOVER_BG, TEXT_COLOR, PANEL_BORDER, 10};
-  PastelButton cancel_{0, 0, 10, 10, "Abbrechen", "x", {255, 240, 240}, {255, 228, 228}, {195, 45, 45},
-                       {245, 140, 140}, 12};
-  PastelButton ready_{0, 0, 10, 10, "Bereit Melden!", "check", READY_LOOK.face, READY_LOOK.hover, READY_LOOK.text,
-                      READY_LOOK.border, 12};
+  PastelButton cancel_{
+      0, 0, 10, 10, tr("Abbrechen"), "x", {255, 240, 240}, {255, 228, 228}, {195, 45, 45}, {245, 140, 140}, 12};
+  PastelButton ready_{0,
+                      0,
+                      10,
+                      10,
+                      tr("Bereit Melden!"),
+                      "check",
+                      READY_LOOK.face,
+                      READY_LOOK.hover,
+                      READY_LOOK.text,
+                      READY_LOOK.border,
+                      12};
 };
 
 }  // namespace

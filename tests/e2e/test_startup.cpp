@@ -60,6 +60,28 @@ TEST(CommandLine, HelpVersionAndUnknownOption) {
   EXPECT_EQ(std::count(multiline.output.begin(), multiline.output.end(), '\n'), 1) << multiline.output;
 }
 
+// The language of a run: --lang, else the desktop's (English only for an English
+// locale); the English texts come from the catalogue beside the assets.
+TEST(CommandLine, LanguageFollowsLangElseTheDesktop) {
+  const struct {
+    const char* locale;
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {"LC_ALL=en_US.UTF-8", {"--help"}, "Usage: wimzel-towers [OPTION]"},
+      {"LC_ALL=de_DE.UTF-8", {"--help"}, "Aufruf: wimzel-towers [OPTION]"},
+      {"LC_ALL=en_US.UTF-8", {"--lang", "de", "--help"}, "Aufruf: wimzel-towers [OPTION]"},
+      {"LC_ALL=C.UTF-8", {"--lang", "en", "-h"}, "Usage: wimzel-towers [OPTION]"},
+      {"LC_ALL=en_GB.UTF-8", {"--hilfe"}, "Unknown option: --hilfe (wimzel-towers --help lists all options)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{WT_GAME_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = test::run_with_env({c.locale}, argv, std::chrono::seconds(20));
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.locale << ": " << r.output;
+  }
+}
+
 // A portable copy of the game logs beside itself: each start keeps the last three
 // runs' logs, and the database password never appears in any of them.
 TEST(Log, EachRunLogsAndTheLastThreeRunsAreKept) {

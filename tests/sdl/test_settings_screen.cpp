@@ -356,13 +356,35 @@ TEST(SettingsDisplayActions, WindowPresetWhileFullscreenReturnsToAWindow) {
 TEST_F(SettingsScreenTest, GhostSwitchIsRememberedInThePlaySettings) {
   const SettingsLayout l = layout(*canvas);
   const SDL_Rect& g = l.profile.ghost, &box = l.profile.stats_box;
+  const SDL_Rect& german = l.profile.languages[0];
   EXPECT_TRUE(g.x >= box.x + static_cast<int>(300 * l.c) && g.x + g.w <= box.x + box.w && g.y >= box.y &&
-              g.y + g.h <= box.y + static_cast<int>(70 * l.c))
-      << "right of the statistics, above their last line";
+              g.y + g.h <= box.y + box.h)
+      << "right of the statistics, inside their box";
+  EXPECT_GE(g.y, german.y + german.h) << "under the language buttons";
   EXPECT_FALSE(read_play_settings(data.path()).show_ghost);
   const auto ghost = click([](const SettingsLayout& s) { return s.profile.ghost; });
   EXPECT_TRUE(run({ghost}));
   EXPECT_TRUE(read_play_settings(data.path()).show_ghost);
   EXPECT_TRUE(run({ghost}));
   EXPECT_FALSE(read_play_settings(data.path()).show_ghost);
+}
+
+// The language buttons switch at once: the screen goes on (made anew in the new
+// language) and the choice is in the display settings; the other language's
+// button switches back.
+TEST_F(SettingsScreenTest, LanguageSwitchesAtOnceAndIsRemembered) {
+  const auto language_in_file = [this] {
+    const auto obj = read_json_object(data.file("display_settings.json"), 64 * 1024);
+    return obj && obj->contains("language") ? (*obj)["language"].get<std::string>() : std::string();
+  };
+  EXPECT_TRUE(run({click([](const SettingsLayout& l) { return l.profile.languages[1]; }),
+                   [&](Canvas&, frames::ScriptedInput&) {
+                     EXPECT_EQ(current_language(), Language::English);
+                     EXPECT_EQ(language_in_file(), "en");
+                   },
+                   click([](const SettingsLayout& l) { return l.profile.languages[0]; })}));
+  EXPECT_EQ(current_language(), Language::German);
+  EXPECT_EQ(language_in_file(), "de");
+  EXPECT_EQ(dm->language, "de");
+  set_language(Language::German);
 }

@@ -152,7 +152,7 @@ TEST(DisplaySettingsFile, DefaultsRoundTripAndBrokenFiles) {
   write_text(alt, R"({"scale_mode": "1600"})");
   EXPECT_EQ(read_display_settings(primary, alt).scale_mode, "1600");  // the program's own folder
 
-  ASSERT_TRUE(write_display_settings(primary, {"1920", true, "150", {}, {}}));
+  ASSERT_TRUE(write_display_settings(primary, {"1920", true, "150", {}, {}, false, false, {}}));
   std::ifstream in(primary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "{\n  \"scale_mode\": \"1920\",\n  \"is_fullscreen\": true,\n  \"ui_scale_preset\": \"150\"\n}\n");
@@ -181,7 +181,7 @@ TEST(DisplaySettingsFile, DefaultsRoundTripAndBrokenFiles) {
 TEST(DisplaySettingsFile, RememberedWindowMembers) {
   test::TempDir dir;
   const std::string path = dir.file("d.json");
-  DisplaySettings s{"auto", false, "auto", WindowSize{1100, 780}, WindowPosition{-20, 35}};
+  DisplaySettings s{"auto", false, "auto", WindowSize{1100, 780}, WindowPosition{-20, 35}, false, false, {}};
   ASSERT_TRUE(write_display_settings(path, s));
   std::ifstream in(path);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -211,6 +211,24 @@ TEST(DisplaySettingsFile, RememberedWindowMembers) {
     const DisplaySettings d = read_display_settings(path, "");
     EXPECT_EQ(d.window_size, c.size) << c.json;
     EXPECT_EQ(d.window_position, c.pos) << c.json;
+  }
+}
+
+// The language is written only once the player has chosen one, after the other
+// members; only "de" and "en" are read back (anything else: no choice).
+TEST(DisplaySettingsFile, LanguageOnlyOnceChosen) {
+  test::TempDir dir;
+  const std::string path = dir.file("d.json");
+  ASSERT_TRUE(write_display_settings(path, {"auto", false, "auto", {}, {}, false, false, "en"}));
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text,
+            "{\n  \"scale_mode\": \"auto\",\n  \"is_fullscreen\": false,\n  \"ui_scale_preset\": \"auto\",\n"
+            "  \"language\": \"en\"\n}\n");
+  EXPECT_EQ(read_display_settings(path, "").language, "en");
+  for (const char* json : {R"({"language": "fr"})", R"({"language": 1})", R"({"scale_mode": "auto"})"}) {
+    write_text(path, json);
+    EXPECT_EQ(read_display_settings(path, "").language, "") << json;
   }
 }
 
@@ -254,7 +272,7 @@ TEST(DisplayManagerSetup, ConstructionReadsSettingsAndEnvironment) {
 TEST(DisplaySettingsFile, LookMembersOnlyWhileOn) {
   test::TempDir dir;
   const std::string path = dir.file("d.json");
-  DisplaySettings s{"1280", false, "auto", {}, {}, true, true};
+  DisplaySettings s{"1280", false, "auto", {}, {}, true, true, {}};
   ASSERT_TRUE(write_display_settings(path, s));
   std::ifstream in(path);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
