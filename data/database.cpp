@@ -210,6 +210,47 @@ std::string DatabaseManager::mysql_tls_cipher() {
   return conn == nullptr ? std::string() : conn->tls_cipher();
 }
 
+namespace {
+
+// The columns each table the game server uses must have, as this version writes them.
+struct ExpectedTable {
+  std::string_view name;
+  std::string_view columns;
+};
+constexpr std::array<ExpectedTable, 3> EXPECTED_TABLES{{
+    {"wt_accounts",
+     "username, password_plain, password_hash, salt, games_played, wins, best_height, total_score, created_at"},
+    {"wt_highscores", "player_name, mode, height_blocks, blocks_placed, score, created_at"},
+    {"wt_matches", "id, player1, player2, winner, p1_height, p2_height, played_at"},
+}};
+
+}  // namespace
+
+std::string DatabaseManager::schema_gap() {
+  SessionOpen open = _open_session(TxMode::Read);
+  if (!open.session) return open.unreachable ? std::string("Datenbank nicht erreichbar!") : open.error;
+  SqlSession& s = *open.session;
+  for (const ExpectedTable& table : EXPECTED_TABLES) {
+    const SqlResult r = s.run("SELECT " + std::string(table.columns) + " FROM " + std::string(table.name) + " LIMIT 0");
+    if (!r.ok) return std::string(table.name) + ": " + r.error;
+  }
+  if (backend_ != Backend::MySQL) return {};
+  // Password columns from before the wider hashes (widened at start where the grants allow it).
+  const SqlResult widths = s.run(
+      "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'wt_accounts'");
+  if (!widths.ok) return widths.error;
+  for (const SqlRow& row : widths.rows) {
+    if (row.size() != 2) continue;
+    const std::string column = row[0].as_text();
+    if ((column == "password_hash" || column == "password_plain") && row[1].as_int() < PASSWORD_COLUMN_WIDTH) {
+      return "wt_accounts." + column + " VARCHAR(" + std::to_string(row[1].as_int()) + ") < VARCHAR(" +
+             std::to_string(PASSWORD_COLUMN_WIDTH) + ")";
+    }
+  }
+  return {};
+}
+
 DatabaseManager& db() {
   static DatabaseManager instance(database_settings_from_environment());
   return instance;

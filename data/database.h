@@ -79,6 +79,11 @@ class DatabaseManager {
   // Cipher of the MySQL link's TLS, empty without TLS or without MySQL.
   std::string mysql_tls_cipher();
 
+  // What the tables lack against this version's schema, empty when nothing: the
+  // first missing table or column, or a password column from before the wider
+  // hashes. For a server that must not run on an older schema.
+  std::string schema_gap();
+
   // Accounts. Names are trimmed and cut to 64 characters; see each result's messages.
   AccountResult register_account(std::string_view username, std::string_view password);
   LoginResult login_account(std::string_view username, std::string_view password);

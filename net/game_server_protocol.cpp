@@ -47,6 +47,23 @@ Message make_quick_match(std::string_view mode) {
 
 Message make_cancel() { return typed_message(msg::CANCEL); }
 
+Message make_account_request(std::string_view type, std::string_view username, std::string_view password) {
+  Message m = request(type);
+  m["username"] = username;
+  m["password"] = password;
+  return m;
+}
+
+Message with_token(Message first_line, std::string_view token) {
+  if (!token.empty()) first_line["token"] = token;
+  return first_line;
+}
+
+bool is_token_text(std::string_view text) {
+  return text.size() == TOKEN_HEX_DIGITS &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string error_text(const Message& message) {
   // Servers write German; a known refusal is shown in the player's language.
   const std::optional<std::string> text = text_member(message, "msg");
@@ -99,6 +116,10 @@ ServerRequestOrError read_server_request(const Message& message) {
     request.kind = ServerRequest::Kind::JoinRoom;
   } else if (type == msg::QUICK_MATCH) {
     request.kind = ServerRequest::Kind::QuickMatch;
+  } else if (type == msg::SIGN_IN) {
+    request.kind = ServerRequest::Kind::SignIn;
+  } else if (type == msg::REGISTER) {
+    request.kind = ServerRequest::Kind::Register;
   } else {
     return {std::nullopt, server_text::UNKNOWN_REQUEST};
   }
@@ -123,6 +144,20 @@ ServerRequestOrError read_server_request(const Message& message) {
       request.settings.mode = mode->get<std::string>();
       break;
     }
+    case ServerRequest::Kind::SignIn:
+    case ServerRequest::Kind::Register: {
+      std::optional<std::string> username = text_member(message, "username");
+      std::optional<std::string> password = text_member(message, "password");
+      if (!username || !password) return {std::nullopt, server_text::UNKNOWN_REQUEST};
+      request.username = std::move(*username);
+      request.password = std::move(*password);
+      return {std::move(request), {}};
+    }
+  }
+  // A room or a quick match: as a guest, or with a token of the right form.
+  if (const Message* token = find_member(message, "token")) {
+    if (!token->is_string() || !is_token_text(token->get<std::string>())) return {std::nullopt, server_text::SIGN_IN_EXPIRED};
+    request.token = token->get<std::string>();
   }
   return {std::move(request), {}};
 }

@@ -10,6 +10,15 @@
 //       -> {"type": "QUEUED", "mode": ...}; after a minute alone {"type": "STILL_WAITING",
 //          "seconds": 60}; once paired {"type": "MATCHED", "code": ...}, then the room.
 //          {"type": "CANCEL"} (or closing) leaves the queue.
+//   {"type": "SIGN_IN", "version": 1, "username": ..., "password": ...}
+//   {"type": "REGISTER", "version": 1, "username": ..., "password": ...}
+//       -> {"type": "SIGNED_IN", "token": 64 hex digits, "expires_in": seconds,
+//           "username": as stored, "best_height", "total_score", "games_played",
+//           "wins"}, then the server closes. REGISTER creates the account first.
+//          The password is checked once, inside TLS; the token stands for the
+//          account on the game's later connections until it expires.
+// CREATE_ROOM, JOIN_ROOM and QUICK_MATCH may carry "token": a signed-in player's;
+// without one the player is a guest, an unknown or expired one is refused.
 // Anything else first, or a refusal, is an ERROR line with a German text, and the
 // server closes the connection. Once the room begins, the connection speaks the
 // room protocol of net/messages.h byte for byte, as with a room hosted by a game.
@@ -42,6 +51,9 @@ inline constexpr std::string_view REDIRECT = "REDIRECT";
 inline constexpr std::string_view QUEUED = "QUEUED";
 inline constexpr std::string_view STILL_WAITING = "STILL_WAITING";
 inline constexpr std::string_view MATCHED = "MATCHED";
+inline constexpr std::string_view SIGN_IN = "SIGN_IN";
+inline constexpr std::string_view REGISTER = "REGISTER";
+inline constexpr std::string_view SIGNED_IN = "SIGNED_IN";
 }  // namespace msg
 
 // The server's refusals, as the player reads them.
@@ -63,6 +75,10 @@ inline constexpr std::string_view SHUTTING_DOWN =
 // In plain text to a game that does not speak TLS (one from before it).
 inline constexpr std::string_view TLS_REQUIRED =
     tr_noop("Der Spielserver verlangt eine verschlüsselte Verbindung. Bitte aktualisiere das Spiel.");
+inline constexpr std::string_view SIGN_IN_EXPIRED =
+    tr_noop("Deine Anmeldung ist abgelaufen. Bitte melde dich neu an.");
+inline constexpr std::string_view ACCOUNTS_UNAVAILABLE =
+    tr_noop("Der Spielserver kann gerade keine Anmeldungen prüfen. Bitte versuche es später noch einmal.");
 inline constexpr std::string_view BATTLE_ENDED_BY_SERVER =
     tr_noop("Der Spielserver wird beendet. Das Duell endet hier.");
 }  // namespace server_text
@@ -72,6 +88,14 @@ Message make_create_room(const RoomSettings& settings);
 Message make_join_room(std::string_view code);
 Message make_quick_match(std::string_view mode);
 Message make_cancel();
+// SIGN_IN or REGISTER; `type` is one of the two.
+Message make_account_request(std::string_view type, std::string_view username, std::string_view password);
+// The same first line, for a signed-in player (empty token: as a guest).
+Message with_token(Message first_line, std::string_view token);
+
+// A signed-in player's token: 256 random bits as 64 lower-case hex digits.
+inline constexpr std::size_t TOKEN_HEX_DIGITS = 64;
+bool is_token_text(std::string_view text);
 
 // Builders, server side.
 Message make_room_created(std::string_view code);
@@ -85,10 +109,13 @@ std::string error_text(const Message& message);
 
 // A first line as the server reads it: the request, or the German refusal.
 struct ServerRequest {
-  enum class Kind { CreateRoom, JoinRoom, QuickMatch };
+  enum class Kind { CreateRoom, JoinRoom, QuickMatch, SignIn, Register };
   Kind kind = Kind::CreateRoom;
   RoomSettings settings;  // CreateRoom: checked and cleaned; QuickMatch: its mode
   std::string code;       // JoinRoom: six digits
+  std::string token;      // rooms and quick match: empty for a guest, else is_token_text
+  std::string username;   // SignIn, Register: as sent (the account code cleans it)
+  std::string password;
 };
 struct ServerRequestOrError {
   std::optional<ServerRequest> request;

@@ -6,6 +6,7 @@
 #include <asio/ssl.hpp>
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -18,12 +19,17 @@
 #include "net/game_server_protocol.h"
 #include "net/lobby.h"
 #include "core/config.h"
+#include "core/translation.h"
+#include "data/text_rules.h"
 #include "net/room_codes.h"
 #include "net/snapshot.h"
+#include "server/account_desk.h"
 #include "server/address_limits.h"
 #include "server/cores.h"
 #include "server/room_directory.h"
 #include "server/server_tls.h"
+#include "server/session_tokens.h"
+#include "server/sign_in_limits.h"
 
 namespace wt {
 namespace {
@@ -49,6 +55,20 @@ constexpr int MAX_CODE_TRIES = 1000;
 
 Line make_line(const Message& message) { return std::make_shared<const std::string>(encode_line(message)); }
 
+// SIGNED_IN (net/game_server_protocol.h): the token and the account's record,
+// never its password.
+Message make_signed_in(std::string_view token, std::chrono::seconds expires_in, const AccountRecord& account) {
+  Message m = typed_message(msg::SIGNED_IN);
+  m["token"] = token;
+  m["expires_in"] = expires_in.count();
+  m["username"] = account.username;
+  m["best_height"] = account.best_height;
+  m["total_score"] = account.total_score;
+  m["games_played"] = account.games_played;
+  m["wins"] = account.wins;
+  return m;
+}
+
 }  // namespace
 
 class Session;
@@ -73,6 +93,7 @@ class GameServerCore {
       : options_(std::move(options)),
         log_(std::move(log)),
         limits_(options_.max_per_address, options_.rooms_per_address_per_minute),
+        tokens_(options_.token_lifetime),
         acceptor_(asio::make_strand(io_)),
         sweeper_(io_),
         drain_timer_(io_) {}
@@ -102,6 +123,10 @@ class GameServerCore {
 
  private:
   bool start_directory(std::string& error);
+  bool start_accounts(std::string& error);
+  // A password to check (sign-in or registration), within the limits.
+  void check_account(const SessionPtr& session, const ServerRequest& request);
+  void answer_account(const SessionPtr& session, const std::string& name, const LoginResult& result);
   TlsContextPtr tls() const {
     std::lock_guard lock(tls_mutex_);
     return tls_;
@@ -134,6 +159,9 @@ class GameServerCore {
   const ServerOptions options_;
   const ServerLog log_;
   AddressLimits limits_;
+  SignInLimits sign_in_limits_;
+  SessionTokens tokens_;
+  std::unique_ptr<AccountDesk> accounts_;  // none: no sign-ins here
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::steady_timer sweeper_;
@@ -192,6 +220,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void hold() { stage_ = Stage::Waiting; }
   // Set and read under the server's directory lock.
   bool queued = false;
+  // On the strand: the signed-in player's account name, empty for a guest.
+  const std::string& account() const { return account_; }
+  void set_account(std::string name) { account_ = std::move(name); }
 
   // Secures the connection, then reads its choice; with a refusal (one of
   // server_text) the player is told it and the connection closes unread.
@@ -486,6 +517,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closing_ = false;  // the last line is queued; close once it is written
   std::chrono::seconds waited_{0};
   std::string pending_name_, pending_ready_;  // SET_NAME and READY received while waiting
+  std::string account_;
   Bucket snapshots_, room_lines_;
 };
 
@@ -527,7 +559,7 @@ bool GameServerCore::start(std::string& error) {
     return false;
   }
   port_ = acceptor_.local_endpoint().port();
-  if (options_.directory_database && !start_directory(error)) {
+  if ((options_.directory_database && !start_directory(error)) || !start_accounts(error)) {
     acceptor_.close(ec);
     return false;
   }
@@ -587,6 +619,33 @@ bool GameServerCore::start_directory(std::string& error) {
     return false;
   }
   log(6, "Gemeinsames Verzeichnis in der Datenbank; andere Prozesse leiten Spieler hierher: " + public_address + ".");
+  return true;
+}
+
+bool GameServerCore::start_accounts(std::string& error) {
+  DatabaseSettings settings;
+  if (const auto& database = options_.directory_database) {
+    settings.mysql_hosts = {database->host};
+    settings.mysql_port = database->port;
+    settings.mysql_user = database->user;
+    settings.mysql_password = database->password;
+    settings.mysql_schema = database->schema;
+  } else if (!options_.accounts_file.empty()) {
+    settings.sqlite_path = options_.accounts_file;
+  } else {
+    log(5, "Keine Kontendatenbank (DB_HOST oder --accounts-file): Anmeldungen werden abgewiesen.");
+    return true;
+  }
+  // The key of the passwords' encrypted copies: beside the accounts file, else
+  // in the data folder of the user the server runs as.
+  const std::string key_dir = options_.accounts_file.empty()
+                                  ? DATA_DIR()
+                                  : std::filesystem::absolute(options_.accounts_file).parent_path().string();
+  settings.key_file = key_file_paths(key_dir, key_dir);
+  auto desk = std::make_unique<AccountDesk>();
+  if (!desk->start(settings, options_.account_workers, error)) return false;
+  accounts_ = std::move(desk);
+  log(6, options_.directory_database ? "Konten in der Datenbank." : "Konten in " + options_.accounts_file + ".");
   return true;
 }
 
@@ -650,11 +709,73 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
     session->finish(make_line(make_error(server_text::SHUTTING_DOWN)));
     return;
   }
+  if (request.kind == ServerRequest::Kind::SignIn || request.kind == ServerRequest::Kind::Register) {
+    check_account(session, request);
+    return;
+  }
+  if (!request.token.empty()) {
+    std::optional<std::string> account = tokens_.who(request.token, Clock::now());
+    if (!account) {
+      session->finish(make_line(make_error(server_text::SIGN_IN_EXPIRED)));
+      return;
+    }
+    session->set_account(std::move(*account));
+  }
   switch (request.kind) {
+    case ServerRequest::Kind::SignIn:
+    case ServerRequest::Kind::Register: return;
     case ServerRequest::Kind::CreateRoom: create(session, request); return;
     case ServerRequest::Kind::JoinRoom: join_by_code(session, request.code); return;
     case ServerRequest::Kind::QuickMatch: quick_match(session, request.settings); return;
   }
+}
+
+// On the session's strand. The password is checked on a worker of the account
+// desk; the answer comes back to the strand.
+void GameServerCore::check_account(const SessionPtr& session, const ServerRequest& request) {
+  if (!accounts_) {
+    session->finish(make_line(make_error(server_text::ACCOUNTS_UNAVAILABLE)));
+    return;
+  }
+  // The name as the account code keeps it (a 10 KB name counts as its first 64 characters).
+  const std::string name = clean_name(request.username, MAX_USERNAME_LENGTH);
+  const auto wait = sign_in_limits_.admit(name, session->address(), Clock::now());
+  if (wait.count() > 0) {
+    log(5, "Anmeldeversuch von " + session->address() + " abgewiesen (Grenze erreicht).");
+    session->finish(make_line(make_error(sign_in_wait_text(wait))));
+    return;
+  }
+  session->hold();
+  auto done = [this, session, name](LoginResult result) {
+    asio::post(session->executor(),
+               [this, session, name, result = std::move(result)] { answer_account(session, name, result); });
+  };
+  if (request.kind == ServerRequest::Kind::Register) {
+    accounts_->register_and_sign_in(request.username, request.password, std::move(done));
+  } else {
+    accounts_->sign_in(request.username, request.password, std::move(done));
+  }
+}
+
+void GameServerCore::answer_account(const SessionPtr& session, const std::string& name, const LoginResult& result) {
+  if (!result.ok || !result.account) {
+    // Only a wrong password or an unknown name counts against the account, not
+    // a database that did not answer.
+    if (result.message == tr("Falsches Passwort!") || result.message == tr("Benutzer existiert nicht!")) {
+      sign_in_limits_.failed(name, Clock::now());
+    }
+    log(6, "Anmeldung von " + session->address() + " abgewiesen: " + result.message);
+    session->finish(make_line(make_error(result.message)));
+    return;
+  }
+  sign_in_limits_.succeeded(name);
+  const std::string token = tokens_.issue(result.account->username, Clock::now());
+  if (token.empty()) {
+    session->finish(make_line(make_error(server_text::ACCOUNTS_UNAVAILABLE)));
+    return;
+  }
+  log(6, result.account->username + " angemeldet von " + session->address() + ".");
+  session->finish(make_line(make_signed_in(token, tokens_.lifetime(), *result.account)));
 }
 
 RoomPtr GameServerCore::create_room(const RoomSettings& settings) {
@@ -804,7 +925,12 @@ void GameServerCore::quick_match_here(const SessionPtr& session, const RoomSetti
 
 void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arrived, const RoomPtr& room,
                                bool arrived_here) {
-  log(7, "Schnelles Spiel " + room->code + ": " + waited->address() + " gegen " + arrived->address() + ".");
+  // Who is who: the account names were set on each strand before its request
+  // reached the queue (under the directory lock).
+  const auto who = [](const SessionPtr& s) {
+    return (s->account().empty() ? std::string("Gast") : s->account()) + " (" + s->address() + ")";
+  };
+  log(7, "Schnelles Spiel " + room->code + ": " + who(waited) + " gegen " + who(arrived) + ".");
   // The one who waited takes slot 0. Lines posted to one strand keep their
   // order, so MATCHED reaches each before the room's first line.
   // Both are seated before a waiting strand takes the room (adopt), so the
@@ -981,6 +1107,8 @@ void GameServerCore::sweep() {
     }
   }
   limits_.prune(now);
+  sign_in_limits_.prune(now);
+  tokens_.prune(now);
   if (!gone.empty()) log(7, std::to_string(gone.size()) + " leere Räume geschlossen.");
   if (directory_) {
     for (const std::string& code : gone) directory_->release_code(code);
@@ -1043,6 +1171,7 @@ void GameServerCore::wait() {
 void GameServerCore::stop_now() {
   io_.stop();
   wait();
+  accounts_.reset();
   directory_.reset();  // this process's rows out of the shared directory at once
   // Sessions and rooms hold each other until closed: let go of every link.
   std::lock_guard lock(directory_mutex_);

@@ -18,6 +18,10 @@ constexpr std::string_view HELP =
     "  --tls-cert DATEI          Zertifikatskette (PEM, vollständige Kette), bei SIGHUP neu gelesen\n"
     "  --tls-key DATEI           der Schlüssel dazu (PEM)\n"
     "  --no-tls                  ohne Verschlüsselung, nur für Messungen: Spiele verbinden sich so nicht\n"
+    "  --accounts-file DATEI     Konten in dieser SQLite-Datei, wenn keine Datenbank (DB_HOST) gesetzt ist;\n"
+    "                            ohne beides nimmt der Server keine Anmeldungen an\n"
+    "  --account-workers N       Threads für Passwortprüfungen (Standard 2)\n"
+    "  --token-lifetime S        Sekunden, die eine Anmeldung gilt (Standard 43200 = 12 Stunden)\n"
     "  --threads N               Ereignisschleifen (Standard: eine je Prozessorkern)\n"
     "  --max-connections N       Verbindungen insgesamt (Standard 20000; 0 = unbegrenzt)\n"
     "  --max-per-address N       Verbindungen je Adresse (Standard 16; 0 = unbegrenzt)\n"
@@ -80,6 +84,8 @@ std::variant<ServerOptions, ServerCommandLineExit> parse_server_options(std::spa
         {"--lines-per-second", &options.lines_per_second, 0, 100'000},
         {"--choose-timeout", &seconds, 1, 3600},
         {"--quick-match-patience", &seconds, 1, 3600},
+        {"--token-lifetime", &seconds, 1, 30 * 24 * 3600},
+        {"--account-workers", &options.account_workers, 1, 64},
     };
     const IntOption* number_option = nullptr;
     for (const IntOption& o : numbers) {
@@ -89,6 +95,7 @@ std::variant<ServerOptions, ServerCommandLineExit> parse_server_options(std::spa
                                : name == "--public-address" ? &options.public_address
                                : name == "--tls-cert"       ? &options.tls_chain_file
                                : name == "--tls-key"        ? &options.tls_key_file
+                               : name == "--accounts-file"  ? &options.accounts_file
                                                             : nullptr;
     if (number_option == nullptr && text_option == nullptr) {
       return refuse("wimzel-towers-server: unbekannte Option '" + std::string(arg) + "' (--help zeigt alle)");
@@ -107,6 +114,7 @@ std::variant<ServerOptions, ServerCommandLineExit> parse_server_options(std::spa
     *number_option->target = *number;
     if (name == "--choose-timeout") options.choose_timeout = std::chrono::seconds(seconds);
     if (name == "--quick-match-patience") options.quick_match_patience = std::chrono::seconds(seconds);
+    if (name == "--token-lifetime") options.token_lifetime = std::chrono::seconds(seconds);
   }
   return options;
 }

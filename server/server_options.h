@@ -38,6 +38,11 @@ struct ServerOptions {
   // quick-match queue (server/room_directory.h); none: rooms in memory only.
   // From the environment, not the command line: it holds a password.
   std::optional<MysqlParams> directory_database;
+  // Accounts: in the same database when there is one, else in this SQLite file;
+  // with neither the server answers every sign-in that it cannot check them.
+  std::string accounts_file;
+  int account_workers = 2;                        // threads for the password checks
+  std::chrono::seconds token_lifetime{12 * 3600};  // how long a sign-in holds
 };
 
 struct ServerCommandLineExit {

@@ -146,7 +146,9 @@ case "$cmd" in
     (umask 077 && cat >"$dir/init.sql" <<EOF
 CREATE DATABASE IF NOT EXISTS wimzel_test CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 CREATE USER IF NOT EXISTS 'wimzel'@'127.0.0.1' IDENTIFIED BY '$password';
-GRANT ALL PRIVILEGES ON \`wimzel\\_test%\`.* TO 'wimzel'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON \`wimzel\\_test%\`.* TO 'wimzel'@'127.0.0.1' WITH GRANT OPTION;
+-- Tests make accounts with only the grants the README gives a game server.
+GRANT CREATE USER ON *.* TO 'wimzel'@'127.0.0.1';
 EOF
     )
     # A self-signed certificate, so the client's use of TLS can be checked.

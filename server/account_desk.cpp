@@ -1,0 +1,79 @@
+#include "server/account_desk.h"
+
+#include <utility>
+
+namespace wt {
+
+bool AccountDesk::start(const DatabaseSettings& settings, int workers, std::string& error) {
+  const bool wants_mysql = !settings.mysql_hosts.empty();
+  for (int i = 0; i < workers; ++i) {
+    auto database = std::make_unique<DatabaseManager>(settings);
+    if (wants_mysql && database->backend() != Backend::MySQL) {
+      error = "Die Kontendatenbank ist nicht erreichbar / the accounts database cannot be reached (" +
+              settings.mysql_hosts.front() + ":" + std::to_string(settings.mysql_port) + ").";
+      return false;
+    }
+    if (i == 0) {
+      if (const std::string gap = database->schema_gap(); !gap.empty()) {
+        error = "Das Datenbankschema ist älter, als dieser Server erwartet / the database schema is older than "
+                "this server expects (" + gap + ").";
+        return false;
+      }
+    }
+    databases_.push_back(std::move(database));
+  }
+  for (auto& database : databases_) {
+    workers_.emplace_back([this, db = database.get()] { work(*db); });
+  }
+  return true;
+}
+
+AccountDesk::~AccountDesk() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void AccountDesk::post(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void AccountDesk::work(DatabaseManager& database) {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job(database);
+  }
+}
+
+void AccountDesk::sign_in(std::string username, std::string password, Done done) {
+  post([username = std::move(username), password = std::move(password), done = std::move(done)](
+           DatabaseManager& database) { done(database.login_account(username, password)); });
+}
+
+void AccountDesk::register_and_sign_in(std::string username, std::string password, Done done) {
+  post([username = std::move(username), password = std::move(password), done = std::move(done)](
+           DatabaseManager& database) {
+    const AccountResult made = database.register_account(username, password);
+    if (!made.ok) {
+      done(LoginResult{false, made.message, std::nullopt});
+      return;
+    }
+    done(database.login_account(username, password));
+  });
+}
+
+}  // namespace wt

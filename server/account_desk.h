@@ -1,0 +1,48 @@
+// The game server's accounts: sign-in and registration with the game's own
+// account code (the same hashes, the upgrade of old ones), on worker threads of
+// their own, so a password's slow hash never holds up an event loop. Each worker
+// owns its connection to the accounts database.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/database.h"
+
+namespace wt {
+
+class AccountDesk {
+ public:
+  using Done = std::function<void(LoginResult)>;  // called on a worker thread
+
+  // Opens `workers` connections; false with a German/English reason when the
+  // database cannot be used: a configured MySQL server that does not answer (it
+  // is never replaced by a local file), or tables older than this version's.
+  bool start(const DatabaseSettings& settings, int workers, std::string& error);
+  ~AccountDesk();
+
+  // The account's record when the password is right; else its German message.
+  void sign_in(std::string username, std::string password, Done done);
+  // Creates the account, then signs it in.
+  void register_and_sign_in(std::string username, std::string password, Done done);
+
+ private:
+  using Job = std::function<void(DatabaseManager&)>;
+  void post(Job job);
+  void work(DatabaseManager& database);
+
+  std::vector<std::unique_ptr<DatabaseManager>> databases_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+};
+
+}  // namespace wt

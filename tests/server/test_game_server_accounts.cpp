@@ -1,0 +1,245 @@
+// Accounts through the game server, met as a game (or a hostile client) meets
+// them: sign-in and registration over TLS, the limits on guessing, and the
+// token a signed-in game shows on its later connections.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "data/accounts.h"
+#include "data/sql_session.h"
+#include "db/db_support.h"
+#include "e2e/child_process.h"
+#include "net/game_server_protocol.h"
+#include "net/net_fixtures.h"
+#include "server/server_process.h"
+#include "server/sign_in_limits.h"
+#include "support/temp_dir.h"
+
+namespace wt::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string text_member(const Message& message, const char* name) {
+  const auto it = message.find(name);
+  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+class AccountServer {
+ public:
+  // Accounts in a file of a temporary folder, or with `env` in the database it names.
+  explicit AccountServer(std::vector<std::string> extra = {}, std::vector<std::string> env = {})
+      : server_(env.empty() ? with_file(std::move(extra)) : std::move(extra), std::move(env)) {}
+  const ServerProcess& server() const { return server_; }
+
+  // The one answer to a SIGN_IN or REGISTER; the server closes after it.
+  Message ask(std::string_view type, std::string_view name, std::string_view password) const {
+    auto game = server_.connect();
+    if (!game) return {};
+    game->send(make_account_request(type, name, password));
+    Message answer = game->next(10s).value_or(Message{});
+    EXPECT_TRUE(game->closed_by_peer()) << "one answer, then the connection ends";
+    return answer;
+  }
+  // The token of a sign-in that must succeed.
+  std::string token(std::string_view type, std::string_view name, std::string_view password) const {
+    const Message answer = ask(type, name, password);
+    EXPECT_EQ(message_type(answer), msg::SIGNED_IN) << answer.dump();
+    return text_member(answer, "token");
+  }
+  // What the server answers a quick match with this token ("" for a guest).
+  Message quick_match(std::string_view token) const {
+    auto game = server_.connect();
+    if (!game) return {};
+    game->send(with_token(make_quick_match(MODE_SURVIVAL), token));
+    return game->next().value_or(Message{});
+  }
+
+ private:
+  std::vector<std::string> with_file(std::vector<std::string> extra) {
+    extra.insert(extra.end(), {"--accounts-file", dir_.file("accounts.db")});
+    return extra;
+  }
+  TempDir dir_;  // before the server, which writes into it
+  ServerProcess server_;
+};
+
+TEST(GameServerAccounts, PasswordsAreCheckedAndHostileNamesStayData) {
+  AccountServer accounts;
+  ASSERT_GT(accounts.server().port(), 0) << accounts.server().log();
+  const std::string sql_name = "Robert'); DROP TABLE wt_accounts;--";
+  const std::string long_name(10 * 1024, 'x');
+  struct Case {
+    const char* what;
+    std::string_view type;
+    std::string name, password;
+    std::string answer;  // the stored name when signed in, else the ERROR text
+    bool signed_in;
+  };
+  const Case cases[] = {
+      {"registration", msg::REGISTER, "Anna", "geheim1", "Anna", true},
+      {"right password, other case of the name", msg::SIGN_IN, "anna", "geheim1", "Anna", true},
+      {"wrong password", msg::SIGN_IN, "Anna", "geheim2", "Falsches Passwort!", false},
+      {"unknown name", msg::SIGN_IN, "Bert", "geheim1", "Benutzer existiert nicht!", false},
+      {"name taken", msg::REGISTER, "ANNA", "anders1", "Ein Account mit diesem Benutzernamen existiert bereits!", false},
+      {"SQL in the name", msg::REGISTER, sql_name, "x'--", sql_name, true},
+      {"SQL name signs in", msg::SIGN_IN, sql_name, "x'--", sql_name, true},
+      {"a 10 KB name is cut", msg::REGISTER, long_name, "geheim1", std::string(MAX_USERNAME_LENGTH, 'x'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Message answer = accounts.ask(c.type, c.name, c.password);
+    if (c.signed_in) {
+      ASSERT_EQ(message_type(answer), msg::SIGNED_IN) << answer.dump();
+      EXPECT_EQ(text_member(answer, "username"), c.answer);
+      EXPECT_TRUE(is_token_text(text_member(answer, "token")));
+      EXPECT_FALSE(answer.contains("password_plain")) << "the server never hands out a password";
+    } else {
+      EXPECT_EQ(message_type(answer), msg::ERROR_MESSAGE) << answer.dump();
+      EXPECT_EQ(text_member(answer, "msg"), c.answer);
+    }
+  }
+  EXPECT_EQ(accounts.server().log().find("geheim"), std::string::npos) << "no password in the log";
+}
+
+TEST(GameServerAccounts, GuessingIsStoppedPerAccountAndPerAddressWithTheWait) {
+  AccountServer accounts;
+  ASSERT_GT(accounts.server().port(), 0) << accounts.server().log();
+  accounts.token(msg::REGISTER, "Anna", "geheim1");
+  for (int i = 0; i < SignInLimits::ACCOUNT_FAILURES; ++i) {
+    EXPECT_EQ(text_member(accounts.ask(msg::SIGN_IN, "Anna", "rate" + std::to_string(i)), "msg"), "Falsches Passwort!");
+  }
+  // Now even the right password waits, under any spelling of the name.
+  EXPECT_EQ(text_member(accounts.ask(msg::SIGN_IN, "ANNA", "geheim1"), "msg"),
+            "Zu viele Anmeldeversuche. Bitte warte 15 Minuten.");
+  // Another account from the same address until the address's minute is full.
+  const int counted = 1 + SignInLimits::ACCOUNT_FAILURES;
+  for (int i = counted; i < SignInLimits::ADDRESS_ATTEMPTS; ++i) {
+    EXPECT_EQ(text_member(accounts.ask(msg::SIGN_IN, "Bert", "x"), "msg"), "Benutzer existiert nicht!");
+  }
+  const std::string refused = text_member(accounts.ask(msg::SIGN_IN, "Carla", "x"), "msg");
+  EXPECT_TRUE(refused.starts_with("Zu viele Anmeldeversuche. Bitte warte ")) << refused;
+  EXPECT_TRUE(refused.ends_with(" Sekunden.") || refused.ends_with(" Sekunde.")) << refused;
+}
+
+TEST(GameServerAccounts, RoomsTakeAValidTokenOrAGuestAndRefuseAnyOther) {
+  AccountServer accounts({"--token-lifetime", "2"});
+  ASSERT_GT(accounts.server().port(), 0) << accounts.server().log();
+  const std::string anna = accounts.token(msg::REGISTER, "Anna", "geheim1");
+  // The server knows who is who once two are paired.
+  {
+    auto first = accounts.server().connect();
+    auto second = accounts.server().connect();
+    ASSERT_TRUE(first && second);
+    first->send(with_token(make_quick_match(MODE_RACE), anna));
+    ASSERT_EQ(message_type(first->next().value_or(Message{})), msg::QUEUED);
+    second->send(make_quick_match(MODE_RACE));
+    ASSERT_TRUE(first->next_of_type(msg::MATCHED));
+    EXPECT_TRUE(wait_until(
+        [&] { return accounts.server().log().find("Anna (127.0.0.1) gegen Gast") != std::string::npos; }, 5s))
+        << accounts.server().log();
+  }
+  const std::string forged(TOKEN_HEX_DIGITS, 'a');
+  struct Case {
+    const char* what;
+    std::string token;
+    bool accepted;  // queued or matched with one of the others
+  };
+  const Case cases[] = {
+      {"signed in", anna, true},
+      {"a guest", "", true},
+      {"forged", forged, false},
+      {"not a token at all", "' OR 1=1 --", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Message answer = accounts.quick_match(c.token);
+    if (c.accepted) {
+      EXPECT_NE(message_type(answer), msg::ERROR_MESSAGE) << answer.dump();
+    } else {
+      EXPECT_EQ(text_member(answer, "msg"), server_text::SIGN_IN_EXPIRED) << answer.dump();
+    }
+  }
+  // Expired: refused like a forged one.
+  EXPECT_TRUE(wait_until([&] { return message_type(accounts.quick_match(anna)) == msg::ERROR_MESSAGE; }, 10s));
+}
+
+// The statements an administrator runs as root, as the README gives them.
+void run_as_admin(const MariadbInfo& mariadb, const std::string& statement) {
+  std::string error;
+  const auto admin = MysqlConnection::connect(
+      MysqlParams{mariadb.host, mariadb.port, mariadb.user, mariadb.password, ""}, error);
+  ASSERT_TRUE(admin) << error;
+  SessionOpen open = admin->session(TxMode::Write);
+  ASSERT_TRUE(open.session) << open.error;
+  const SqlResult r = open.session->run(statement);
+  EXPECT_TRUE(r.ok) << statement << ": " << r.error;
+}
+
+// Accounts in the server's MariaDB database, through an account with only the
+// grants the README names (no DELETE on accounts, no DROP, no GRANT).
+TEST(GameServerAccounts, AccountsLiveInTheServersDatabaseWithTheLeastGrants) {
+  const MariadbInfo mariadb = shared_mariadb();
+  ASSERT_FALSE(mariadb.host.empty());
+  const ScratchSchema schema(mariadb);
+  const std::string user = "'towers_" + schema.name() + "'@'127.0.0.1'";
+  run_as_admin(mariadb, "CREATE USER " + user + " IDENTIFIED BY 'a-good-password'");
+  const std::pair<const char*, const char*> grants[] = {
+      {"CREATE, SELECT, INSERT, UPDATE", "wt_accounts"},
+      {"CREATE, SELECT, INSERT, UPDATE", "wt_highscores"},
+      {"CREATE, SELECT, INSERT", "wt_matches"},
+      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_processes"},
+      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_rooms"},
+      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_quick_match_queue"},
+  };
+  for (const auto& [rights, table] : grants) {
+    run_as_admin(mariadb, "GRANT " + std::string(rights) + " ON `" + schema.name() + "`." + table + " TO " + user);
+  }
+  {
+    AccountServer accounts({"--public-address", "127.0.0.1"},
+                           {"DB_HOST=" + mariadb.host, "DB_PORT=" + std::to_string(mariadb.port),
+                            "DB_USER=towers_" + schema.name(), "DB_PASSWORD=a-good-password",
+                            "DB_NAME=" + schema.name()});
+    ASSERT_GT(accounts.server().port(), 0) << accounts.server().log();
+    EXPECT_TRUE(is_token_text(accounts.token(msg::REGISTER, "Anna", "geheim1")));
+    EXPECT_TRUE(is_token_text(accounts.token(msg::SIGN_IN, "anna", "geheim1")));
+    EXPECT_EQ(text_member(accounts.ask(msg::SIGN_IN, "Anna", "geheim2"), "msg"), "Falsches Passwort!");
+  }
+  run_as_admin(mariadb, "DROP USER " + user);
+}
+
+TEST(GameServerAccounts, AnOlderSchemaKeepsTheServerFromStarting) {
+  TempDir dir;
+  const std::string file = dir.file("accounts.db");
+  {
+    SessionOpen open = open_sqlite_session(file, TxMode::Write, 1000);
+    ASSERT_TRUE(open.session) << open.error;
+    ASSERT_TRUE(open.session->run("CREATE TABLE wt_accounts (username TEXT PRIMARY KEY, password_hash TEXT)").ok);
+    ASSERT_TRUE(open.session->commit().ok);
+  }
+  std::vector<std::string> argv{WT_SERVER_BINARY, "--bind", "127.0.0.1", "--port", "0", "--accounts-file", file};
+  for (const std::string& arg : test_authority().server_args()) argv.push_back(arg);
+  ChildProcess process(argv, {}, dir.file("log"));
+  const auto end = process.wait(20s);
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->code, 1);
+  std::ifstream log(dir.file("log"));
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("the database schema is older than this server expects (wt_accounts: "), std::string::npos)
+      << text;
+}
+
+TEST(GameServerAccounts, WithoutAnAccountsDatabaseSignInIsRefusedInGerman) {
+  ServerProcess server;
+  ASSERT_GT(server.port(), 0) << server.log();
+  auto game = server.connect();
+  ASSERT_TRUE(game);
+  game->send(make_account_request(msg::SIGN_IN, "Anna", "geheim1"));
+  EXPECT_EQ(text_member(game->next().value_or(Message{}), "msg"), server_text::ACCOUNTS_UNAVAILABLE);
+}
+
+}  // namespace
+}  // namespace wt::test
