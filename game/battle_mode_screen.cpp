@@ -147,10 +147,7 @@ class MultiplayerBattle::Screen {
   std::optional<BattleExit> handle(const SDL_Event& e) {
     const bool confirm = card_keys_.confirms(e, /*with_return=*/true);
     if (e.type == SDL_QUIT) return BattleExit::Menu;
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-      display_mgr().handle_resize(e.window.data1, e.window.data2);
-      renderer_._check_scale();
-    }
+    (void)follow_window_resize(e, renderer_);
     keys_.on_event(e);
     if (asking()) return handle_question(e);
     if (leave_request(e)) {

@@ -111,10 +111,7 @@ class CouchBattle::Screen {
   std::optional<BattleExit> handle(const SDL_Event& e) {
     const bool confirm = card_keys_.confirms(e, /*with_return=*/true);
     if (e.type == SDL_QUIT) return BattleExit::Menu;
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-      display_mgr().handle_resize(e.window.data1, e.window.data2);
-      renderer_._check_scale();
-    }
+    (void)follow_window_resize(e, renderer_);
     if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) {
       follow_pads(e);
       return std::nullopt;

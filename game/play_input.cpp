@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "display/display_manager.h"
+#include "render/renderer.h"
+
 namespace wt {
 namespace {
 
@@ -148,6 +151,13 @@ HeldKeys HeldKeyTracker::held() const {
                        [](const auto& slots) { return std::find(slots.begin(), slots.end(), true) != slots.end(); });
   };
   return {any(left_), any(right_)};
+}
+
+bool follow_window_resize(const SDL_Event& e, TowerRenderer& renderer) {
+  if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return false;
+  display_mgr().handle_resize(e.window.data1, e.window.data2);
+  renderer._check_scale();
+  return true;
 }
 
 }  // namespace wt

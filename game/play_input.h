@@ -37,6 +37,8 @@
 
 namespace wt {
 
+class TowerRenderer;
+
 struct PieceCommand {
   enum class Kind { Nudge, Aim, Rotate, Drop };
   Kind kind = Kind::Drop;
@@ -120,5 +122,9 @@ void apply_piece_command(Rules& rules, Tower& tower, const PieceCommand& command
     case PieceCommand::Kind::Drop: rules.request_drop(tower); break;
   }
 }
+
+// A resized window: the display manager follows it and the scene takes the new
+// UI scale. True when `e` was that.
+bool follow_window_resize(const SDL_Event& e, TowerRenderer& renderer);
 
 }  // namespace wt

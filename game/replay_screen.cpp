@@ -77,11 +77,7 @@ void ReplayScreen::handle(const SDL_Event& event) {
     leaving_ = true;
     return;
   }
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-    display_mgr().handle_resize(event.window.data1, event.window.data2);
-    renderer_._check_scale();
-    return;
-  }
+  if (follow_window_resize(event, renderer_)) return;
   if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
     switch (event.key.keysym.sym) {
       case SDLK_SPACE: return press(ReplayControl::PlayPause);

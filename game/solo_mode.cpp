@@ -119,11 +119,7 @@ void SoloMode::handle(const SDL_Event& event) {
     leaving_ = true;
     return;
   }
-  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-    display_mgr().handle_resize(event.window.data1, event.window.data2);
-    renderer_._check_scale();
-    return;
-  }
+  if (follow_window_resize(event, renderer_)) return;
   if (pause_.paused) return handle_paused(event);
   // Escape leaves an ended game at once; a running one it pauses, like P.
   if (leave_request(event) && rules_.done) {
