@@ -22,11 +22,12 @@ namespace {
 
 using wt::fuzz::check;
 
-constexpr std::array<std::string_view, 10> REFUSALS{
+constexpr std::array<std::string_view, 13> REFUSALS{
     wt::server_text::UNKNOWN_REQUEST,      wt::server_text::WRONG_VERSION,  wt::server_text::ROOM_NOT_FOUND,
     wt::server_text::TOO_MANY_GUESSES,     wt::server_text::TOO_MANY_CONNECTIONS,
     wt::server_text::TOO_MANY_ROOMS,       wt::server_text::NO_CHOICE,      wt::server_text::SERVER_FULL,
-    wt::server_text::SHUTTING_DOWN,        wt::server_text::BATTLE_ENDED_BY_SERVER};
+    wt::server_text::SHUTTING_DOWN,        wt::server_text::TLS_REQUIRED,   wt::server_text::SIGN_IN_EXPIRED,
+    wt::server_text::ACCOUNTS_UNAVAILABLE, wt::server_text::BATTLE_ENDED_BY_SERVER};
 
 void read_as_first_line(const wt::Message& message) {
   const wt::ServerRequestOrError read = wt::read_server_request(message);
@@ -42,7 +43,10 @@ void read_as_first_line(const wt::Message& message) {
       check(request.settings.mode == wt::MODE_RACE || request.settings.mode == wt::MODE_SURVIVAL,
             "a quick match asks for a known mode");
       break;
+    case wt::ServerRequest::Kind::SignIn:
+    case wt::ServerRequest::Kind::Register: break;  // the account code cleans what they carry
   }
+  check(request.token.empty() || wt::is_token_text(request.token), "a token is a token's text");
 }
 
 void read_as_answer(const wt::Message& message) {
