@@ -223,7 +223,7 @@ class CouchBattle::Screen {
     }
     renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
     draw_couch_hud(renderer_, hud());
-    draw_help_bar(renderer_, layout::COUCH_HELP_TEXT);
+    draw_help_bar(renderer_, tr(layout::COUCH_HELP_TEXT.data()));
     if (const std::optional<int> winner = match_.winner()) {
       const std::array<double, 2> heights = {match_.side(0).max_height, match_.side(1).max_height};
       _draw_couch_result_banner(screen_, layout::couch_banner_content(settings_.names, *winner, settings_.mode, heights),
