@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <SDL.h>
@@ -131,16 +132,25 @@ TEST(Termination, LostDisplayEndsTheGameWithinSeconds) {
       fs::copy_file(WT_GAME_BINARY, dir.file("wimzel-towers"));
       argv = {dir.file("wimzel-towers")};
     }
-    ChildProcess game(argv, env, dir.file("out.txt"));
-    ASSERT_TRUE(game.started());
-    ASSERT_TRUE(eventually(
-        [&] {
-          return run_with_env({"DISPLAY=" + display}, {"xdotool", "search", "--name", "Wimzel Towers"},
-                              std::chrono::seconds(5))
-              .ok();
-        },
-        std::chrono::seconds(60)))
-        << read_file(dir.file("out.txt"));
+    // A display under load may still refuse a client now and then; the game then
+    // says so and ends at once (status 1), and is started again (three tries).
+    std::unique_ptr<ChildProcess> started;
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+      started = std::make_unique<ChildProcess>(argv, env, dir.file("out.txt"));
+      ASSERT_TRUE(started->started());
+      shown = eventually(
+          [&] {
+            return run_with_env({"DISPLAY=" + display}, {"xdotool", "search", "--name", "Wimzel Towers"},
+                                std::chrono::seconds(5))
+                       .ok() ||
+                   started->wait(std::chrono::milliseconds(0)).has_value();
+          },
+          std::chrono::seconds(60)) &&
+              !started->wait(std::chrono::milliseconds(0)).has_value();
+    }
+    ASSERT_TRUE(shown) << read_file(dir.file("out.txt"));
+    ChildProcess& game = *started;
     if (c.hosting) {
       ASSERT_TRUE(host_a_room(game, dir)) << read_file(dir.file("out.txt"));
     }
