@@ -102,7 +102,9 @@ wait_ready() {
 start_on() {
   local fixed_port="$1" password="$2" attempt port rc
   for attempt in 1 2 3 4 5 6 7 8; do
-    port="${fixed_port:-$((20000 + RANDOM % 40000))}"
+    # Between the fixed ports some network tests hold (below 24000) and the
+    # system's ephemeral range (from 32768), where no other test binds.
+    port="${fixed_port:-$((24000 + RANDOM % 8000))}"
     launch "$port"
     rc=0
     wait_ready "$port" "$password" || rc=$?

@@ -14,6 +14,7 @@ class SettingsAccount : public BackendTest {
  protected:
   void SetUp() override {
     BackendTest::SetUp();
+    if (HasFatalFailure()) return;  // no database to set up
     ASSERT_TRUE(db().register_account("Anna", "alt123").ok);
     ASSERT_TRUE(db().register_account("Bella", "b-pass").ok);
     ASSERT_TRUE(db().save_highscore("Anna", 900, 12.0, 20));
