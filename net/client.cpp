@@ -7,9 +7,6 @@
 namespace wt {
 namespace {
 
-// The handshake's share when the connect itself took nearly all of the time.
-constexpr std::chrono::milliseconds MIN_HANDSHAKE_TIME{500};
-
 // A slot number 0 or 1 as a number or a text holding one.
 std::optional<int> read_slot(const Message& value) {
   const std::optional<double> number = as_number(value);

@@ -26,6 +26,9 @@ struct ssl_ctx_st;
 
 namespace wt {
 
+// The handshake's share when the connect itself took nearly all of the time.
+inline constexpr std::chrono::milliseconds MIN_HANDSHAKE_TIME{500};
+
 struct TlsContextFree {
   void operator()(ssl_ctx_st* context) const;
 };

@@ -2,13 +2,15 @@
 // also runs on Windows, where the game server program does not: the system's
 // store alone does not trust a private authority, the authority given does;
 // lines go both ways intact, and a server that ends without a closing alert
-// still hands over every line it sent first.
+// still hands over every line it sent first. A one-line question gets the
+// server's first line as its answer, or the reason it got none.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "net/client.h"
 #include "net/game_server_protocol.h"
+#include "net/game_server_request.h"
 #include "net/net_fixtures.h"
 #include "net/tls.h"
 #include "support/test_authority.h"
@@ -85,6 +87,51 @@ TEST(TlsClient, TrustsOnlyItsAuthoritiesAndHandsOverEveryLineBeforeTheEnd) {
   for (const Message& message : client.get_messages()) types.push_back(message_type(message));
   EXPECT_EQ(types, (std::vector<std::string>{std::string(msg::QUEUED), std::string(msg::STILL_WAITING)}));
   client.disconnect();
+}
+
+TEST(TlsClient, AQuestionGetsTheFirstLineOrTheReasonThereIsNone) {
+  TlsLineServer server;
+  std::string error;
+  const auto trust = TlsClientContext::create(test_authority().ca_file(), error);
+  ASSERT_TRUE(trust) << error;
+  const Message question = make_account_request(msg::SIGN_IN, "Anna", "geheim");
+
+  struct Case {
+    const char* what;
+    std::string sent;  // "" closes without a line
+    std::optional<std::string> answer_type;
+  };
+  for (const Case& c : {Case{"answered", encode_line(make_room_created("123456")) + encode_line(make_queued("RACE")),
+                             std::string(msg::ROOM_CREATED)},
+                        Case{"closed unanswered", "", std::nullopt},
+                        Case{"not a message", "]]]\n", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    std::string asked;
+    std::thread serving([&] {
+      std::unique_ptr<TlsStream> stream = server.accept();
+      if (!stream) return;
+      asked = read_line(*stream);
+      if (!c.sent.empty()) stream->send_all(c.sent, 5s);
+    });
+    const GameServerAnswer answer = ask_game_server("127.0.0.1", server.port(), question, 3s, *trust);
+    serving.join();
+    EXPECT_EQ(asked + "\n", encode_line(question));
+    EXPECT_FALSE(answer.unreachable);
+    if (c.answer_type) {
+      ASSERT_TRUE(answer.reply);
+      EXPECT_EQ(message_type(*answer.reply), *c.answer_type);
+      EXPECT_EQ(answer.error, "");
+    } else {
+      EXPECT_FALSE(answer.reply);
+      EXPECT_EQ(answer.error, "Der Spielserver antwortet nicht.");
+    }
+  }
+
+  // Port 1 on loopback refuses at once.
+  const GameServerAnswer nobody = ask_game_server("127.0.0.1", 1, question, 3s, *trust);
+  EXPECT_FALSE(nobody.reply);
+  EXPECT_TRUE(nobody.unreachable);
+  EXPECT_EQ(nobody.error, "Spielserver nicht erreichbar.");
 }
 
 }  // namespace
