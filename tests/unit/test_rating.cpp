@@ -16,7 +16,12 @@ namespace {
 TEST(Rating, MatchesThePublishedWorkedExample) {
   const std::vector<RatedGame> games{{{1400, 30, 0.06}, 1.0}, {{1550, 100, 0.06}, 0.0}, {{1700, 300, 0.06}, 0.0}};
   const Rating after = rate_period({1500, 200, 0.06}, games, 0.5);
-  EXPECT_NEAR(after.rating, 1464.06, 0.005);
+  // On the system's own scale, to the four published digits: mu' -0.2069, phi' 0.8722.
+  EXPECT_NEAR((after.rating - 1500) / 173.7178, -0.2069, 0.00005);
+  EXPECT_NEAR(after.deviation / 173.7178, 0.8722, 0.00005);
+  // Back on the rating scale the published 1464.06 comes from the rounded mu'
+  // (exactly 1464.05); RD' 151.52.
+  EXPECT_NEAR(after.rating, 1464.06, 0.01);
   EXPECT_NEAR(after.deviation, 151.52, 0.005);
   EXPECT_NEAR(after.volatility, 0.05999, 0.00001);  // published cut after five decimals (0.059996)
 }
