@@ -166,9 +166,9 @@ void DatabaseManager::_create_mysql_tables() {
     if (row != widths.rows.end() && (*row)[1].as_int() >= PASSWORD_COLUMN_WIDTH) continue;
     if (!s.run(w.statement).ok) break;
   }
-  for (std::string_view table : MYSQL_OTHER_TABLES) {
-    if (!s.run(table).ok) return;
-  }
+  // Each on its own: an account granted only some tables (the game server's
+  // has no wt_active_rooms) still gets the others made.
+  for (std::string_view table : MYSQL_OTHER_TABLES) s.run(table);
 }
 
 void DatabaseManager::_create_sqlite_tables() {
