@@ -17,6 +17,9 @@
 //           "wins"}, then the server closes. REGISTER creates the account first.
 //          The password is checked once, inside TLS; the token stands for the
 //          account on the game's later connections until it expires.
+//   {"type": "RATINGS", "version": 1, "limit": N}
+//       -> {"type": "RATINGS", "rows": [{"username", "rating", "deviation", "games",
+//           "provisional"}, ...]}: the battle ratings, best first; then the server closes.
 // CREATE_ROOM, JOIN_ROOM and QUICK_MATCH may carry "token": a signed-in player's;
 // without one the player is a guest, an unknown or expired one is refused.
 // Anything else first, or a refusal, is an ERROR line with a German text, and the
@@ -28,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/translation.h"
 #include "net/messages.h"
@@ -54,6 +58,7 @@ inline constexpr std::string_view MATCHED = "MATCHED";
 inline constexpr std::string_view SIGN_IN = "SIGN_IN";
 inline constexpr std::string_view REGISTER = "REGISTER";
 inline constexpr std::string_view SIGNED_IN = "SIGNED_IN";
+inline constexpr std::string_view RATINGS = "RATINGS";
 }  // namespace msg
 
 // The server's refusals, as the player reads them.
@@ -93,6 +98,27 @@ Message make_account_request(std::string_view type, std::string_view username, s
 // The same first line, for a signed-in player (empty token: as a guest).
 Message with_token(Message first_line, std::string_view token);
 
+// The battle ratings, best first (limit clamped to 1..MAX_RATING_ROWS).
+inline constexpr int MAX_RATING_ROWS = 100;
+inline constexpr std::size_t MAX_RATED_NAME = 64;  // characters, as accounts keep names
+Message make_ratings_query(int limit);
+
+// One row of RATINGS; also the rating members an ACCOUNT answer carries.
+struct RatingRow {
+  std::string username;
+  double rating = 0, deviation = 0;
+  int games = 0;
+  bool provisional = true;
+};
+// Server side: the answer to RATINGS, and an account answer's rating members
+// ("rating", "deviation", "rated_games", "provisional").
+Message make_ratings_answer(const std::vector<RatingRow>& rows);
+void add_rating_members(Message& account_answer, const RatingRow& rating);
+// RATINGS as the game reads it: at most MAX_RATING_ROWS rows, names cleaned and
+// cut, numbers finite and within their ranges, a broken row skipped; nullopt
+// when the answer is not a RATINGS with a list of rows.
+std::optional<std::vector<RatingRow>> read_ratings_answer(const Message& m);
+
 // A signed-in player's token: 256 random bits as 64 lower-case hex digits.
 inline constexpr std::size_t TOKEN_HEX_DIGITS = 64;
 bool is_token_text(std::string_view text);
@@ -109,13 +135,14 @@ std::string error_text(const Message& message);
 
 // A first line as the server reads it: the request, or the German refusal.
 struct ServerRequest {
-  enum class Kind { CreateRoom, JoinRoom, QuickMatch, SignIn, Register };
+  enum class Kind { CreateRoom, JoinRoom, QuickMatch, SignIn, Register, Ratings };
   Kind kind = Kind::CreateRoom;
   RoomSettings settings;  // CreateRoom: checked and cleaned; QuickMatch: its mode
   std::string code;       // JoinRoom: six digits
   std::string token;      // rooms and quick match: empty for a guest, else is_token_text
   std::string username;   // SignIn, Register: as sent (the account code cleans it)
   std::string password;
+  int limit = 0;  // Ratings: 1..MAX_RATING_ROWS
 };
 struct ServerRequestOrError {
   std::optional<ServerRequest> request;

@@ -25,6 +25,7 @@
 #include "net/snapshot.h"
 #include "server/account_desk.h"
 #include "server/address_limits.h"
+#include "server/battle_watch.h"
 #include "server/cores.h"
 #include "server/room_directory.h"
 #include "server/server_tls.h"
@@ -82,6 +83,7 @@ struct Room {
   MatchLobby lobby;
   std::vector<SessionPtr> members;
   std::optional<Clock::time_point> empty_since;
+  BattleWatch battle;  // under `mutex`
   // Under `mutex`: the line to each of these members.
   void send_to(const std::vector<PlayerKey>& keys, const Line& line) const;
 };
@@ -127,6 +129,8 @@ class GameServerCore {
   // A password to check (sign-in or registration), within the limits.
   void check_account(const SessionPtr& session, const ServerRequest& request);
   void answer_account(const SessionPtr& session, const std::string& name, const LoginResult& result);
+  // The battle ratings, read on an account worker; none without accounts.
+  void answer_ratings(const SessionPtr& session, int limit);
   TlsContextPtr tls() const {
     std::lock_guard lock(tls_mutex_);
     return tls_;
@@ -152,6 +156,10 @@ class GameServerCore {
   // arriving one's strand (it then speaks the room protocol at once).
   void seat_pair(const SessionPtr& waited, const SessionPtr& arrived, const RoomPtr& room, bool arrived_here);
   void deliver(Room& room, const Deliveries& deliveries);  // under room.mutex
+  // Under room.mutex: what a battle's end line says, and a decided battle
+  // written on an account worker (only between two signed-in players).
+  void round_over(Room& room, PlayerKey from, const std::optional<Message>& line);
+  void record_battle(const Room& room, const DecidedBattle& battle);
   void create(const SessionPtr& session, const ServerRequest& request);
   void join_by_code(const SessionPtr& session, const std::string& code);
   void quick_match(const SessionPtr& session, const RoomSettings& settings);
@@ -713,6 +721,10 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
     check_account(session, request);
     return;
   }
+  if (request.kind == ServerRequest::Kind::Ratings) {
+    answer_ratings(session, request.limit);
+    return;
+  }
   if (!request.token.empty()) {
     std::optional<std::string> account = tokens_.who(request.token, Clock::now());
     if (!account) {
@@ -723,7 +735,8 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
   }
   switch (request.kind) {
     case ServerRequest::Kind::SignIn:
-    case ServerRequest::Kind::Register: return;
+    case ServerRequest::Kind::Register:
+    case ServerRequest::Kind::Ratings: return;
     case ServerRequest::Kind::CreateRoom: create(session, request); return;
     case ServerRequest::Kind::JoinRoom: join_by_code(session, request.code); return;
     case ServerRequest::Kind::QuickMatch: quick_match(session, request.settings); return;
@@ -776,6 +789,19 @@ void GameServerCore::answer_account(const SessionPtr& session, const std::string
   }
   log(6, result.account->username + " angemeldet von " + session->address() + ".");
   session->finish(make_line(make_signed_in(token, tokens_.lifetime(), *result.account)));
+}
+
+void GameServerCore::answer_ratings(const SessionPtr& session, int limit) {
+  if (!accounts_) {
+    session->finish(make_line(make_ratings_answer({})));
+    return;
+  }
+  session->hold();
+  accounts_->ratings(limit, [session](const std::vector<PlayerRating>& ratings) {
+    std::vector<RatingRow> rows;
+    for (const PlayerRating& rating : ratings) rows.push_back(as_rating_row(rating));
+    session->send_and_close(make_line(make_ratings_answer(rows)));
+  });
 }
 
 RoomPtr GameServerCore::create_room(const RoomSettings& settings) {
@@ -1059,8 +1085,12 @@ void GameServerCore::leave_room(const RoomPtr& room, Session& session) {
   const auto it = std::find_if(room->members.begin(), room->members.end(),
                                [&](const SessionPtr& s) { return s.get() == &session; });
   if (it == room->members.end()) return;
+  // Leaving an undecided battle loses it; a server that shuts down decides nothing.
+  if (draining_) room->battle.abandon();
+  if (const auto decided = room->battle.left(session.key())) record_battle(*room, *decided);
   room->members.erase(it);
   deliver(*room, room->lobby.leave(session.key()));
+  room->battle.after_lobby(room->lobby);
   if (room->members.empty()) room->empty_since = Clock::now();
 }
 
@@ -1070,12 +1100,56 @@ void GameServerCore::room_line(const RoomPtr& room, Session& from, std::string_v
     std::lock_guard lock(room->mutex);
     room->send_to(room->lobby.relay_targets(from.key()), relayed);
     ++relayed_lines_;
+    if (line.starts_with(SNAPSHOT_LINE_START)) {
+      room->battle.snapshot(from.key(), relayed);
+    } else {
+      round_over(*room, from.key(), parse_message(line));
+    }
     return;
   }
   std::optional<Message> message = parse_message(line);
   if (!message) return;
+  const std::string type = message_type(*message);
   std::lock_guard lock(room->mutex);
+  if (type == msg::ROUND_OVER) round_over(*room, from.key(), message);
+  if (type == msg::RETURN_TO_LOBBY) {
+    if (const auto decided = room->battle.left(from.key())) record_battle(*room, *decided);
+  }
   deliver(*room, room->lobby.handle(from.key(), std::move(*message)));
+  room->battle.after_lobby(room->lobby);
+}
+
+void GameServerCore::round_over(Room& room, PlayerKey from, const std::optional<Message>& line) {
+  if (!line) return;
+  const RoundOverSeen seen = room.battle.round_over(room.lobby, from, *line);
+  if (seen.decided) record_battle(room, *seen.decided);
+  if (seen.disagrees) {
+    log(5, "Raum " + room.code + ": widersprüchliche Meldungen zum Ende des Duells; es gilt die erste, die der "
+           "Server erhielt.");
+  }
+}
+
+void GameServerCore::record_battle(const Room& room, const DecidedBattle& battle) {
+  const auto account_of = [&room](PlayerKey key) {
+    for (const SessionPtr& member : room.members) {
+      if (member->key() == key) return member->account();
+    }
+    return std::string();
+  };
+  const std::string first = account_of(battle.sides[0]);
+  const std::string second = account_of(battle.sides[1]);
+  if (first.empty() || second.empty() || first == second || !accounts_) {
+    log(7, "Duell in Raum " + room.code + " nicht gewertet (ein Gast, zweimal dasselbe Konto oder keine Konten).");
+    return;
+  }
+  const bool first_won = battle.verdict.winner == battle.sides[0];
+  const std::string& winner = first_won ? first : second;
+  const std::string& loser = first_won ? second : first;
+  const std::string what = "Duell in Raum " + room.code + ": " + winner + " gewinnt gegen " + loser +
+                           (battle.verdict.by_leaving ? " (" + loser + " hat das Duell verlassen)" : "");
+  accounts_->record_battle({first, second, first_won, battle.heights[0], battle.heights[1]}, [this, what](bool ok) {
+    log(ok ? 6 : 4, what + (ok ? "; gewertet." : "; konnte nicht gespeichert werden."));
+  });
 }
 
 void GameServerCore::deliver(Room& room, const Deliveries& deliveries) {

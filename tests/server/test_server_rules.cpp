@@ -7,6 +7,7 @@
 
 #include "net/game_server_protocol.h"
 #include "server/address_limits.h"
+#include "server/battle_referee.h"
 #include "server/server_options.h"
 #include "server/sign_in_limits.h"
 
@@ -136,6 +137,61 @@ TEST(GameServerRequests, TheFirstLineIsCheckedAndCleaned) {
   EXPECT_EQ(redirect->port, 5556);
   Message bad = make_redirect("10.0.0.2", 70000, "654321");
   EXPECT_FALSE(read_redirect(bad));
+}
+
+// One verdict per battle, whatever the two games say and in whichever order.
+TEST(BattleReferee, TheFirstClaimOrALeaverDecidesOnceAndLaterDisagreementsAreSeen) {
+  constexpr PlayerKey A = 1, B = 2, STRANGER = 9;
+  struct Event {
+    PlayerKey who;
+    enum { Win, Loss, Leave } what;
+  };
+  struct Case {
+    std::vector<Event> events;
+    PlayerKey winner;
+    bool by_leaving;
+    int disagreements;
+  };
+  const Case cases[] = {
+      {{{A, Event::Win}}, A, false, 0},
+      {{{A, Event::Loss}}, B, false, 0},
+      {{{B, Event::Win}, {A, Event::Loss}}, B, false, 0},
+      {{{A, Event::Win}, {B, Event::Win}}, A, false, 1},    // both held the target: the first
+      {{{B, Event::Loss}, {A, Event::Loss}}, A, false, 1},  // both lost the last life: the first loses
+      {{{A, Event::Leave}}, B, true, 0},
+      {{{A, Event::Win}, {B, Event::Leave}, {A, Event::Leave}}, A, false, 0},
+      {{{STRANGER, Event::Win}, {STRANGER, Event::Leave}, {B, Event::Leave}}, A, true, 0},
+  };
+  for (const Case& c : cases) {
+    BattleReferee referee;
+    EXPECT_FALSE(referee.left(A));  // no battle yet
+    referee.begin(A, B);
+    std::vector<BattleVerdict> verdicts;
+    int disagreements = 0;
+    for (const Event& e : c.events) {
+      if (e.what == Event::Leave) {
+        if (auto v = referee.left(e.who)) verdicts.push_back(*v);
+        continue;
+      }
+      const ClaimOutcome outcome = referee.claim(e.who, e.what == Event::Win);
+      if (outcome.verdict) verdicts.push_back(*outcome.verdict);
+      disagreements += outcome.disagrees ? 1 : 0;
+    }
+    ASSERT_EQ(verdicts.size(), 1u) << "case " << &c - cases;
+    EXPECT_EQ(verdicts[0].winner, c.winner) << "case " << &c - cases;
+    EXPECT_EQ(verdicts[0].loser, c.winner == A ? B : A);
+    EXPECT_EQ(verdicts[0].by_leaving, c.by_leaving) << "case " << &c - cases;
+    EXPECT_EQ(disagreements, c.disagreements) << "case " << &c - cases;
+  }
+  // The next battle in the same room starts undecided; an abandoned one counts for nobody.
+  BattleReferee referee;
+  referee.begin(A, B);
+  referee.claim(A, true);
+  referee.begin(B, A);
+  EXPECT_EQ(referee.claim(A, true).verdict->winner, A);
+  referee.begin(A, B);
+  referee.abandon();
+  EXPECT_FALSE(referee.left(A));
 }
 
 }  // namespace
