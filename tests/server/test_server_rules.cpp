@@ -139,6 +139,42 @@ TEST(GameServerRequests, TheFirstLineIsCheckedAndCleaned) {
   EXPECT_FALSE(read_redirect(bad));
 }
 
+// RATINGS both ways: the request's limit held within range, and the answer
+// read as untrusted (broken rows skipped, numbers clamped, names cut).
+TEST(GameServerRequests, RatingsQueryAndAnswer) {
+  for (const auto& [limit, read] : std::vector<std::pair<Message, int>>{{5, 5}, {0, 1}, {1e9, 100}, {"x", 100}}) {
+    Message query = make_ratings_query(10);
+    query["limit"] = limit;
+    const auto request = read_server_request(query);
+    ASSERT_TRUE(request.request) << limit;
+    EXPECT_EQ(request.request->kind, ServerRequest::Kind::Ratings);
+    EXPECT_EQ(request.request->limit, read) << limit;
+  }
+  Message answer = make_ratings_answer({{"Anna", 1620.5, 80.25, 12, false}, {"Bert", 1400, 300, 2, true}});
+  Message& rows = answer["rows"];
+  rows.push_back({{"username", std::string(200, 'y') + "\x07"}, {"rating", 1e300}, {"deviation", -5}, {"games", 3}});
+  rows.push_back({{"username", "Kaputt"}, {"rating", "1500"}, {"deviation", 50}, {"games", 1}});  // a text
+  rows.push_back({{"rating", 1500}, {"deviation", 50}, {"games", 1}});                          // no name
+  rows.push_back({{"username", "   "}, {"rating", 1500}, {"deviation", 50}, {"games", 1}});
+  rows.push_back(42);
+  const auto read = read_ratings_answer(answer);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 3u);
+  EXPECT_EQ((*read)[0].username, "Anna");
+  EXPECT_EQ((*read)[0].rating, 1620.5);
+  EXPECT_EQ((*read)[0].games, 12);
+  EXPECT_FALSE((*read)[0].provisional);
+  EXPECT_TRUE((*read)[1].provisional);
+  EXPECT_EQ((*read)[2].username, std::string(MAX_RATED_NAME, 'y'));
+  EXPECT_EQ((*read)[2].rating, 10000.0);
+  EXPECT_EQ((*read)[2].deviation, 0.0);
+  EXPECT_TRUE((*read)[2].provisional);  // unsaid: provisional
+  for (int i = 0; i < 150; ++i) rows.push_back(rows[0]);
+  EXPECT_EQ(read_ratings_answer(answer)->size(), static_cast<std::size_t>(MAX_RATING_ROWS));
+  EXPECT_FALSE(read_ratings_answer(make_queued("RACE")));
+  EXPECT_FALSE(read_ratings_answer(typed_message(msg::RATINGS)));
+}
+
 // One verdict per battle, whatever the two games say and in whichever order.
 TEST(BattleReferee, TheFirstClaimOrALeaverDecidesOnceAndLaterDisagreementsAreSeen) {
   constexpr PlayerKey A = 1, B = 2, STRANGER = 9;
