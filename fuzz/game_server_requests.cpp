@@ -9,7 +9,8 @@
 // digits, a new room's settings are within the server's limits; a refusal is one
 // of the server's own German texts; a redirect names a host of at most 255
 // bytes, a port from 1 to 65535 and a room code; a refusal's text as shown is
-// clean and at most 200 characters.
+// clean and at most 200 characters; a ratings answer has at most 100 rows,
+// each naming someone, its numbers within range.
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -45,6 +46,9 @@ void read_as_first_line(const wt::Message& message) {
       break;
     case wt::ServerRequest::Kind::SignIn:
     case wt::ServerRequest::Kind::Register: break;  // the account code cleans what they carry
+    case wt::ServerRequest::Kind::Ratings:
+      check(request.limit >= 1 && request.limit <= wt::MAX_RATING_ROWS, "a ratings limit is within range");
+      break;
   }
   check(request.token.empty() || wt::is_token_text(request.token), "a token is a token's text");
 }
@@ -56,6 +60,15 @@ void read_as_answer(const wt::Message& message) {
     check(wt::is_room_code(redirect->code), "a redirect names a room code");
   }
   wt::fuzz::check_clean_text(wt::error_text(message), 200);
+  if (const auto rows = wt::read_ratings_answer(message)) {
+    check(rows->size() <= static_cast<std::size_t>(wt::MAX_RATING_ROWS), "at most 100 rating rows");
+    for (const wt::RatingRow& row : *rows) {
+      wt::fuzz::check_clean_text(row.username, wt::MAX_RATED_NAME);
+      check(!row.username.empty() && row.games >= 0, "a rating row names someone");
+      check(row.rating >= 0 && row.rating <= 10000 && row.deviation >= 0 && row.deviation <= 350,
+            "a rating row's numbers are within range");
+    }
+  }
 }
 
 }  // namespace

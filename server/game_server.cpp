@@ -27,6 +27,7 @@
 #include "server/address_limits.h"
 #include "server/battle_watch.h"
 #include "server/cores.h"
+#include "server/match_window.h"
 #include "server/room_directory.h"
 #include "server/server_tls.h"
 #include "server/session_tokens.h"
@@ -149,6 +150,10 @@ class GameServerCore {
   void quick_match_here(const SessionPtr& session, const RoomSettings& settings);
   // Out of the shared queue's waiting list; null when gone. Under directory_mutex_.
   SessionPtr take_waiting(std::uint64_t ticket, RoomSettings* wish = nullptr);
+  // Under directory_mutex_: the queue's players still waiting, in order (the rest dropped).
+  static std::vector<SessionPtr> live_queue(std::deque<std::weak_ptr<Session>>& queue);
+  // From the sweep: pairs whose windows have grown to meet while they waited.
+  void pair_the_patient();
   void pair_here(std::uint64_t older, std::uint64_t newer, const std::string& code);
   void open_here(std::uint64_t ticket, const std::string& code);
   void go_to(std::uint64_t ticket, const std::string& address, const std::string& code);
@@ -226,8 +231,17 @@ class Session : public std::enable_shared_from_this<Session> {
   // On the strand: no second choice while the shared directory answers; a name
   // said meanwhile is kept for the room.
   void hold() { stage_ = Stage::Waiting; }
-  // Set and read under the server's directory lock.
+  // Set and read under the server's directory lock: in the quick-match queue,
+  // since when, and at which rating (a guest's counts as provisional).
   bool queued = false;
+  Clock::time_point queued_since;
+  MatchSeeker seeker(Clock::time_point now) const { return {rating_.rating, rating_.provisional, now - queued_since}; }
+  // On the strand, before the quick match: a signed-in player's rating.
+  const std::optional<RatingRow>& rating() const { return rating_known_; }
+  void set_rating(RatingRow rating) {
+    rating_known_ = rating;
+    rating_ = std::move(rating);
+  }
   // On the strand: the signed-in player's account name, empty for a guest.
   const std::string& account() const { return account_; }
   void set_account(std::string name) { account_ = std::move(name); }
@@ -526,6 +540,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::seconds waited_{0};
   std::string pending_name_, pending_ready_;  // SET_NAME and READY received while waiting
   std::string account_;
+  RatingRow rating_;  // a guest's: provisional
+  std::optional<RatingRow> rating_known_;
   Bucket snapshots_, room_lines_;
 };
 
@@ -908,6 +924,20 @@ void GameServerCore::refuse_code(const SessionPtr& session) {
 }
 
 void GameServerCore::quick_match(const SessionPtr& session, const RoomSettings& settings) {
+  // A signed-in player is paired by its rating: read first, on an account worker.
+  if (!session->account().empty() && accounts_ && !session->rating()) {
+    session->hold();
+    accounts_->rating_of(session->account(), [this, session, settings](std::optional<PlayerRating> rating) {
+      asio::post(session->executor(), [this, session, settings, rating = std::move(rating)] {
+        if (session->closed()) return;
+        session->set_rating(rating ? as_rating_row(*rating) : RatingRow{session->account(), START_RATING,
+                                                                       START_DEVIATION, 0, true});
+        quick_match(session, settings);
+        session->replay_pending();
+      });
+    });
+    return;
+  }
   if (directory_) {
     quick_match_shared(session, settings);
   } else {
@@ -922,11 +952,13 @@ void GameServerCore::quick_match_here(const SessionPtr& session, const RoomSetti
   {
     std::lock_guard lock(directory_mutex_);
     auto& queue = queues_[settings.mode];
-    while (!queue.empty() && !partner) {
-      SessionPtr waiting = queue.front().lock();
-      queue.pop_front();
-      if (waiting && waiting->queued && waiting.get() != session.get()) partner = std::move(waiting);
-    }
+    const Clock::time_point now = Clock::now();
+    std::vector<SessionPtr> waiting = live_queue(queue);
+    std::erase_if(waiting, [&](const SessionPtr& s) { return s.get() == session.get(); });
+    std::vector<MatchSeeker> seekers;
+    for (const SessionPtr& s : waiting) seekers.push_back(s->seeker(now));
+    session->queued_since = now;
+    if (const auto pick = pick_partner(session->seeker(now), seekers)) partner = waiting[*pick];
     if (partner) {
       partner->queued = false;
       room = create_room(settings);
@@ -947,6 +979,47 @@ void GameServerCore::quick_match_here(const SessionPtr& session, const RoomSetti
     return;
   }
   seat_pair(partner, session, room, /*arrived_here=*/true);
+}
+
+std::vector<SessionPtr> GameServerCore::live_queue(std::deque<std::weak_ptr<Session>>& queue) {
+  std::vector<SessionPtr> live;
+  std::erase_if(queue, [&live](const std::weak_ptr<Session>& weak) {
+    SessionPtr session = weak.lock();
+    if (!session || !session->queued) return true;
+    live.push_back(std::move(session));
+    return false;
+  });
+  return live;
+}
+
+void GameServerCore::pair_the_patient() {
+  struct Pair {
+    SessionPtr waited, other;
+    RoomPtr room;
+  };
+  std::vector<Pair> pairs;
+  {
+    std::lock_guard lock(directory_mutex_);
+    const Clock::time_point now = Clock::now();
+    for (auto& [mode, queue] : queues_) {
+      for (;;) {
+        std::vector<SessionPtr> waiting = live_queue(queue);
+        std::vector<MatchSeeker> seekers;
+        for (const SessionPtr& s : waiting) seekers.push_back(s->seeker(now));
+        const auto pick = pick_waiting_pair(seekers);
+        if (!pick) break;
+        RoomSettings settings;
+        settings.server_name = std::string(QUICK_MATCH_ROOM_NAME);
+        settings.mode = mode;
+        RoomPtr room = create_room(settings);
+        if (!room) break;  // full: they wait on
+        waiting[pick->first]->queued = false;
+        waiting[pick->second]->queued = false;
+        pairs.push_back({waiting[pick->first], waiting[pick->second], std::move(room)});
+      }
+    }
+  }
+  for (const Pair& pair : pairs) seat_pair(pair.waited, pair.other, pair.room, /*arrived_here=*/false);
 }
 
 void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arrived, const RoomPtr& room,
@@ -1173,13 +1246,8 @@ void GameServerCore::sweep() {
       if (old) gone.push_back(item.first);
       return old;
     });
-    for (auto& [mode, queue] : queues_) {
-      std::erase_if(queue, [](const std::weak_ptr<Session>& s) {
-        const SessionPtr session = s.lock();
-        return !session || !session->queued;
-      });
-    }
   }
+  pair_the_patient();  // also drops the ones gone from the queues
   limits_.prune(now);
   sign_in_limits_.prune(now);
   tokens_.prune(now);

@@ -2,12 +2,14 @@
 // address and per account over time, and what a game's first line asks for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <variant>
 
 #include "net/game_server_protocol.h"
 #include "server/address_limits.h"
 #include "server/battle_referee.h"
+#include "server/match_window.h"
 #include "server/server_options.h"
 #include "server/sign_in_limits.h"
 
@@ -173,6 +175,44 @@ TEST(GameServerRequests, RatingsQueryAndAnswer) {
   EXPECT_EQ(read_ratings_answer(answer)->size(), static_cast<std::size_t>(MAX_RATING_ROWS));
   EXPECT_FALSE(read_ratings_answer(make_queued("RACE")));
   EXPECT_FALSE(read_ratings_answer(typed_message(msg::RATINGS)));
+}
+
+// Quick match pairs close ratings first and widens with the wait; guests and
+// provisional players count as 1500 with a wide window.
+TEST(MatchWindow, CloseRatingsFirstAndWiderTheLongerOneWaits) {
+  using namespace std::chrono_literals;
+  const auto established = [](double rating, std::chrono::seconds waited = 0s) {
+    return MatchSeeker{rating, false, waited};
+  };
+  const MatchSeeker guest{START_RATING, true, 0s};
+  EXPECT_EQ(match_window(established(1500)), MATCH_WINDOW);
+  EXPECT_EQ(match_window(guest), PROVISIONAL_MATCH_WINDOW);
+  EXPECT_EQ(match_window(established(1500, 10s)), MATCH_WINDOW + 100.0);
+  EXPECT_TRUE(std::isinf(match_window(established(1500, ANYONE_AFTER))));
+
+  struct Case {
+    const char* what;
+    MatchSeeker arriving;
+    std::vector<MatchSeeker> waiting;
+    std::optional<std::size_t> partner;
+  };
+  const Case cases[] = {
+      {"the closest, not the first", established(1500), {established(1620), established(1530)}, 1},
+      {"too far apart at once", established(1500), {established(1700)}, std::nullopt},
+      {"the waiting one's window has grown", established(1500), {established(1700, 6s)}, 0},
+      {"a tie goes to who waited longest", established(1500), {established(1600), established(1400)}, 0},
+      {"a guest meets another at once", guest, {guest}, 0},
+      {"a guest and a strong player: not at once", guest, {established(2000, 10s)}, std::nullopt},
+      {"anyone after the longest wait", guest, {established(2600, ANYONE_AFTER)}, 0},
+      {"a provisional strong rating counts as 1500", established(1500), {MatchSeeker{2400, true, 0s}}, 0},
+      {"nobody waiting", established(1500), {}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pick_partner(c.arriving, c.waiting), c.partner) << c.what;
+
+  // The sweep pairs those whose windows have met: the longest waiting with its closest.
+  const std::vector<MatchSeeker> queue{established(1500, 20s), established(2000, 5s), established(1800, 1s)};
+  EXPECT_EQ(pick_waiting_pair(queue), (std::pair<std::size_t, std::size_t>{0, 2}));
+  EXPECT_FALSE(pick_waiting_pair(std::vector<MatchSeeker>{established(1500), established(1900)}));
 }
 
 // One verdict per battle, whatever the two games say and in whichever order.
