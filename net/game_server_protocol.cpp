@@ -1,6 +1,7 @@
 #include "net/game_server_protocol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "core/translation.h"
@@ -234,6 +235,38 @@ std::optional<std::vector<RatingRow>> read_ratings_answer(const Message& m) {
   for (const Message& row : *rows) {
     if (out.size() >= static_cast<std::size_t>(MAX_RATING_ROWS)) break;
     if (auto read = read_rating_row(row)) out.push_back(std::move(*read));
+  }
+  return out;
+}
+
+Message with_seat_ratings(Message lobby_state, const std::vector<std::optional<RatingRow>>& seats) {
+  Message list = Message::array();
+  for (const std::optional<RatingRow>& seat : seats) {
+    if (!seat) {
+      list.push_back(nullptr);
+      continue;
+    }
+    list.push_back({{"rating", static_cast<int>(std::lround(std::clamp(seat->rating, 0.0, MAX_SHOWN_RATING)))},
+                    {"provisional", seat->provisional}});
+  }
+  lobby_state["ratings"] = std::move(list);
+  return lobby_state;
+}
+
+std::vector<std::optional<SeatRating>> read_seat_ratings(const Message& lobby_state) {
+  std::vector<std::optional<SeatRating>> out;
+  const Message* list = find_member(lobby_state, "ratings");
+  if (list == nullptr || !list->is_array()) return out;
+  for (const Message& seat : *list) {
+    if (out.size() == 2) break;
+    const std::optional<double> rating = number_within(seat, "rating", MAX_SHOWN_RATING);
+    const Message* provisional = find_member(seat, "provisional");
+    if (!rating) {
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(SeatRating{static_cast<int>(std::lround(*rating)),
+                             provisional == nullptr || !provisional->is_boolean() || provisional->get<bool>()});
   }
   return out;
 }

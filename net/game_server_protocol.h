@@ -119,6 +119,18 @@ void add_rating_members(Message& account_answer, const RatingRow& rating);
 // when the answer is not a RATINGS with a list of rows.
 std::optional<std::vector<RatingRow>> read_ratings_answer(const Message& m);
 
+// A game server's LOBBY_STATE also carries "ratings", parallel to "players":
+// {"rating": whole points, "provisional": true/false}, or null for a guest.
+// Readers of the hosted room's lobby take only the members they know, so games
+// from before it ignore it.
+Message with_seat_ratings(Message lobby_state, const std::vector<std::optional<RatingRow>>& seats);
+struct SeatRating {
+  int rating = 0;
+  bool provisional = true;
+};
+// At most two; an unusable entry counts as a guest's. Empty without the member.
+std::vector<std::optional<SeatRating>> read_seat_ratings(const Message& lobby_state);
+
 // A signed-in player's token: 256 random bits as 64 lower-case hex digits.
 inline constexpr std::size_t TOKEN_HEX_DIGITS = 64;
 bool is_token_text(std::string_view text);

@@ -165,6 +165,10 @@ class GameServerCore {
   // written on an account worker (only between two signed-in players).
   void round_over(Room& room, PlayerKey from, const std::optional<Message>& line);
   void record_battle(const Room& room, const DecidedBattle& battle);
+  // Under room.mutex: each seat's rating, in slot order (none: a guest).
+  static std::vector<std::optional<RatingRow>> seat_ratings(const Room& room);
+  // A room or a quick match, once the player is known.
+  void go_on(const SessionPtr& session, const ServerRequest& request);
   void create(const SessionPtr& session, const ServerRequest& request);
   void join_by_code(const SessionPtr& session, const std::string& code);
   void quick_match(const SessionPtr& session, const RoomSettings& settings);
@@ -748,7 +752,26 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
       return;
     }
     session->set_account(std::move(*account));
+    // The rating first, on an account worker: the waiting room shows it and
+    // quick match pairs by it.
+    if (accounts_) {
+      session->hold();
+      accounts_->rating_of(session->account(), [this, session, request](std::optional<PlayerRating> rating) {
+        asio::post(session->executor(), [this, session, request, rating = std::move(rating)] {
+          if (session->closed()) return;
+          session->set_rating(rating ? as_rating_row(*rating) : RatingRow{session->account(), START_RATING,
+                                                                         START_DEVIATION, 0, true});
+          go_on(session, request);
+          session->replay_pending();
+        });
+      });
+      return;
+    }
   }
+  go_on(session, request);
+}
+
+void GameServerCore::go_on(const SessionPtr& session, const ServerRequest& request) {
   switch (request.kind) {
     case ServerRequest::Kind::SignIn:
     case ServerRequest::Kind::Register:
@@ -924,20 +947,6 @@ void GameServerCore::refuse_code(const SessionPtr& session) {
 }
 
 void GameServerCore::quick_match(const SessionPtr& session, const RoomSettings& settings) {
-  // A signed-in player is paired by its rating: read first, on an account worker.
-  if (!session->account().empty() && accounts_ && !session->rating()) {
-    session->hold();
-    accounts_->rating_of(session->account(), [this, session, settings](std::optional<PlayerRating> rating) {
-      asio::post(session->executor(), [this, session, settings, rating = std::move(rating)] {
-        if (session->closed()) return;
-        session->set_rating(rating ? as_rating_row(*rating) : RatingRow{session->account(), START_RATING,
-                                                                       START_DEVIATION, 0, true});
-        quick_match(session, settings);
-        session->replay_pending();
-      });
-    });
-    return;
-  }
   if (directory_) {
     quick_match_shared(session, settings);
   } else {
@@ -1192,6 +1201,16 @@ void GameServerCore::room_line(const RoomPtr& room, Session& from, std::string_v
   room->battle.after_lobby(room->lobby);
 }
 
+std::vector<std::optional<RatingRow>> GameServerCore::seat_ratings(const Room& room) {
+  std::vector<std::optional<RatingRow>> out;
+  for (const LobbySeat& seat : room.lobby.seats()) {
+    const auto member = std::find_if(room.members.begin(), room.members.end(),
+                                     [&seat](const SessionPtr& s) { return s->key() == seat.key; });
+    out.push_back(member == room.members.end() ? std::nullopt : (*member)->rating());
+  }
+  return out;
+}
+
 void GameServerCore::round_over(Room& room, PlayerKey from, const std::optional<Message>& line) {
   if (!line) return;
   const RoundOverSeen seen = room.battle.round_over(room.lobby, from, *line);
@@ -1227,7 +1246,9 @@ void GameServerCore::record_battle(const Room& room, const DecidedBattle& battle
 
 void GameServerCore::deliver(Room& room, const Deliveries& deliveries) {
   for (const Delivery& delivery : deliveries) {
-    const Line line = make_line(delivery.message);
+    const Line line = make_line(message_type(delivery.message) == msg::LOBBY_STATE
+                                    ? with_seat_ratings(delivery.message, seat_ratings(room))
+                                    : delivery.message);
     // A line no reader takes would cut the receiver off: dropped instead.
     if (line->size() > MAX_LINE_BYTES) continue;
     room.send_to(delivery.to, line);

@@ -4,6 +4,8 @@
 // waiting room when its room goes away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -310,6 +312,76 @@ TEST_F(MenuScreens, LeaderboardClosesBackIntoTheMainMenu) {
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
   frames::set_scripted_input(frames::ScriptedInput{}.click(1, exit.x, exit.y));
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
+}
+
+// Pixels of `area` unlike `background`: whether something is written there.
+int ink(const Canvas& c, const SDL_Rect& area, Color background) {
+  int count = 0;
+  for (int y = area.y; y < area.y + area.h; y += 2) {
+    for (int x = area.x; x < area.x + area.w; x += 2) count += c.read_pixel(x, y) == background ? 0 : 1;
+  }
+  return count;
+}
+
+// The "Duell-Wertung" tab: without a game server a German line instead of rows;
+// with one, the server is asked once (in the background, however often the tab
+// is opened) and its ratings fill the table; "Solo" brings the towers back.
+TEST_F(MenuScreens, LeaderboardRatingsTabAsksTheGameServerOnce) {
+  ASSERT_TRUE(database->save_highscore("Remy", 350, 7.3, 10, "Solo"));
+  const LeaderboardLayout board = leaderboard_layout(W, H, scale());
+  const SDL_Point open = centre(main_menu_layout(W, H, scale()).buttons[2]);
+  const SDL_Point ratings = centre(board.ratings_tab), solo = centre(board.solo_tab);
+  EXPECT_LT(board.solo_tab.x + board.solo_tab.w, board.close.x);
+  EXPECT_GT(board.ratings_tab.x, board.close.x + board.close.w);
+  EXPECT_GE(board.solo_tab.x, board.card.x);
+  EXPECT_LE(board.ratings_tab.x + board.ratings_tab.w, board.card.x + board.card.w);
+  // Place and name of the first row, and the line where the empty table says why.
+  const int row_h = static_cast<int>(30 * board.c);
+  const SDL_Rect first_row{board.column_x[0], board.row_top(0), board.column_x[2] - board.column_x[0], row_h};
+  const SDL_Rect reason_line{board.divider_left, board.empty_text_y - row_h / 2, board.divider_right - board.divider_left,
+                             row_h};
+  // Per frame: ink in the first row and on the reason's line.
+  std::vector<std::pair<int, int>> seen;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    const Color card = c.read_pixel(board.column_x[0] - static_cast<int>(10 * board.c), board.row_top(0) + row_h / 2);
+    seen.emplace_back(ink(c, first_row, card), ink(c, reason_line, card));
+  });
+  const auto visit = [&](int last_frame) {
+    frames::ScriptedInput in;
+    in.click(2, open.x, open.y).click(5, ratings.x, ratings.y).click(40, solo.x, solo.y);
+    in.click(45, ratings.x, ratings.y).key(last_frame, SDLK_ESCAPE).quit(last_frame + 2);
+    frames::set_scripted_input(in);
+    seen.clear();
+    EXPECT_EQ(menu->run().action, MenuAction::Exit);
+  };
+
+  ASSERT_FALSE(menu->ask_server);  // the tests configure no game server
+  visit(60);
+  ASSERT_GE(seen.size(), 60u);
+  // seen[i] is the frame after input frame i.
+  EXPECT_GT(seen[3].first, 0) << "the solo towers first";
+  EXPECT_EQ(seen[20].first, 0) << "no rows without a game server";
+  EXPECT_GT(seen[20].second, 0) << "but the line that says why";
+  EXPECT_GT(seen[41].first, 0) << "the solo tab shows the towers again";
+
+  std::atomic<int> asked{0};
+  std::atomic<bool> answered{false};
+  Message query;
+  menu->ask_server = [&](const Message& request) {
+    query = request;
+    ++asked;
+    GameServerAnswer answer{make_ratings_answer({{"Lea", 1712, 60, 14, false}}), "", false};
+    answered = true;
+    return answer;
+  };
+  // Frames go on while the question is out; the answer shows within a few frames of coming.
+  visit(400);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(query, make_ratings_query(RATING_BOARD_ROWS));
+  ASSERT_TRUE(answered);
+  ASSERT_GE(seen.size(), 400u);
+  EXPECT_TRUE(std::any_of(seen.begin() + 45, seen.end(), [](const auto& f) { return f.first > 0 && f.second == 0; }))
+      << "a row, and no line of a reason";
 }
 
 // A leaderboard row with a replay on this machine offers it ("Wiederholung

@@ -63,11 +63,17 @@ class RatedServer {
   ServerProcess server_;
 };
 
-// Both games ready; START_GAME reached both.
-void start(RawPeer& a, RawPeer& b) {
+// Both games seated, then ready; START_GAME reached both.
+void seated(RawPeer& a, RawPeer& b) {
   for (RawPeer* game : {&a, &b}) ASSERT_TRUE(game->next_of_type(msg::WELCOME));
+}
+void ready(RawPeer& a, RawPeer& b) {
   for (RawPeer* game : {&a, &b}) game->send(make_ready(true));
   for (RawPeer* game : {&a, &b}) ASSERT_TRUE(game->next_of_type(msg::START_GAME));
+}
+void start(RawPeer& a, RawPeer& b) {
+  seated(a, b);
+  ready(a, b);
 }
 
 void tower(RawPeer& game, std::string_view name, double height) {
@@ -130,10 +136,20 @@ TEST(GameServerRatings, BattlesOfSignedInPlayersAreWrittenOnceByTheirRule) {
   ASSERT_TRUE(rated.log_says(RATED, 3)) << rated.server().log();
   EXPECT_TRUE(rated.log_says("widersprüchliche Meldungen", 1)) << rated.server().log();
 
-  {  // Against a guest nothing is written.
+  {  // Against a guest nothing is written. The waiting room shows Anna's rating, none for the guest.
     auto a = rated.queue(anna, "Anna");
     auto guest = rated.queue("", "Gast");
-    start(*a, *guest);
+    seated(*a, *guest);
+    Message lobby;
+    do {
+      lobby = a->next_of_type(msg::LOBBY_STATE).value_or(Message{});
+    } while (!lobby.is_null() && lobby["players"].size() < 2);
+    const auto seats = read_seat_ratings(lobby);
+    ASSERT_EQ(seats.size(), 2u) << lobby.dump();
+    ASSERT_TRUE(seats[0]);
+    EXPECT_TRUE(seats[0]->provisional);
+    EXPECT_FALSE(seats[1]);
+    ready(*a, *guest);
     guest->send(make_round_over_won("Gast"));
     ASSERT_TRUE(a->next_of_type(msg::ROUND_OVER));
   }
