@@ -9,6 +9,7 @@
 #include "data/sql_session.h"
 #include "net/game_server_protocol.h"
 #include "net/snapshot.h"
+#include "server/least_grants.h"
 #include "server/server_process.h"
 
 namespace wt::test {
@@ -18,7 +19,11 @@ using namespace std::chrono_literals;
 
 class RatedServer {
  public:
-  RatedServer() : server_({"--accounts-file", dir_.file("accounts.db")}) {}
+  // Accounts in a file of a temporary folder, or with `env` in the database it names.
+  explicit RatedServer(std::vector<std::string> env = {})
+      : server_(env.empty() ? std::vector<std::string>{"--accounts-file", dir_.file("accounts.db")}
+                            : std::vector<std::string>{"--public-address", "127.0.0.1"},
+                std::move(env)) {}
   const ServerProcess& server() const { return server_; }
 
   std::string sign_up(std::string_view name) const {
@@ -84,6 +89,23 @@ void tower(RawPeer& game, std::string_view name, double height) {
 }
 
 constexpr std::string_view RATED = "; gewertet.";
+
+// A race through quick match: Anna (waiting first, so slot 0) at 7.5 blocks wins,
+// Berta at 3.25 says she lost; both go back to the lobby.
+void anna_beats_berta(const RatedServer& rated, const std::string& anna, const std::string& berta) {
+  auto a = rated.queue(anna, "Anna");
+  auto b = rated.queue(berta, "Berta");
+  start(*a, *b);
+  tower(*a, "Anna", 7.5);
+  tower(*b, "Berta", 3.25);
+  ASSERT_TRUE(b->next_of_type(msg::STATE_UPDATE));
+  a->send(make_round_over_won("Anna"));
+  ASSERT_TRUE(b->next_of_type(msg::ROUND_OVER));
+  b->send(make_round_over_lost("Berta"));
+  ASSERT_TRUE(a->next_of_type(msg::ROUND_OVER));
+  a->send(make_return_to_lobby());
+  b->send(make_return_to_lobby());
+}
 constexpr double START_DEVIATION_SHOWN = 350.0;
 
 TEST(GameServerRatings, BattlesOfSignedInPlayersAreWrittenOnceByTheirRule) {
@@ -91,20 +113,8 @@ TEST(GameServerRatings, BattlesOfSignedInPlayersAreWrittenOnceByTheirRule) {
   ASSERT_GT(rated.server().port(), 0) << rated.server().log();
   const std::string anna = rated.sign_up("Anna"), berta = rated.sign_up("Berta");
 
-  {  // Anna holds the target: her claim decides; Berta's later, agreeing one adds nothing.
-    auto a = rated.queue(anna, "Anna");
-    auto b = rated.queue(berta, "Berta");
-    start(*a, *b);
-    tower(*a, "Anna", 7.5);
-    tower(*b, "Berta", 3.25);
-    ASSERT_TRUE(b->next_of_type(msg::STATE_UPDATE));
-    a->send(make_round_over_won("Anna"));
-    ASSERT_TRUE(b->next_of_type(msg::ROUND_OVER));
-    b->send(make_round_over_lost("Berta"));
-    ASSERT_TRUE(a->next_of_type(msg::ROUND_OVER));
-    a->send(make_return_to_lobby());
-    b->send(make_return_to_lobby());
-  }
+  // Anna holds the target: her claim decides; Berta's later, agreeing one adds nothing.
+  anna_beats_berta(rated, anna, berta);
   ASSERT_TRUE(rated.log_says(RATED, 1)) << rated.server().log();
   auto matches = rated.rows("SELECT player1, player2, winner, p1_height, p2_height FROM wt_matches ORDER BY id");
   ASSERT_EQ(matches.size(), 1u);
@@ -186,6 +196,23 @@ TEST(GameServerRatings, BattlesOfSignedInPlayersAreWrittenOnceByTheirRule) {
   }
   EXPECT_NEAR((*answer)[0].rating - 1500.0, 1500.0 - (*answer)[1].rating, 1e-6);  // what one wins, the other loses
   EXPECT_TRUE(asking->closed_by_peer());
+}
+
+// The same through MariaDB, on exactly the grants the README names: the
+// transaction with its row locks needs no more.
+TEST(GameServerRatings, OnTheLeastGrantsTheBattleGoesIntoTheDatabase) {
+  const LeastGrantsAccount database;
+  RatedServer rated(database.server_env());
+  ASSERT_GT(rated.server().port(), 0) << rated.server().log();
+  anna_beats_berta(rated, rated.sign_up("Anna"), rated.sign_up("Berta"));
+  ASSERT_TRUE(rated.log_says(RATED, 1)) << rated.server().log();
+  const SqlResult matches = database.admin("SELECT winner, p1_height FROM wt_matches");
+  ASSERT_EQ(matches.rows.size(), 1u) << matches.error;
+  EXPECT_EQ(matches.rows[0][0].as_text(), "Anna");
+  const SqlResult ratings = database.admin("SELECT username, games FROM wt_ratings ORDER BY rating DESC");
+  ASSERT_EQ(ratings.rows.size(), 2u) << ratings.error;
+  EXPECT_EQ(ratings.rows[0][0].as_text(), "Anna");
+  EXPECT_EQ(ratings.rows[1][1].as_int(), 1);
 }
 
 }  // namespace
