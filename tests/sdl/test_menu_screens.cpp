@@ -15,6 +15,8 @@
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "net/client.h"
+#include "net/game_server_protocol.h"
+#include "net/net_fixtures.h"
 #include "net/server.h"
 #include "render/frame_runner.h"
 #include "support/half_open.h"
@@ -704,6 +706,42 @@ TEST_F(WaitingRoomTest, ALostRoomIsToldUntilThePlayerLeaves) {
   // It left by the click thirty frames on, not by itself nor at the give-up frame.
   EXPECT_GE(last_frame, *told_at + 29);
   EXPECT_LT(last_frame, GIVE_UP_FRAME);
+}
+
+// A game server's room names each signed-in player's rating in the slot,
+// right of the ready flag; a guest's slot, and a room without ratings, show none.
+TEST_F(WaitingRoomTest, AGameServersRoomShowsTheSignedInPlayersRating) {
+  test::RawServer game_server;
+  auto client = std::make_shared<NetworkClient>();
+  ASSERT_TRUE(client->connect("127.0.0.1", game_server.port(), "Gasti"));
+  auto peer = game_server.accept();
+  ASSERT_TRUE(peer);
+  const RoomSettings settings;
+  const Message plain = make_lobby_state(settings, {{"Anna", true}, {"Gasti", false}});
+  peer->send(make_welcome(1, settings, 1234));
+  peer->send(with_seat_ratings(plain, {RatingRow{"Anna", 1712.6, 60, 14, false}, std::nullopt}));
+  // Ink right of each slot's middle, on the ready flag's line.
+  const auto rating_ink = [](Canvas& c, int i) {
+    const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), display_mgr().get_ui_scale());
+    const SDL_Rect& slot = l.slots[i];
+    const Color fill = c.read_pixel(slot.x + slot.w - 3, slot.y + slot.h / 2);
+    return ink(c, {slot.x + slot.w / 2, slot.y + l.slot_ready_dy, slot.w / 2 - 4, slot.h - l.slot_ready_dy - 2}, fill);
+  };
+  std::optional<std::uint64_t> rated_at, plain_at;
+  int guest_ink = -1;
+  wait_in(client, [&](Canvas& c, std::uint64_t frame) {
+    if (!rated_at && rating_ink(c, 0) > 0) {
+      rated_at = frame;
+      guest_ink = rating_ink(c, 1);
+      peer->send(plain);  // a room a game hosts says nothing of ratings
+    } else if (rated_at && !plain_at && rating_ink(c, 0) == 0) {
+      plain_at = frame;
+      frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_ESCAPE));
+    }
+  });
+  ASSERT_TRUE(rated_at) << "no rating in Anna's slot";
+  EXPECT_EQ(guest_ink, 0) << "the guest has none";
+  EXPECT_TRUE(plain_at) << "a state without ratings clears them";
 }
 
 // A full lobby refuses a third player with its message and closes: the waiting
