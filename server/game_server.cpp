@@ -240,7 +240,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool queued = false;
   Clock::time_point queued_since;
   MatchSeeker seeker(Clock::time_point now) const { return {rating_.rating, rating_.provisional, now - queued_since}; }
-  // On the strand, before the quick match: a signed-in player's rating.
+  // Set on the strand before its room or quick match: a signed-in player's rating.
   const std::optional<RatingRow>& rating() const { return rating_known_; }
   void set_rating(RatingRow rating) {
     rating_known_ = rating;
@@ -772,6 +772,10 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
 }
 
 void GameServerCore::go_on(const SessionPtr& session, const ServerRequest& request) {
+  if (draining_) {  // began while the rating was read
+    session->finish(make_line(make_error(server_text::SHUTTING_DOWN)));
+    return;
+  }
   switch (request.kind) {
     case ServerRequest::Kind::SignIn:
     case ServerRequest::Kind::Register:
