@@ -23,8 +23,9 @@ struct BattleVerdict {
   bool by_leaving = false;  // the loser left the battle undecided
 };
 
-// What a claim did: decided the battle, or came after the verdict and agreed
-// with it or not.
+// What a claim did: decided the battle, or came after the verdict and was the
+// battle's first to say otherwise (later ones are not told again, so a game
+// that repeats its claim cannot fill the log).
 struct ClaimOutcome {
   std::optional<BattleVerdict> verdict;
   bool disagrees = false;
@@ -49,6 +50,7 @@ class BattleReferee {
 
   std::optional<std::array<PlayerKey, 2>> sides_;
   std::optional<BattleVerdict> verdict_;
+  bool disagreed_ = false;
 };
 
 }  // namespace wt

@@ -233,6 +233,7 @@ TEST(BattleReferee, TheFirstClaimOrALeaverDecidesOnceAndLaterDisagreementsAreSee
       {{{A, Event::Loss}}, B, false, 0},
       {{{B, Event::Win}, {A, Event::Loss}}, B, false, 0},
       {{{A, Event::Win}, {B, Event::Win}}, A, false, 1},    // both held the target: the first
+      {{{A, Event::Win}, {B, Event::Win}, {B, Event::Win}, {A, Event::Loss}}, A, false, 1},  // told once
       {{{B, Event::Loss}, {A, Event::Loss}}, A, false, 1},  // both lost the last life: the first loses
       {{{A, Event::Leave}}, B, true, 0},
       {{{A, Event::Win}, {B, Event::Leave}, {A, Event::Leave}}, A, false, 0},
