@@ -113,7 +113,10 @@ void MainMenu::_show_leaderboard() {
   PastelButton ratings_tab(0, 0, 10, 10, tr("Duell-Wertung"), "users");
   solo_tab.radius = ratings_tab.radius = 12;
   bool ratings_shown = false;
-  RatingsFetch ratings;  // asked when the tab is first opened
+  // Asked anew on each visit when the tab is first opened; one still on its way
+  // from the last visit is waited for instead.
+  if (!ratings_fetch_ || ratings_fetch_->result()) ratings_fetch_ = std::make_unique<RatingsFetch>();
+  RatingsFetch& ratings = *ratings_fetch_;
   FocusRing focus;
 
   for (;;) {

@@ -144,6 +144,9 @@ class MainMenu {
   void follow_resize(const SDL_Event& event);
   void draw_main_menu_header(const MainMenuLayout& l, double wave);
   std::string data_dir_, base_dir_;  // where session.json is kept
+  // The leaderboard's question about the ratings: kept past the screen, so
+  // closing it never waits for an answer still on its way.
+  std::unique_ptr<RatingsFetch> ratings_fetch_;
 };
 
 }  // namespace wt

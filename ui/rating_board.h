@@ -44,7 +44,10 @@ class RatingsFetch {
     std::vector<RatingRow> rows;
     std::string error;  // German; empty when the rows came
   };
-  ~RatingsFetch();
+  RatingsFetch() = default;
+  ~RatingsFetch();  // waits for the answer still on its way (at most the question's time-out)
+  RatingsFetch(const RatingsFetch&) = delete;
+  RatingsFetch& operator=(const RatingsFetch&) = delete;
   // Asks once; later calls do nothing.
   void start(const AskGameServer& ask);
   // The answer once it is there.
