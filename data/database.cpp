@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/config.h"
@@ -67,6 +69,32 @@ constexpr std::array<ColumnWidening, 2> MYSQL_WIDENINGS{{
 }};
 
 void print_status(const std::string& line) { log_line(line); }
+
+// The declared widths in characters of the password columns (MYSQL_WIDENINGS'
+// order), read from the table's own definition: an information_schema query
+// builds temporary tables, and a MariaDB 10.11 server was seen crashing in one
+// while other schemas came and went. A type without a width (TEXT) counts as
+// wide enough, a missing column as 0; nullopt, with the reason, when the
+// definition cannot be read.
+std::optional<std::array<int, 2>> password_column_widths(SqlSession& s, std::string& error) {
+  const SqlResult r = s.run("SHOW CREATE TABLE wt_accounts");
+  if (!r.ok || r.rows.empty() || r.rows[0].size() < 2) {
+    error = r.ok ? "SHOW CREATE TABLE wt_accounts: no definition" : r.error;
+    return std::nullopt;
+  }
+  std::string ddl = r.rows[0][1].as_text();
+  std::transform(ddl.begin(), ddl.end(), ddl.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::array<int, 2> widths{};
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const std::string column = "`" + std::string(MYSQL_WIDENINGS[i].column) + "` ";
+    const std::size_t at = ddl.find(column);
+    if (at == std::string::npos) continue;
+    const std::size_t type = at + column.size();
+    const bool sized = ddl.compare(type, 8, "varchar(") == 0 || ddl.compare(type, 5, "char(") == 0;
+    widths[i] = sized ? std::atoi(ddl.c_str() + ddl.find('(', type) + 1) : PASSWORD_COLUMN_WIDTH;
+  }
+  return widths;
+}
 
 bool is_this_machine(std::string_view host) { return host == "localhost" || host == "127.0.0.1"; }
 
@@ -150,15 +178,11 @@ void DatabaseManager::_create_mysql_tables() {
   SqlSession& s = *open.session;
   if (!s.run(MYSQL_ACCOUNTS_TABLE).ok) return;
   // Widen only what is narrower, so a normal start never alters the shared table.
-  const SqlResult widths = s.run(
-      "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'wt_accounts'");
-  for (const ColumnWidening& w : MYSQL_WIDENINGS) {
-    const auto row = std::find_if(widths.rows.begin(), widths.rows.end(), [&w](const SqlRow& r) {
-      return r.size() == 2 && r[0].as_text() == w.column;
-    });
-    if (row != widths.rows.end() && (*row)[1].as_int() >= PASSWORD_COLUMN_WIDTH) continue;
-    if (!s.run(w.statement).ok) break;
+  std::string unread;
+  const auto widths = password_column_widths(s, unread);
+  for (std::size_t i = 0; i < MYSQL_WIDENINGS.size(); ++i) {
+    if (widths && (*widths)[i] >= PASSWORD_COLUMN_WIDTH) continue;
+    if (!s.run(MYSQL_WIDENINGS[i].statement).ok) break;
   }
   for (std::string_view table : MYSQL_OTHER_TABLES) {
     if (!s.run(table).ok) return;
@@ -236,16 +260,13 @@ std::string DatabaseManager::schema_gap() {
   }
   if (backend_ != Backend::MySQL) return {};
   // Password columns from before the wider hashes (widened at start where the grants allow it).
-  const SqlResult widths = s.run(
-      "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'wt_accounts'");
-  if (!widths.ok) return widths.error;
-  for (const SqlRow& row : widths.rows) {
-    if (row.size() != 2) continue;
-    const std::string column = row[0].as_text();
-    if ((column == "password_hash" || column == "password_plain") && row[1].as_int() < PASSWORD_COLUMN_WIDTH) {
-      return "wt_accounts." + column + " VARCHAR(" + std::to_string(row[1].as_int()) + ") < VARCHAR(" +
-             std::to_string(PASSWORD_COLUMN_WIDTH) + ")";
+  std::string unread;
+  const auto widths = password_column_widths(s, unread);
+  if (!widths) return unread;
+  for (std::size_t i = 0; i < MYSQL_WIDENINGS.size(); ++i) {
+    if ((*widths)[i] < PASSWORD_COLUMN_WIDTH) {
+      return "wt_accounts." + std::string(MYSQL_WIDENINGS[i].column) + " VARCHAR(" + std::to_string((*widths)[i]) +
+             ") < VARCHAR(" + std::to_string(PASSWORD_COLUMN_WIDTH) + ")";
     }
   }
   return {};
