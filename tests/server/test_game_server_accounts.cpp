@@ -190,6 +190,7 @@ TEST(GameServerAccounts, AccountsLiveInTheServersDatabaseWithTheLeastGrants) {
       {"CREATE, SELECT, INSERT, UPDATE", "wt_accounts"},
       {"CREATE, SELECT, INSERT, UPDATE", "wt_highscores"},
       {"CREATE, SELECT, INSERT", "wt_matches"},
+      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_sessions"},
       {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_processes"},
       {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_rooms"},
       {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_quick_match_queue"},
