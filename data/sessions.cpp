@@ -47,7 +47,8 @@ SoloSave DatabaseManager::save_solo_run(std::string_view token_hash, std::string
   SqlSession& s = *open.session;
   // Any live token of the account: a game sent again after signing in anew is
   // still the same game.
-  const SqlResult seen = s.run("SELECT 1 FROM wt_sessions WHERE username = ? AND last_run = ? LIMIT 1", {name, fingerprint});
+  const SqlResult seen =
+      s.run("SELECT 1 FROM wt_sessions WHERE username = ? AND last_run = ? LIMIT 1", {name, fingerprint});
   if (!seen.ok) return SoloSave::Failed;
   if (!seen.rows.empty()) return SoloSave::Repeated;
   const SqlResult marked = s.run("UPDATE wt_sessions SET last_run = ? WHERE token_hash = ?", {fingerprint, token_hash});

@@ -18,6 +18,13 @@ Message request(std::string_view type) {
   return message;
 }
 
+// A request that stands for a signed-in account.
+Message signed_request(std::string_view type, std::string_view token) {
+  Message message = request(type);
+  message["token"] = token;
+  return message;
+}
+
 std::optional<std::string> text_member(const Message& message, const char* name) {
   const Message* value = find_member(message, name);
   if (value == nullptr || !value->is_string()) return std::nullopt;
@@ -42,7 +49,9 @@ int to_int(double value) {
 }
 
 // An answer's count or amount: never negative, 0 when missing or broken.
-double amount(const Message& message, const char* name) { return std::max(0.0, number_member(message, name).value_or(0)); }
+double amount(const Message& message, const char* name) {
+  return std::max(0.0, number_member(message, name).value_or(0));
+}
 int count(const Message& message, const char* name) { return to_int(amount(message, name)); }
 
 // The token a request outside rooms must carry; false when it has none of the right form.
@@ -130,22 +139,16 @@ Message with_token(Message first_line, std::string_view token) {
   return first_line;
 }
 
-Message make_account_query(std::string_view token) {
-  Message m = request(msg::ACCOUNT);
-  m["token"] = token;
-  return m;
-}
+Message make_account_query(std::string_view token) { return signed_request(msg::ACCOUNT, token); }
 
 Message make_change_name(std::string_view token, std::string_view new_name) {
-  Message m = request(msg::CHANGE_NAME);
-  m["token"] = token;
+  Message m = signed_request(msg::CHANGE_NAME, token);
   m["username"] = new_name;
   return m;
 }
 
 Message make_change_password(std::string_view token, std::string_view new_password) {
-  Message m = request(msg::CHANGE_PASSWORD);
-  m["token"] = token;
+  Message m = signed_request(msg::CHANGE_PASSWORD, token);
   m["password"] = new_password;
   return m;
 }
@@ -157,8 +160,7 @@ Message make_leaderboard_query(int limit) {
 }
 
 Message make_submit_score(std::string_view token, const SoloSubmission& run) {
-  Message m = request(msg::SUBMIT_SCORE);
-  m["token"] = token;
+  Message m = signed_request(msg::SUBMIT_SCORE, token);
   m["mode"] = run.mode;
   m["score"] = run.score;
   m["height_blocks"] = run.height_blocks;
@@ -214,7 +216,8 @@ std::optional<std::vector<LeaderboardRow>> read_leaderboard_answer(const Message
     const auto blocks = number_member(row, "blocks_placed");
     const auto score = number_member(row, "score");
     if (!name || !height || !blocks || !score) continue;
-    read.push_back({clean_text(*name, ANSWER_NAME_CHARS), clean_text(text_member(row, "mode").value_or(""), ANSWER_NAME_CHARS),
+    read.push_back({clean_text(*name, ANSWER_NAME_CHARS),
+                    clean_text(text_member(row, "mode").value_or(""), ANSWER_NAME_CHARS),
                     std::max(0.0, *height), std::max(0, to_int(*blocks)), std::max(0, to_int(*score)),
                     clean_text(text_member(row, "created_at").value_or(""), ANSWER_TIME_CHARS)});
   }

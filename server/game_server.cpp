@@ -711,7 +711,8 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
   if (outside_room || !request.token.empty()) {
     if (!accounts_) {
       // Nobody signs in here, so no token is valid.
-      session->finish(make_line(make_error(outside_room ? server_text::ACCOUNTS_UNAVAILABLE : server_text::SIGN_IN_EXPIRED)));
+      const std::string_view refusal = outside_room ? server_text::ACCOUNTS_UNAVAILABLE : server_text::SIGN_IN_EXPIRED;
+      session->finish(make_line(make_error(refusal)));
       return;
     }
     if (outside_room) {

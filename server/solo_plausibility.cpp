@@ -30,7 +30,9 @@ std::string implausible_run(const SoloSubmission& run) {
   }
   if (run.seconds <= 0.0) return "Spielzeit " + number(run.seconds) + " s";
   const int pieces = run.blocks_placed;
-  if (pieces < MAX_LIVES) return std::to_string(pieces) + " Teile, ein Spiel endet erst nach " + std::to_string(MAX_LIVES);
+  if (pieces < MAX_LIVES) {
+    return std::to_string(pieces) + " Teile, ein Spiel endet erst nach " + std::to_string(MAX_LIVES);
+  }
   const double fastest = (pieces - 1) * DROP_COOLDOWN_FRAMES * FRAME_DT;
   if (run.seconds + SLACK < fastest) {
     return std::to_string(pieces) + " Teile in " + number(run.seconds) + " s (mindestens " + number(fastest) + " s)";

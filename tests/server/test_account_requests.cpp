@@ -105,7 +105,9 @@ TEST(AccountRequests, TheGameReadsTheServersAnswersAndDistrustsAHostileOne) {
                              {"blocks_placed", 1e300}, {"score", 5}});
   hostile["rows"].push_back({{"player_name", "Ohne Höhe"}, {"score", 5}});
   hostile["rows"].push_back(42);
-  for (int i = 0; i < 150; ++i) hostile["rows"].push_back({{"player_name", "x"}, {"height_blocks", 1}, {"blocks_placed", 1}, {"score", 1}});
+  for (int i = 0; i < 150; ++i) {
+    hostile["rows"].push_back({{"player_name", "x"}, {"height_blocks", 1}, {"blocks_placed", 1}, {"score", 1}});
+  }
   const auto read = read_leaderboard_answer(hostile);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->size(), std::size_t(MAX_LEADERBOARD_ROWS));

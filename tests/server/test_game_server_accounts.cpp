@@ -227,8 +227,8 @@ TEST(GameServerAccounts, ATokenStandsOnlyForItsOwnAccountAndHostileTextsStayData
   const std::string sql_name = "Robert'); DROP TABLE wt_sessions;--";
   EXPECT_EQ(read_done(accounts.answer(make_change_name(bert, sql_name))).value_or(DoneView{}).username, sql_name);
   EXPECT_EQ(accounts.account(bert).value_or(AccountView{}).username, sql_name);
-  EXPECT_EQ(read_done(accounts.answer(make_change_name(bert, std::string(10 * 1024, 'x')))).value_or(DoneView{}).username,
-            std::string(MAX_USERNAME_LENGTH, 'x'));
+  const auto cut = read_done(accounts.answer(make_change_name(bert, std::string(10 * 1024, 'x'))));
+  EXPECT_EQ(cut.value_or(DoneView{}).username, std::string(MAX_USERNAME_LENGTH, 'x'));
   EXPECT_TRUE(read_done(accounts.answer(make_change_password(bert, std::string(10 * 1024, '\'')))));
   SoloSubmission hostile = run;
   hostile.mode = "Solo'); DROP TABLE wt_highscores;--" + std::string(10 * 1024, 'x');
@@ -360,8 +360,8 @@ TEST(GameServerAccounts, AccountsLiveInTheServersDatabaseWithTheLeastGrants) {
               server_text::REPEATED_SCORE);
     ASSERT_TRUE(read_done(accounts.answer(make_change_password(anna, "geheim3"))));
     ASSERT_TRUE(read_done(accounts.answer(make_change_name(anna, "Carla"))));
-    EXPECT_EQ(read_leaderboard_answer(accounts.answer(make_leaderboard_query(5))).value_or(std::vector<LeaderboardRow>{}).size(),
-              1u);
+    const auto board = read_leaderboard_answer(accounts.answer(make_leaderboard_query(5)));
+    EXPECT_EQ(board.value_or(std::vector<LeaderboardRow>{}).size(), 1u);
     const auto other = accounts.another_process();
     ASSERT_GT(other->port(), 0) << other->log();
     const auto carla = read_account_answer(answer_of(*other, make_account_query(anna)));
