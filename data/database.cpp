@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, 6> SQLITE_TABLES{
     "port INTEGER NOT NULL, server_name TEXT, mode TEXT DEFAULT 'RACE', target_height REAL DEFAULT 15.0, "
     "drop_seconds REAL DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
     "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash TEXT PRIMARY KEY, username TEXT NOT NULL, "
-    "expires_at INTEGER NOT NULL, last_run TEXT)",
+    "issued_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, last_run TEXT, played_ms INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS wt_sessions_by_username ON wt_sessions (username)",
 };
 
@@ -58,7 +58,8 @@ constexpr std::array<std::string_view, 4> MYSQL_OTHER_TABLES{
     "port INT NOT NULL, server_name VARCHAR(64), mode VARCHAR(16) DEFAULT 'RACE', target_height FLOAT DEFAULT 15.0, "
     "drop_seconds FLOAT DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
     "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash CHAR(64) PRIMARY KEY, username VARCHAR(64) NOT NULL, "
-    "expires_at BIGINT NOT NULL, last_run VARCHAR(128), INDEX wt_sessions_by_username (username))",
+    "issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, last_run VARCHAR(128), "
+    "played_ms BIGINT NOT NULL DEFAULT 0, INDEX wt_sessions_by_username (username))",
 };
 
 // Widening of older, narrower password columns, in this order.
@@ -226,7 +227,7 @@ constexpr std::array<ExpectedTable, 4> EXPECTED_TABLES{{
      "username, password_plain, password_hash, salt, games_played, wins, best_height, total_score, created_at"},
     {"wt_highscores", "player_name, mode, height_blocks, blocks_placed, score, created_at"},
     {"wt_matches", "id, player1, player2, winner, p1_height, p2_height, played_at"},
-    {"wt_sessions", "token_hash, username, expires_at, last_run"},
+    {"wt_sessions", "token_hash, username, issued_at, expires_at, last_run, played_ms"},
 }};
 
 }  // namespace

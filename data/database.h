@@ -113,9 +113,9 @@ class DatabaseManager {
   // change_username, and the account's tokens with it, in one transaction.
   AccountResult change_username_and_sessions(std::string_view old_username, std::string_view new_username);
   // A signed-in player's solo game as save_highscore writes it, unless the
-  // account's tokens have seen the same game (its fingerprint) before.
-  SoloSave save_solo_run(std::string_view token_hash, std::string_view fingerprint, std::string_view player_name,
-                         int score, double height_blocks, int blocks_placed);
+  // account's tokens have seen the same game (its fingerprint) before, or the
+  // token has not lived long enough for it (data/sessions.h).
+  SoloSave save_solo_run(const SoloRunRecord& run);
 
   // Room registry.
   bool register_room(std::string_view room_code, std::string_view host_ip, int port,

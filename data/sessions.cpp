@@ -11,8 +11,9 @@ namespace wt {
 bool DatabaseManager::save_session(const SessionRow& row) {
   SessionOpen open = _open_session(TxMode::Write);
   if (!open.session) return false;
-  SqlResult r = open.session->run("INSERT INTO wt_sessions (token_hash, username, expires_at) VALUES (?, ?, ?)",
-                                  {row.token_hash, row.username, row.expires_at_ms});
+  SqlResult r = open.session->run(
+      "INSERT INTO wt_sessions (token_hash, username, issued_at, expires_at) VALUES (?, ?, ?, ?)",
+      {row.token_hash, row.username, row.issued_at_ms, row.expires_at_ms});
   if (r.ok) r = open.session->commit();
   return r.ok;
 }
@@ -38,22 +39,26 @@ AccountResult DatabaseManager::change_username_and_sessions(std::string_view old
   return _change_username(old_username, new_username, /*with_sessions=*/true);
 }
 
-SoloSave DatabaseManager::save_solo_run(std::string_view token_hash, std::string_view fingerprint,
-                                        std::string_view player_name, int score, double height_blocks,
-                                        int blocks_placed) {
-  const std::string name = utf8::trim(player_name);
+SoloSave DatabaseManager::save_solo_run(const SoloRunRecord& run) {
+  const std::string name = utf8::trim(run.player_name);
   SessionOpen open = _open_session(TxMode::Atomic);
   if (!open.session) return SoloSave::Failed;
   SqlSession& s = *open.session;
   // Any live token of the account: a game sent again after signing in anew is
   // still the same game.
   const SqlResult seen =
-      s.run("SELECT 1 FROM wt_sessions WHERE username = ? AND last_run = ? LIMIT 1", {name, fingerprint});
+      s.run("SELECT 1 FROM wt_sessions WHERE username = ? AND last_run = ? LIMIT 1", {name, run.fingerprint});
   if (!seen.ok) return SoloSave::Failed;
   if (!seen.rows.empty()) return SoloSave::Repeated;
-  const SqlResult marked = s.run("UPDATE wt_sessions SET last_run = ? WHERE token_hash = ?", {fingerprint, token_hash});
+  const SqlResult token = s.run("SELECT issued_at, played_ms FROM wt_sessions WHERE token_hash = ?", {run.token_hash});
+  if (!token.ok || token.rows.empty() || token.rows[0].size() != 2) return SoloSave::Failed;
+  const std::int64_t lived = run.now_ms - token.rows[0][0].as_int();
+  const std::int64_t played = token.rows[0][1].as_int() + std::max<std::int64_t>(0, run.played_ms);
+  if (played > lived + PLAYED_TIME_SLACK_MS) return SoloSave::TooLong;
+  const SqlResult marked = s.run("UPDATE wt_sessions SET last_run = ?, played_ms = ? WHERE token_hash = ?",
+                                 {run.fingerprint, played, run.token_hash});
   if (!marked.ok || marked.changed_rows != 1) return SoloSave::Failed;
-  if (!_save_highscore_in(s, name, score, height_blocks, blocks_placed, SOLO_MODE)) return SoloSave::Failed;
+  if (!_save_highscore_in(s, name, run.score, run.height_blocks, run.blocks_placed, SOLO_MODE)) return SoloSave::Failed;
   return s.commit().ok ? SoloSave::Saved : SoloSave::Failed;
 }
 

@@ -1,5 +1,7 @@
 #include "server/account_service.h"
 
+#include <cmath>
+
 #include "core/translation.h"
 #include "data/text_rules.h"
 #include "server/account_answers.h"
@@ -45,10 +47,13 @@ AccountAnswer submit_score(DatabaseManager& db, const std::string& name, const S
   if (const std::string why = implausible_run(run); !why.empty()) {
     return refused(server_text::IMPOSSIBLE_SCORE, refusal + why, 4);
   }
-  switch (db.save_solo_run(token_digest(request.token), run_fingerprint(run), name, run.score, run.height_blocks,
-                           run.blocks_placed)) {
+  const SoloRunRecord record{token_digest(request.token), run_fingerprint(run), name, run.score, run.height_blocks,
+                             run.blocks_placed, std::llround(run.seconds * 1000.0), wall_clock_ms()};
+  switch (db.save_solo_run(record)) {
     case SoloSave::Saved: return answered(make_done(""), "Solo-Ergebnis von " + name + " gespeichert", 7);
     case SoloSave::Repeated: return refused(server_text::REPEATED_SCORE, refusal + "schon einmal gesendet", 4);
+    case SoloSave::TooLong:
+      return refused(server_text::IMPOSSIBLE_SCORE, refusal + "mehr Spielzeit, als seit der Anmeldung vergangen ist", 4);
     case SoloSave::Failed: break;
   }
   return refused(server_text::SCORE_NOT_SAVED, "Solo-Ergebnis von " + name + " nicht gespeichert (Datenbank)", 3);
@@ -80,8 +85,9 @@ AccountAnswer sign_in_account(DatabaseManager& db, const ServerRequest& request,
   }
   const AccountRecord& account = *result.account;
   const std::string token = new_session_token();
-  const SessionRow row{token_digest(token), account.username,
-                       wall_clock_ms() + std::chrono::duration_cast<std::chrono::milliseconds>(lifetime).count()};
+  const std::int64_t now = wall_clock_ms();
+  const SessionRow row{token_digest(token), account.username, now,
+                       now + std::chrono::duration_cast<std::chrono::milliseconds>(lifetime).count()};
   if (token.empty() || row.token_hash.empty() || !db.save_session(row)) {
     return refused(server_text::ACCOUNTS_UNAVAILABLE, "Anmeldung von " + account.username + " nicht gespeichert", 3);
   }

@@ -207,8 +207,8 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::any_io_executor executor() { return socket_.get_executor(); }
   // On the strand.
   bool closed() const { return stage_ == Stage::Closed; }
-  // On the strand: no second choice while the shared directory answers; a name
-  // said meanwhile is kept for the room.
+  // On the strand: no second choice while the shared directory or an account
+  // worker answers; a name said meanwhile is kept for the room.
   void hold() { stage_ = Stage::Waiting; }
   // Set and read under the server's directory lock.
   bool queued = false;

@@ -12,6 +12,8 @@ namespace {
 
 // Rounding of the numbers as the game sends them (a height in blocks, seconds).
 constexpr double SLACK = 1e-6;
+// Longer than the longest sign-in the server hands out (a token's time bounds a game's).
+constexpr double MAX_RUN_SECONDS = 30.0 * 24 * 3600;
 // The tallest a piece of four cubes stands, in blocks: an I on its diagonal.
 const double TALLEST_PIECE_BLOCKS = std::sqrt(4.0 * 4.0 + 1.0);
 
@@ -28,7 +30,7 @@ std::string implausible_run(const SoloSubmission& run) {
   if (!std::isfinite(run.height_blocks) || !std::isfinite(run.seconds) || run.height_blocks < 0.0) {
     return "Höhe oder Zeit ist keine Zahl";
   }
-  if (run.seconds <= 0.0) return "Spielzeit " + number(run.seconds) + " s";
+  if (run.seconds <= 0.0 || run.seconds > MAX_RUN_SECONDS) return "Spielzeit " + number(run.seconds) + " s";
   const int pieces = run.blocks_placed;
   if (pieces < MAX_LIVES) {
     return std::to_string(pieces) + " Teile, ein Spiel endet erst nach " + std::to_string(MAX_LIVES);

@@ -10,7 +10,9 @@
 //   - score: every drop brings AUTO_DROP_POINTS or MANUAL_DROP_POINTS, and the
 //     banked height POINTS_PER_BLOCK per block (rounded down at each hold), so
 //     30 B ≤ score ≤ 35 B + 120 H.
-// Within these a result is taken as it is: the server cannot replay the game.
+// Beyond these, the games sent with one token cannot have been played for longer
+// than the token has lived (data/sessions.h). Within these a result is taken as
+// it is: the server cannot replay the game.
 #pragma once
 
 #include <string>

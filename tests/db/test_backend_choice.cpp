@@ -161,8 +161,10 @@ const std::map<std::string, std::vector<ColumnDef>> SQLITE_SCHEMA = {
     {"wt_sessions",
      {{"token_hash", "TEXT", 0, "", 1},
       {"username", "TEXT", 1, "", 0},
+      {"issued_at", "INTEGER", 1, "", 0},
       {"expires_at", "INTEGER", 1, "", 0},
-      {"last_run", "TEXT", 0, "", 0}}},
+      {"last_run", "TEXT", 0, "", 0},
+      {"played_ms", "INTEGER", 1, "0", 0}}},
 };
 
 }  // namespace

@@ -147,6 +147,7 @@ TEST(SoloPlausibility, OnlyWhatAGameByTheRulesCanReachIsTaken) {
       {"a battle mode", with([](auto& r) { r.mode = "RACE"; }), false},
       {"no time at all", with([](auto& r) { r.seconds = 0; }), false},
       {"negative time", with([](auto& r) { r.seconds = -5; }), false},
+      {"longer than any sign-in lasts", with([](auto& r) { r.seconds = 1e300; }), false},
       {"not a number", with([](auto& r) { r.height_blocks = std::nan(""); }), false},
       {"fewer pieces than lives", with([](auto& r) { r.blocks_placed = 2; r.score = 60; r.height_blocks = 0; }), false},
       {"drops faster than the cooldown", with([](auto& r) { r.seconds = 3.7; }), false},

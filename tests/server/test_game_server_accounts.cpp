@@ -246,8 +246,8 @@ TEST(GameServerAccounts, SoloScoresAreCheckedCountedOnceAndReachTheLeaderboard) 
   AccountServer accounts;
   ASSERT_GT(accounts.server().port(), 0) << accounts.server().log();
   const std::string anna = accounts.token(msg::REGISTER, "Anna", "geheim1");
-  // 20 pieces, all by hand, 5 blocks banked in a minute and a half.
-  const SoloSubmission run{"Solo", 20 * 35 + 600, 5.0, 20, 90.0};
+  // 20 pieces, all by hand, 5 blocks banked in 4 s (all the time since the sign-in).
+  const SoloSubmission run{"Solo", 20 * 35 + 600, 5.0, 20, 4.0};
   ASSERT_TRUE(read_done(accounts.answer(make_submit_score(anna, run))));
   const auto board = read_leaderboard_answer(accounts.answer(make_leaderboard_query(10)));
   ASSERT_TRUE(board);
@@ -264,18 +264,21 @@ TEST(GameServerAccounts, SoloScoresAreCheckedCountedOnceAndReachTheLeaderboard) 
   for (const std::string& token : {anna, again}) {
     EXPECT_EQ(text_member(accounts.answer(make_submit_score(token, run)), "msg"), server_text::REPEATED_SCORE);
   }
-  for (const SoloSubmission& impossible : {SoloSubmission{"Solo", 1300, 200.0, 20, 90.0},
+  // A game of ten minutes within a second of signing in is impossible too.
+  for (const SoloSubmission& impossible : {SoloSubmission{"Solo", 1300, 200.0, 20, 4.0},
                                            SoloSubmission{"Solo", 1300, 5.0, 20, 0.0},
-                                           SoloSubmission{"Solo", 99999, 5.0, 20, 90.0}}) {
+                                           SoloSubmission{"Solo", 99999, 5.0, 20, 4.0},
+                                           SoloSubmission{"Solo", 1300, 5.0, 20, 600.0}}) {
     EXPECT_EQ(text_member(accounts.answer(make_submit_score(anna, impossible)), "msg"), server_text::IMPOSSIBLE_SCORE);
   }
   EXPECT_EQ(counted(), 1);
   EXPECT_NE(accounts.server().log().find("Solo-Ergebnis von Anna abgewiesen: schon einmal gesendet"), std::string::npos);
-  EXPECT_NE(accounts.server().log().find("Solo-Ergebnis von Anna abgewiesen: Höhe 200.00 mit 20 Teilen"),
-            std::string::npos)
-      << accounts.server().log();
+  for (const char* why : {"Höhe 200.00 mit 20 Teilen", "mehr Spielzeit, als seit der Anmeldung vergangen ist"}) {
+    EXPECT_NE(accounts.server().log().find("Solo-Ergebnis von Anna abgewiesen: " + std::string(why)), std::string::npos)
+        << accounts.server().log();
+  }
   // A new game counts.
-  ASSERT_TRUE(read_done(accounts.answer(make_submit_score(again, {"Solo", 90, 0.0, 3, 12.5}))));
+  ASSERT_TRUE(read_done(accounts.answer(make_submit_score(again, {"Solo", 90, 0.0, 3, 0.5}))));
   EXPECT_EQ(counted(), 2);
 }
 
@@ -355,8 +358,8 @@ TEST(GameServerAccounts, AccountsLiveInTheServersDatabaseWithTheLeastGrants) {
     EXPECT_EQ(text_member(accounts.ask(msg::SIGN_IN, "Anna", "geheim2"), "msg"), "Falsches Passwort!");
     // Every request outside rooms works on these grants, and another process takes the token.
     const std::string anna = accounts.token(msg::SIGN_IN, "Anna", "geheim1");
-    ASSERT_TRUE(read_done(accounts.answer(make_submit_score(anna, {"Solo", 90, 0.0, 3, 12.5}))));
-    EXPECT_EQ(text_member(accounts.answer(make_submit_score(anna, {"Solo", 90, 0.0, 3, 12.5})), "msg"),
+    ASSERT_TRUE(read_done(accounts.answer(make_submit_score(anna, {"Solo", 90, 0.0, 3, 0.5}))));
+    EXPECT_EQ(text_member(accounts.answer(make_submit_score(anna, {"Solo", 90, 0.0, 3, 0.5})), "msg"),
               server_text::REPEATED_SCORE);
     ASSERT_TRUE(read_done(accounts.answer(make_change_password(anna, "geheim3"))));
     ASSERT_TRUE(read_done(accounts.answer(make_change_name(anna, "Carla"))));
