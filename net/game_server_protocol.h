@@ -33,8 +33,9 @@
 //          "blocks_placed", "score", "created_at"}, ...]}, best first
 //   {"type": "SUBMIT_SCORE", "version": 1, "token": ..., "mode": "Solo", "score",
 //    "height_blocks", "blocks_placed", "seconds"}
-//       -> {"type": "DONE", "message": ""}; a result no solo game could reach, or
-//          the same one again, is refused
+//       -> {"type": "DONE", "message": ""}; a result no solo game could reach,
+//          the same one again, or more played time than the token has lived,
+//          is refused
 // CREATE_ROOM, JOIN_ROOM and QUICK_MATCH may carry "token": a signed-in player's;
 // without one the player is a guest, an unknown or expired one is refused. The
 // requests outside rooms need one (LEADERBOARD excepted).
@@ -130,7 +131,8 @@ Message make_change_name(std::string_view token, std::string_view new_name);
 Message make_change_password(std::string_view token, std::string_view new_password);
 Message make_leaderboard_query(int limit);
 // A finished solo game. seconds: its played time (frames ÷ 60, pauses not
-// counted); the server refuses a result that no game of that length could reach.
+// counted); the server refuses a result that no game of that length could reach,
+// and games that together took longer than the time since the token was issued.
 struct SoloSubmission {
   std::string mode;
   int score = 0;
