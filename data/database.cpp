@@ -24,8 +24,8 @@ namespace {
 constexpr std::string_view STATUS_PREFIX = "🏰 [Database] ";
 constexpr int PASSWORD_COLUMN_WIDTH = 256;  // characters of password_hash and password_plain
 
-// The four tables, column order as on the other backend.
-constexpr std::array<std::string_view, 4> SQLITE_TABLES{
+// The tables, column order as on the other backend.
+constexpr std::array<std::string_view, 6> SQLITE_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_accounts (username TEXT PRIMARY KEY, password_plain TEXT, "
     "password_hash TEXT NOT NULL, salt TEXT NOT NULL, games_played INTEGER DEFAULT 0, wins INTEGER DEFAULT 0, "
     "best_height REAL DEFAULT 0.0, total_score INTEGER DEFAULT 0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
@@ -38,6 +38,9 @@ constexpr std::array<std::string_view, 4> SQLITE_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_active_rooms (room_code TEXT PRIMARY KEY, host_ip TEXT NOT NULL, "
     "port INTEGER NOT NULL, server_name TEXT, mode TEXT DEFAULT 'RACE', target_height REAL DEFAULT 15.0, "
     "drop_seconds REAL DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash TEXT PRIMARY KEY, username TEXT NOT NULL, "
+    "issued_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, last_run TEXT, played_ms INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS wt_sessions_by_username ON wt_sessions (username)",
 };
 
 constexpr std::string_view MYSQL_ACCOUNTS_TABLE =
@@ -46,7 +49,7 @@ constexpr std::string_view MYSQL_ACCOUNTS_TABLE =
     "wins INT DEFAULT 0, best_height FLOAT DEFAULT 0.0, total_score INT DEFAULT 0, "
     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)";
 
-constexpr std::array<std::string_view, 3> MYSQL_OTHER_TABLES{
+constexpr std::array<std::string_view, 4> MYSQL_OTHER_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_highscores (player_name VARCHAR(64) PRIMARY KEY, mode VARCHAR(32) DEFAULT 'Solo', "
     "height_blocks FLOAT NOT NULL, blocks_placed INT NOT NULL, score INT NOT NULL, "
     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
@@ -56,6 +59,9 @@ constexpr std::array<std::string_view, 3> MYSQL_OTHER_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_active_rooms (room_code VARCHAR(16) PRIMARY KEY, host_ip VARCHAR(64) NOT NULL, "
     "port INT NOT NULL, server_name VARCHAR(64), mode VARCHAR(16) DEFAULT 'RACE', target_height FLOAT DEFAULT 15.0, "
     "drop_seconds FLOAT DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash CHAR(64) PRIMARY KEY, username VARCHAR(64) NOT NULL, "
+    "issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, last_run VARCHAR(128), "
+    "played_ms BIGINT NOT NULL DEFAULT 0, INDEX wt_sessions_by_username (username))",
 };
 
 // Widening of older, narrower password columns, in this order.
@@ -184,9 +190,8 @@ void DatabaseManager::_create_mysql_tables() {
     if (widths && (*widths)[i] >= PASSWORD_COLUMN_WIDTH) continue;
     if (!s.run(MYSQL_WIDENINGS[i].statement).ok) break;
   }
-  for (std::string_view table : MYSQL_OTHER_TABLES) {
-    if (!s.run(table).ok) return;
-  }
+  // Each on its own: a server's account may lack the grants for the game's other tables.
+  for (std::string_view table : MYSQL_OTHER_TABLES) (void)s.run(table);
 }
 
 void DatabaseManager::_create_sqlite_tables() {
@@ -241,11 +246,12 @@ struct ExpectedTable {
   std::string_view name;
   std::string_view columns;
 };
-constexpr std::array<ExpectedTable, 3> EXPECTED_TABLES{{
+constexpr std::array<ExpectedTable, 4> EXPECTED_TABLES{{
     {"wt_accounts",
      "username, password_plain, password_hash, salt, games_played, wins, best_height, total_score, created_at"},
     {"wt_highscores", "player_name, mode, height_blocks, blocks_placed, score, created_at"},
     {"wt_matches", "id, player1, player2, winner, p1_height, p2_height, played_at"},
+    {"wt_sessions", "token_hash, username, issued_at, expires_at, last_run, played_ms"},
 }};
 
 }  // namespace
