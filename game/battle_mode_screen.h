@@ -24,6 +24,7 @@
 namespace wt {
 
 class DatabaseManager;
+class PlayerServices;
 class NetworkClient;
 
 // How the player left: "Zurück zur Lobby" (after telling the server), or the
@@ -32,6 +33,7 @@ enum class BattleExit { Lobby, Menu };
 
 struct BattleScreenOptions {
   ScaleSource scale;                    // empty: the display manager's UI scale
+  PlayerServices* services = nullptr;   // where a record goes; none: `database`
   DatabaseManager* database = nullptr;  // none: the game's db()
   std::optional<PlayLook> look;         // none: as the display manager keeps it
   std::optional<KeyBindings> controls;  // none: the player's, from the settings file
@@ -68,6 +70,7 @@ class MultiplayerBattle {
 
 // Runs until the player leaves. `settings.shared_database` says whether the
 // match goes to the shared MySQL database (then only the host records it).
-BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings);
+BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
+                                  PlayerServices& services);
 
 }  // namespace wt

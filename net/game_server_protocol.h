@@ -17,6 +17,23 @@
 //           "wins"}, then the server closes. REGISTER creates the account first.
 //          The password is checked once, inside TLS; the token stands for the
 //          account on the game's later connections until it expires.
+//   {"type": "ACCOUNT", "version": 1, "token": T}
+//       -> {"type": "ACCOUNT", the members of SIGNED_IN without token and lifetime,
+//           "best_score", "best_score_height"; "rating", "deviation", "rated_games",
+//           "provisional" once the account has a battle rating}
+//   {"type": "CHANGE_NAME", "version": 1, "token": T, "username": NEW}
+//       -> {"type": "DONE", "message": ..., "username": as stored}
+//   {"type": "CHANGE_PASSWORD", "version": 1, "token": T, "password": NEW}
+//       -> {"type": "DONE", "message": ...}
+//   {"type": "LEADERBOARD", "version": 1, "limit": 1..100}
+//       -> {"type": "LEADERBOARD", "rows": [{"player_name", "mode", "height_blocks",
+//           "blocks_placed", "score", "created_at"}, ...]}
+//   {"type": "SUBMIT_SCORE", "version": 1, "token": T, "mode", "score",
+//    "height_blocks", "blocks_placed", "seconds"} -> {"type": "DONE", "message": ""}
+//   {"type": "RATINGS", "version": 1, "limit": 1..100}
+//       -> {"type": "RATINGS", "rows": [{"username", "rating", "deviation", "games",
+//           "provisional"}, ...]}
+//       Each of these is answered with one line, then the server closes.
 // CREATE_ROOM, JOIN_ROOM and QUICK_MATCH may carry "token": a signed-in player's;
 // without one the player is a guest, an unknown or expired one is refused.
 // Anything else first, or a refusal, is an ERROR line with a German text, and the
@@ -28,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/translation.h"
 #include "net/messages.h"
@@ -54,6 +72,13 @@ inline constexpr std::string_view MATCHED = "MATCHED";
 inline constexpr std::string_view SIGN_IN = "SIGN_IN";
 inline constexpr std::string_view REGISTER = "REGISTER";
 inline constexpr std::string_view SIGNED_IN = "SIGNED_IN";
+inline constexpr std::string_view ACCOUNT = "ACCOUNT";
+inline constexpr std::string_view CHANGE_NAME = "CHANGE_NAME";
+inline constexpr std::string_view CHANGE_PASSWORD = "CHANGE_PASSWORD";
+inline constexpr std::string_view LEADERBOARD = "LEADERBOARD";
+inline constexpr std::string_view SUBMIT_SCORE = "SUBMIT_SCORE";
+inline constexpr std::string_view RATINGS = "RATINGS";
+inline constexpr std::string_view DONE = "DONE";
 }  // namespace msg
 
 // The server's refusals, as the player reads them.
@@ -92,6 +117,61 @@ Message make_cancel();
 Message make_account_request(std::string_view type, std::string_view username, std::string_view password);
 // The same first line, for a signed-in player (empty token: as a guest).
 Message with_token(Message first_line, std::string_view token);
+
+// Questions outside rooms (one answer line each, then the server closes).
+Message make_account_query(std::string_view token);
+Message make_change_name(std::string_view token, std::string_view new_name);
+Message make_change_password(std::string_view token, std::string_view new_password);
+Message make_leaderboard_query(int limit);
+struct SoloSubmission {
+  std::string mode;
+  int score = 0;
+  double height_blocks = 0;  // blocks
+  int blocks_placed = 0;
+  double seconds = 0;  // the run's playing time
+};
+Message make_submit_score(std::string_view token, const SoloSubmission& run);
+Message make_ratings_query(int limit);
+
+// Answers as the game reads them: untrusted, so texts are cleaned and cut as the
+// game keeps names, numbers finite and clamped to what a game can show, at most
+// MAX_ANSWER_ROWS rows, and a broken row is skipped. nullopt: the answer is not
+// of the kind asked for, or a member it cannot do without is unusable.
+inline constexpr std::size_t MAX_ANSWER_ROWS = 100;
+inline constexpr std::size_t ACCOUNT_NAME_CHARS = 64;      // an account's name
+inline constexpr std::size_t LEADERBOARD_NAME_CHARS = 32;  // a leaderboard row's name
+// SIGNED_IN and ACCOUNT carry the same account members.
+struct AccountView {
+  std::string token;    // SIGNED_IN only: is_token_text
+  int expires_in = 0;   // s, SIGNED_IN only
+  std::string username;
+  double best_height = 0;  // blocks
+  int total_score = 0, games_played = 0, wins = 0, best_score = 0;
+  double best_score_height = 0;  // blocks
+  std::optional<double> rating, deviation;
+  int rated_games = 0;
+  bool provisional = true;
+};
+std::optional<AccountView> read_account_answer(const Message& m);  // SIGNED_IN or ACCOUNT
+struct DoneView {
+  std::string message;
+  std::string username;  // CHANGE_NAME's: the name as stored
+};
+std::optional<DoneView> read_done(const Message& m);
+struct LeaderboardRow {
+  std::string player_name, mode;
+  double height_blocks = 0;
+  int blocks_placed = 0, score = 0;
+  std::string created_at;  // "YYYY-MM-DD HH:MM"
+};
+std::optional<std::vector<LeaderboardRow>> read_leaderboard_answer(const Message& m);
+struct RatingRow {
+  std::string username;
+  double rating = 0, deviation = 0;
+  int games = 0;
+  bool provisional = true;
+};
+std::optional<std::vector<RatingRow>> read_ratings_answer(const Message& m);
 
 // A signed-in player's token: 256 random bits as 64 lower-case hex digits.
 inline constexpr std::size_t TOKEN_HEX_DIGITS = 64;

@@ -1,0 +1,165 @@
+// Accounts through a real game server on loopback: the real game with a game
+// server configured never reaches for a database, and the sign-in dialog signs
+// in through the server (its refusals shown as the account code's are).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "core/json_file.h"
+#include "display/display_manager.h"
+#include "render/frame_runner.h"
+#include "screens_runner.h"
+#include "server/server_process.h"
+#include "support/sdl_window.h"
+#include "ui/game_server_services.h"
+#include "ui/layout.h"
+#include "ui/menu.h"
+#include "ui/session.h"
+
+namespace wt::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A socket listening on loopback where the database would be: it only counts
+// who knocked, and answers nobody.
+class SilentDatabasePort {
+ public:
+  SilentDatabasePort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentDatabasePort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentDatabasePort(const SilentDatabasePort&) = delete;
+  SilentDatabasePort& operator=(const SilentDatabasePort&) = delete;
+  int port() const { return port_; }
+  // A connection waits to be accepted, whether or not its sender still holds it.
+  bool knocked() const {
+    pollfd waiting{fd_, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(GameServerSignIn, TheGameWithAGameServerNeverConnectsToTheDatabase) {
+  struct Case {
+    const char* what;
+    bool server_up;
+  };
+  for (const Case c : {Case{"the server answers", true}, Case{"the server is out of reach", false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir server_dir;
+    const std::string accounts = server_dir.file("accounts.db");
+    std::optional<ServerProcess> server;
+    if (c.server_up) {
+      server.emplace(std::vector<std::string>{"--accounts-file", accounts});
+      ASSERT_GT(server->port(), 0) << server->log();
+    }
+    SilentDatabasePort database;
+    ASSERT_GT(database.port(), 0);
+    TempDir dir;
+    // Registers "Tester", plays solo, opens the leaderboard and quits.
+    const ProcessResult r = run_screens_in(
+        dir, "flow",
+        {"DB_HOST=127.0.0.1", "DB_PORT=" + std::to_string(database.port()), "DB_USER=wt", "DB_PASSWORD=geheim",
+         "WT_GAME_SERVER=127.0.0.1:" + std::to_string(server ? server->port() : 1),
+         "WT_GAME_SERVER_CA=" + test_authority().ca_file()});
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(database.knocked()) << "a connection reached the database port";
+    EXPECT_EQ(read_json_object(dir.file("session.json")), nlohmann::json({{"username", "Tester"}}));
+    if (c.server_up) {
+      // The account lives on the server alone; the game kept no file of its own.
+      EXPECT_EQ(sqlite(accounts, "SELECT username FROM wt_accounts;"), "Tester\n");
+      EXPECT_FALSE(fs::exists(dir.file("wimzel_towers.db")));
+    } else {
+      const std::string log = read_whole_file(dir.file("wimzel-towers.log"));
+      EXPECT_NE(log.find("Spielserver nicht erreichbar."), std::string::npos) << log;
+      EXPECT_EQ(sqlite(dir.file("wimzel_towers.db"), "SELECT username FROM wt_accounts;"), "Tester\n");
+    }
+  }
+}
+
+// The sign-in dialog through a game server: registration, then after a
+// sign-out a wrong password (its message shown) and the right one.
+TEST(GameServerSignIn, TheDialogSignsInThroughTheServerAndShowsItsRefusals) {
+  TempDir server_dir;
+  ServerProcess server({"--accounts-file", server_dir.file("accounts.db")});
+  ASSERT_GT(server.port(), 0) << server.log();
+  TestWindow win{1280, 860};
+  ASSERT_TRUE(win.ok()) << SDL_GetError();
+  const ScriptedFrames frames;
+  TempDir data, base;
+  const int port = server.port();
+  GameServerServices services([port](const Message& request) {
+    return ask_game_server("127.0.0.1", port, request, GAME_SERVER_TIMEOUT, test_trust());
+  });
+  MainMenu menu(win.canvas(), services, data.path(), base.path());
+  const double s = display_mgr().get_ui_scale();
+  const AuthLayout login = auth_layout(false, 1280, 860, s);
+  const AuthLayout reg = auth_layout(true, 1280, 860, s);
+  const auto click = [](frames::ScriptedInput& in, std::uint64_t frame, const SDL_Rect& r) -> frames::ScriptedInput& {
+    return in.click(frame, r.x + r.w / 2, r.y + r.h / 2);
+  };
+
+  frames::ScriptedInput registering;
+  click(registering, 1, login.switch_button);
+  click(registering, 2, reg.user).text(2, "Wolke");
+  click(registering, 2, reg.password).text(2, "himmel7");
+  click(registering, 2, reg.confirm).text(2, "himmel7");
+  registering.key(3, SDLK_RETURN).quit(600);
+  frames::set_scripted_input(registering);
+  ASSERT_TRUE(menu.start_session());
+  EXPECT_EQ(menu.player_name, "Wolke");
+  const std::string first_token = services.room_token();
+  EXPECT_TRUE(is_token_text(first_token));
+  EXPECT_EQ(menu.current_user->password_plain, "himmel7");
+  EXPECT_EQ(session::load_name(data.path(), base.path()), "Wolke");  // the name, never the token
+  EXPECT_EQ(sqlite(server_dir.file("accounts.db"), "SELECT username FROM wt_accounts;"), "Wolke\n");
+
+  bool refusal_shown = false;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    for (int x = login.card.x; x < login.card.x + login.card.w && !refusal_shown; ++x) {
+      refusal_shown = c.read_pixel(x, login.status_y) == Color(DANGER_COLOR);
+    }
+  });
+  frames::ScriptedInput again;
+  click(again, 1, login.user).text(1, "wolke");
+  click(again, 1, login.password).text(1, "falsch").key(2, SDLK_RETURN);
+  again.key(4, SDLK_a, KMOD_CTRL).text(4, "himmel7").key(5, SDLK_RETURN).quit(600);
+  frames::set_scripted_input(again);
+  ASSERT_TRUE(menu._logout());
+  EXPECT_TRUE(refusal_shown) << "Falsches Passwort! on the status line";
+  EXPECT_EQ(menu.player_name, "Wolke");  // the stored name, whatever the case typed
+  EXPECT_TRUE(is_token_text(services.room_token()));
+  EXPECT_NE(services.room_token(), first_token);
+}
+
+}  // namespace
+}  // namespace wt::test
