@@ -9,9 +9,12 @@
 // digits, a new room's settings are within the server's limits; a refusal is one
 // of the server's own German texts; a redirect names a host of at most 255
 // bytes, a port from 1 to 65535 and a room code; a refusal's text as shown is
-// clean and at most 200 characters.
+// clean and at most 200 characters; the answers outside rooms (an account,
+// DONE, the leaderboard and ratings) give clean names and finite, non-negative
+// numbers, at most 100 rows.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "fuzz/net_checks.h"
@@ -49,6 +52,34 @@ void read_as_first_line(const wt::Message& message) {
   check(request.token.empty() || wt::is_token_text(request.token), "a token is a token's text");
 }
 
+// The answers to the questions outside rooms: clean names, finite numbers.
+void read_as_answer_outside_rooms(const wt::Message& message) {
+  const auto finite_and_not_negative = [](double v) { return std::isfinite(v) && v >= 0.0; };
+  if (const auto account = wt::read_account_answer(message)) {
+    check(!account->username.empty(), "an account has a name");
+    wt::fuzz::check_clean_text(account->username, wt::ACCOUNT_NAME_CHARS);
+    check(account->token.empty() || wt::is_token_text(account->token), "a token is a token's text");
+    check(finite_and_not_negative(account->best_height) && finite_and_not_negative(account->best_score_height),
+          "an account's heights are finite");
+    check(account->games_played >= 0 && account->wins >= 0 && account->total_score >= 0, "counts are not negative");
+  }
+  if (const auto done = wt::read_done(message)) wt::fuzz::check_clean_text(done->username, wt::ACCOUNT_NAME_CHARS);
+  if (const auto rows = wt::read_leaderboard_answer(message)) {
+    check(rows->size() <= wt::MAX_ANSWER_ROWS, "at most the rows a list holds");
+    for (const wt::LeaderboardRow& row : *rows) {
+      wt::fuzz::check_clean_text(row.player_name, wt::LEADERBOARD_NAME_CHARS);
+      check(!row.player_name.empty() && finite_and_not_negative(row.height_blocks) && row.score >= 0,
+            "a leaderboard row is one to show");
+    }
+  }
+  if (const auto rows = wt::read_ratings_answer(message)) {
+    check(rows->size() <= wt::MAX_ANSWER_ROWS, "at most the rows a list holds");
+    for (const wt::RatingRow& row : *rows) {
+      check(finite_and_not_negative(row.rating) && finite_and_not_negative(row.deviation), "ratings are finite");
+    }
+  }
+}
+
 void read_as_answer(const wt::Message& message) {
   if (const auto redirect = wt::read_redirect(message)) {
     check(!redirect->host.empty() && redirect->host.size() <= 255, "a redirect names a host");
@@ -56,6 +87,7 @@ void read_as_answer(const wt::Message& message) {
     check(wt::is_room_code(redirect->code), "a redirect names a room code");
   }
   wt::fuzz::check_clean_text(wt::error_text(message), 200);
+  read_as_answer_outside_rooms(message);
 }
 
 }  // namespace

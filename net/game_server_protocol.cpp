@@ -104,6 +104,12 @@ Message with_version_and_token(std::string_view type, std::string_view token) {
   return m;
 }
 
+Message list_query(std::string_view type, int limit) {
+  Message m = request(type);
+  m["limit"] = limit;
+  return m;
+}
+
 }  // namespace
 
 Message make_account_query(std::string_view token) { return with_version_and_token(msg::ACCOUNT, token); }
@@ -120,11 +126,7 @@ Message make_change_password(std::string_view token, std::string_view new_passwo
   return m;
 }
 
-Message make_leaderboard_query(int limit) {
-  Message m = request(msg::LEADERBOARD);
-  m["limit"] = limit;
-  return m;
-}
+Message make_leaderboard_query(int limit) { return list_query(msg::LEADERBOARD, limit); }
 
 Message make_submit_score(std::string_view token, const SoloSubmission& run) {
   Message m = with_version_and_token(msg::SUBMIT_SCORE, token);
@@ -136,11 +138,7 @@ Message make_submit_score(std::string_view token, const SoloSubmission& run) {
   return m;
 }
 
-Message make_ratings_query(int limit) {
-  Message m = request(msg::RATINGS);
-  m["limit"] = limit;
-  return m;
-}
+Message make_ratings_query(int limit) { return list_query(msg::RATINGS, limit); }
 
 std::optional<AccountView> read_account_answer(const Message& m) {
   const std::string type = message_type(m);

@@ -10,17 +10,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <nlohmann/json.hpp>
 
+#include "core/config.h"
 #include "core/json_file.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "screens_runner.h"
 #include "server/server_process.h"
 #include "support/sdl_window.h"
+#include "support/scoped_env.h"
 #include "ui/game_server_services.h"
 #include "ui/layout.h"
+#include "ui/main_menu_host.h"
 #include "ui/menu.h"
+#include "ui/quick_match.h"
 #include "ui/session.h"
 
 namespace wt::test {
@@ -159,6 +164,40 @@ TEST(GameServerSignIn, TheDialogSignsInThroughTheServerAndShowsItsRefusals) {
   EXPECT_EQ(menu.player_name, "Wolke");  // the stored name, whatever the case typed
   EXPECT_TRUE(is_token_text(services.room_token()));
   EXPECT_NE(services.room_token(), first_token);
+}
+
+// A signed-in player's quick match carries the sign-in's token: the server
+// pairs the account, not a guest.
+TEST(GameServerSignIn, AQuickMatchGoesOutWithTheSignInsToken) {
+  TempDir server_dir;
+  ServerProcess server({"--accounts-file", server_dir.file("accounts.db")});
+  ASSERT_GT(server.port(), 0) << server.log();
+  // The game's own way to the server, as a player configures it (read once per process).
+  const ScopedEnv address("WT_GAME_SERVER", "127.0.0.1:" + std::to_string(server.port()));
+  const ScopedEnv trust("WT_GAME_SERVER_CA", test_authority().ca_file());
+  ASSERT_EQ(env_settings().game_server_port, server.port()) << "the settings were read before the test set them";
+  TestWindow win{1280, 860};
+  ASSERT_TRUE(win.ok()) << SDL_GetError();
+  const ScriptedFrames frames;
+  GameServerServices services("127.0.0.1", server.port());
+  ASSERT_TRUE(services.register_account("Wolke", "himmel7").ok);
+  ASSERT_TRUE(services.login_account("Wolke", "himmel7").ok);
+
+  const std::unique_ptr<RawPeer> guest = server.connect();
+  ASSERT_TRUE(guest);
+  guest->send(make_quick_match(MODE_RACE));
+  ASSERT_TRUE(guest->next_of_type(msg::QUEUED));
+  TempDir data;
+  MainMenu menu(win.canvas(), services, data.path(), data.path());
+  menu.player_name = "Wolke";
+  MainMenuHost host(menu);
+  frames::set_scripted_input(frames::ScriptedInput{}.quit(120));  // out of the waiting room again
+  (void)_run_quick_match(host, BattleMode::Race);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (server.log().find(" gegen Wolke (") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NE(server.log().find(" gegen Wolke ("), std::string::npos) << server.log();
 }
 
 }  // namespace
