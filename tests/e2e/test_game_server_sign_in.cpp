@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,8 @@
 #include "support/scoped_env.h"
 #include "ui/game_server_services.h"
 #include "ui/layout.h"
+#include "ui/lobby.h"
+#include "ui/lobby_layout.h"
 #include "ui/main_menu_host.h"
 #include "ui/menu.h"
 #include "ui/quick_match.h"
@@ -166,9 +169,17 @@ TEST(GameServerSignIn, TheDialogSignsInThroughTheServerAndShowsItsRefusals) {
   EXPECT_NE(services.room_token(), first_token);
 }
 
-// A signed-in player's quick match carries the sign-in's token: the server
-// pairs the account, not a guest.
-TEST(GameServerSignIn, AQuickMatchGoesOutWithTheSignInsToken) {
+std::size_t count_of(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// What a signed-in player opens, joins or asks for on the game server carries
+// the sign-in's token: a quick match pairs the account, not a guest; a room
+// opens and lets in with the real token, and a token the server never gave
+// opens and joins no room.
+TEST(GameServerSignIn, RoomsAndQuickMatchesGoOutWithTheSignInsToken) {
   TempDir server_dir;
   ServerProcess server({"--accounts-file", server_dir.file("accounts.db")});
   ASSERT_GT(server.port(), 0) << server.log();
@@ -182,15 +193,15 @@ TEST(GameServerSignIn, AQuickMatchGoesOutWithTheSignInsToken) {
   GameServerServices services("127.0.0.1", server.port());
   ASSERT_TRUE(services.register_account("Wolke", "himmel7").ok);
   ASSERT_TRUE(services.login_account("Wolke", "himmel7").ok);
+  TempDir data;
+  MainMenu menu(win.canvas(), services, data.path(), data.path());
+  menu.player_name = "Wolke";
+  MainMenuHost host(menu);
 
   const std::unique_ptr<RawPeer> guest = server.connect();
   ASSERT_TRUE(guest);
   guest->send(make_quick_match(MODE_RACE));
   ASSERT_TRUE(guest->next_of_type(msg::QUEUED));
-  TempDir data;
-  MainMenu menu(win.canvas(), services, data.path(), data.path());
-  menu.player_name = "Wolke";
-  MainMenuHost host(menu);
   frames::set_scripted_input(frames::ScriptedInput{}.quit(120));  // out of the waiting room again
   (void)_run_quick_match(host, BattleMode::Race);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -198,6 +209,67 @@ TEST(GameServerSignIn, AQuickMatchGoesOutWithTheSignInsToken) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_NE(server.log().find(" gegen Wolke ("), std::string::npos) << server.log();
+
+  const LobbyLayout lobby = lobby_layout(1280, 860, display_mgr().get_ui_scale());
+  const auto click = [](frames::ScriptedInput& in, std::uint64_t frame, const SDL_Rect& r) -> frames::ScriptedInput& {
+    return in.click(frame, r.x + r.w / 2, r.y + r.h / 2);
+  };
+  // The lobby of a player signed in to `records`, played by `in` until it quits.
+  const auto in_the_lobby = [&](PlayerServices& records, frames::ScriptedInput in) {
+    MainMenu player(win.canvas(), records, data.path(), data.path());
+    player.player_name = "Wolke";
+    MainMenuHost seat(player);
+    frames::set_scripted_input(in.quit(60).quit(61));
+    (void)_run_multiplayer_lobby_menu(seat);
+    player.cleanup_server();
+  };
+  frames::ScriptedInput create;
+  click(create, 1, lobby.create);
+  const std::size_t rooms_before = count_of(server.log(), " eröffnet von ");
+  in_the_lobby(services, create);
+  EXPECT_EQ(count_of(server.log(), " eröffnet von "), rooms_before + 1) << server.log();
+
+  // The same player with a token of the right form that the server never gave.
+  const int port = server.port();
+  GameServerServices forged([port](const Message& request) {
+    if (message_type(request) == msg::SIGN_IN) {
+      return GameServerAnswer{Message{{"type", "SIGNED_IN"}, {"token", std::string(64, 'f')}, {"username", "Wolke"}},
+                              {}, false};
+    }
+    return ask_game_server("127.0.0.1", port, request, GAME_SERVER_TIMEOUT, test_trust());
+  });
+  ASSERT_TRUE(forged.login_account("Wolke", "himmel7").ok);
+  in_the_lobby(forged, create);
+  EXPECT_EQ(count_of(server.log(), " eröffnet von "), rooms_before + 1) << "a room opened for a forged token";
+  // A room with one player in it, who sees who joins; the lobbies then join it.
+  const std::unique_ptr<RawPeer> creator = server.connect();
+  ASSERT_TRUE(creator);
+  creator->send(make_create_room(RoomSettings{}));
+  const std::optional<Message> created = creator->next_of_type(msg::ROOM_CREATED);
+  ASSERT_TRUE(created);
+  const std::string code = created->value("code", "");
+  frames::ScriptedInput join;
+  click(join, 1, lobby.join_tab);
+  click(join, 2, lobby.room_code).text(2, code);
+  click(join, 3, lobby.join);
+  // Whether Wolke was among the room's players before `name` arrives: the
+  // server says each change in order, so the name is a fence behind the rest.
+  const auto wolke_came_before = [&](const std::string& name) {
+    creator->send(make_set_name(name));
+    bool came = false;
+    for (;;) {
+      const std::optional<Message> state = creator->next_of_type(msg::LOBBY_STATE, 10s);
+      if (!state) return came;
+      const std::vector<std::string> players = read_lobby_state(*state).players.value_or(std::vector<std::string>{});
+      if (std::find(players.begin(), players.end(), "Wolke") != players.end()) came = true;
+      if (std::find(players.begin(), players.end(), name) != players.end()) return came;
+    }
+  };
+  ASSERT_FALSE(wolke_came_before("Anna"));
+  in_the_lobby(forged, join);
+  EXPECT_FALSE(wolke_came_before("Anna2")) << "the room let in a forged token";
+  in_the_lobby(services, join);
+  EXPECT_TRUE(wolke_came_before("Anna3")) << "the signed-in player never came in";
 }
 
 }  // namespace
