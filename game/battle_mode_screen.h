@@ -33,12 +33,12 @@ enum class BattleExit { Lobby, Menu };
 
 struct BattleScreenOptions {
   ScaleSource scale;                    // empty: the display manager's UI scale
-  PlayerServices* services = nullptr;   // where a record goes; none: `database`
   DatabaseManager* database = nullptr;  // none: the game's db()
   std::optional<PlayLook> look;         // none: as the display manager keeps it
   std::optional<KeyBindings> controls;  // none: the player's, from the settings file
   // Where the battle's replay goes (core/replay_store.h); none: DATA_DIR/replays.
   std::optional<std::string> replay_folder;
+  PlayerServices* services = nullptr;  // where a record goes; none: records on `database`
 };
 
 // The screen frame by frame, for run_multiplayer_battle, tests and benchmarks.

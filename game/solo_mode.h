@@ -43,7 +43,6 @@ namespace wt {
 inline constexpr std::string_view DEFAULT_SOLO_PLAYER = "Spieler";
 
 struct SoloModeOptions {
-  PlayerServices* services = nullptr;   // where results go; none: `database`
   DatabaseManager* database = nullptr;  // none: the game's db()
   PieceGenerator pieces;                // empty: letters drawn uniformly at random
   ScaleSource scale;                    // empty: the display manager's UI scale
@@ -54,6 +53,7 @@ struct SoloModeOptions {
   // The player's best recorded game plays along behind the tower; none: as the
   // play settings in DATA_DIR say ("Geist anzeigen").
   std::optional<bool> show_ghost;
+  PlayerServices* services = nullptr;  // where results go; none: records on `database`
 };
 
 class SoloMode {

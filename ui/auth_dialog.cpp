@@ -1,7 +1,6 @@
 // The sign-in dialog: the gate to the game, in login and registration mode.
 #include <array>
 #include <string>
-#include <utility>
 
 #include "audio/sound_manager.h"
 #include "core/translation.h"
@@ -36,7 +35,7 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
   Color status_color = TEXT_MUTED;
   // Why the game server is out of reach: on the status line whenever it has
   // nothing else to say, under the title that the game plays on locally.
-  const std::string notice = std::exchange(start_notice, {});
+  const std::string& notice = start_notice;
   const AccountService accounts = AccountService::of(services);
   FocusRing focus;
   // With a remembered name only the password is missing: typing starts there.

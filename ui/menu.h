@@ -16,7 +16,6 @@
 #include <string>
 
 #include "data/database.h"
-#include "ui/player_services.h"
 #include "render/canvas.h"
 #include "render/cube_renderer.h"
 #include "render/fonts.h"
@@ -24,6 +23,7 @@
 #include "ui/layout.h"
 #include "ui/lobby_rules.h"
 #include "ui/match_start.h"
+#include "ui/player_services.h"
 
 namespace wt {
 
@@ -114,7 +114,8 @@ class MainMenu {
 
  public:
   PlayerServices& services;
-  // Shown on the sign-in dialog when it first opens (the game server out of reach).
+  // Why the game server was out of reach at start (German), shown on the
+  // sign-in dialog for as long as the game plays on its local file; empty: nothing to say.
   std::string start_notice;
   EffectsManager effects;
   CubeRenderer cube_renderer;
