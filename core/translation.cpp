@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,57 @@ CatalogueEntries& english() {
   static CatalogueEntries entries;
   return entries;
 }
+
+// The catalogue's texts with placeholders, for texts a peer filled in already.
+std::vector<std::pair<std::string, std::string>>& english_templates() {
+  static std::vector<std::pair<std::string, std::string>> templates;
+  return templates;
+}
+
+void install_english(CatalogueEntries entries) {
+  auto& templates = english_templates();
+  templates.clear();
+  for (const auto& [german, translated] : entries) {
+    if (german.find('{') != std::string::npos) templates.emplace_back(german, translated);
+  }
+  english() = std::move(entries);
+}
+
+// The values of the placeholders when `text` is the German template filled in
+// (each value at least one character, the earliest match), in the order of
+// their first appearance; none when it is not.
+std::optional<std::vector<std::string_view>> filled_values(std::string_view german, std::string_view text) {
+  std::vector<std::string_view> literals, names;
+  std::size_t i = 0;
+  for (std::size_t open = german.find('{'); open != std::string_view::npos; open = german.find('{', i)) {
+    const std::size_t close = german.find('}', open);
+    if (close == std::string_view::npos) break;
+    literals.push_back(german.substr(i, open - i));
+    names.push_back(german.substr(open + 1, close - open - 1));
+    i = close + 1;
+  }
+  literals.push_back(german.substr(i));
+  if (names.empty() || !text.starts_with(literals.front())) return std::nullopt;
+  std::vector<std::string_view> values, seen;
+  std::size_t at = literals.front().size();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string_view next = literals[k + 1];
+    const bool last = k + 1 == names.size();
+    std::size_t end = std::string_view::npos;
+    if (last && text.size() >= at + 1 + next.size() && text.ends_with(next)) end = text.size() - next.size();
+    if (!last && !next.empty()) end = text.find(next, at + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    if (std::find(seen.begin(), seen.end(), names[k]) == seen.end()) {
+      seen.push_back(names[k]);
+      values.push_back(text.substr(at, end - at));
+    }
+    at = end + next.size();
+  }
+  return values;
+}
+
+std::string fill_from(std::string_view names_from, std::string_view into, const std::string_view* values,
+                      std::size_t count);
 
 // ---- .po reading ----------------------------------------------------------------
 
@@ -154,12 +206,25 @@ const char* tr(const char* german) {
 std::string translate(std::string_view german) {
   if (language_state().load(std::memory_order_relaxed) == Language::German) return std::string(german);
   const CatalogueEntries& entries = english();
-  const auto it = entries.find(std::string(german));
-  return it == entries.end() ? std::string(german) : it->second;
+  if (const auto it = entries.find(std::string(german)); it != entries.end()) return it->second;
+  // A text the peer filled in from one of ours ("... Bitte warte 42 Sekunden.").
+  for (const auto& [pattern, translated] : english_templates()) {
+    if (const auto values = filled_values(pattern, german)) {
+      return fill_from(pattern, translated, values->data(), values->size());
+    }
+  }
+  return std::string(german);
 }
 
 std::string fill_placeholders(std::string_view names_from, std::string_view into,
                               std::initializer_list<std::string_view> values) {
+  return fill_from(names_from, into, values.begin(), values.size());
+}
+
+namespace {
+
+std::string fill_from(std::string_view names_from, std::string_view into, const std::string_view* values,
+                      std::size_t count) {
   // Placeholder names in order of first appearance in names_from.
   std::vector<std::string_view> names;
   for (std::size_t open = names_from.find('{'); open != std::string_view::npos; open = names_from.find('{', open + 1)) {
@@ -181,8 +246,8 @@ std::string fill_placeholders(std::string_view names_from, std::string_view into
     const std::string_view name = into.substr(open + 1, close - open - 1);
     std::size_t index = 0;
     while (index < names.size() && names[index] != name) ++index;
-    if (index < names.size() && index < values.size()) {
-      out.append(*(values.begin() + index));
+    if (index < names.size() && index < count) {
+      out.append(values[index]);
     } else {
       out.append(into.substr(open, close - open + 1));  // an unknown placeholder stays as written
     }
@@ -191,6 +256,8 @@ std::string fill_placeholders(std::string_view names_from, std::string_view into
   out.append(into.substr(i));
   return out;
 }
+
+}  // namespace
 
 std::string trf(const char* german, std::initializer_list<std::string_view> values) {
   return fill_placeholders(german, tr(german), values);
@@ -234,7 +301,7 @@ bool load_english_catalogue(const std::string& path) {
     log_line("Sprachkatalog " + path + ": " + parsed.error + " (die Texte bleiben deutsch)");
     return false;
   }
-  english() = std::move(parsed.entries);
+  install_english(std::move(parsed.entries));
   return true;
 }
 
@@ -248,7 +315,7 @@ void use_language(Language language) {
   set_language(language);
 }
 
-void set_english_catalogue(CatalogueEntries entries) { english() = std::move(entries); }
+void set_english_catalogue(CatalogueEntries entries) { install_english(std::move(entries)); }
 
 std::string english_catalogue_path() {
   return (std::filesystem::path(find_assets_dir()).parent_path() / "po" / "en.po").string();

@@ -54,7 +54,7 @@ AccountResult DatabaseManager::register_account(std::string_view username, std::
   if (utf8::length(name) < MIN_USERNAME_LENGTH) return {false, tr("Benutzername muss mindestens 3 Zeichen lang sein!")};
   if (utf8::length(password) < MIN_PASSWORD_LENGTH) return {false, tr("Passwort muss mindestens 3 Zeichen lang sein!")};
   const PasswordHash hash = hash_password(password);
-  const std::string copy = encrypt_sensitive_string(password, key_file());
+  const std::string copy = _password_copy(password);
   const std::string now = local_time_now_text();
   if (hash.hash.empty()) return failed(error_prefix, tr("keine Zufallszahlen verfügbar"));
 
@@ -91,16 +91,23 @@ LoginResult DatabaseManager::login_account(std::string_view username, std::strin
   if (!check.is_valid) return {false, tr("Falsches Passwort!"), std::nullopt};
 
   std::string clear = copy.empty() ? std::string(password) : decrypt_sensitive_string(copy, key_file());
-  if (check.needs_upgrade || (!copy.empty() && !copy.starts_with(ENCRYPTED_PREFIX))) {
+  // Old hashes, a clear copy from before encryption, or any copy where none is kept.
+  const bool copy_to_mend =
+      !copy.empty() && (!copy.starts_with(ENCRYPTED_PREFIX) || !settings_.keep_password_copies);
+  if (check.needs_upgrade || copy_to_mend) {
     _upgrade_account_security(stored_name, password);
   }
   if (clear.empty()) clear = std::string(password);
   return {true, trf("Willkommen, {name}!", {stored_name}), account_from_row(row, std::move(clear))};
 }
 
+std::string DatabaseManager::_password_copy(std::string_view password) const {
+  return settings_.keep_password_copies ? encrypt_sensitive_string(password, key_file()) : std::string();
+}
+
 void DatabaseManager::_upgrade_account_security(const std::string& username, std::string_view password) {
   const PasswordHash hash = hash_password(password);
-  const std::string copy = encrypt_sensitive_string(password, key_file());
+  const std::string copy = _password_copy(password);
   if (hash.hash.empty()) return;
   SessionOpen open = _open_session(TxMode::Write);
   if (!open.session) return;  // the sign-in succeeds all the same
@@ -112,6 +119,11 @@ void DatabaseManager::_upgrade_account_security(const std::string& username, std
 }
 
 AccountResult DatabaseManager::change_username(std::string_view old_username, std::string_view new_username) {
+  return _change_username(old_username, new_username, /*with_sessions=*/false);
+}
+
+AccountResult DatabaseManager::_change_username(std::string_view old_username, std::string_view new_username,
+                                                bool with_sessions) {
   constexpr const char* error_prefix = tr_noop("Fehler bei Namensänderung: {error}");
   const std::string old_name = utf8::trim(old_username);
   const std::string new_name = clean_name(new_username, MAX_USERNAME_LENGTH);
@@ -131,6 +143,7 @@ AccountResult DatabaseManager::change_username(std::string_view old_username, st
   // The battle rating goes with the name (a database without the table, one the
   // game could not create it in, renames all the same).
   if (r.ok) s.run("UPDATE wt_ratings SET username = ? WHERE username = ?", {new_name, old_name});
+  if (r.ok && with_sessions) r = s.run("UPDATE wt_sessions SET username = ? WHERE username = ?", {new_name, old_name});
   if (r.ok) r = s.commit();
   if (!r.ok) return failed(error_prefix, r.error);
   return {true, trf("Benutzername erfolgreich zu '{new}' geändert!", {new_name})};
@@ -141,7 +154,7 @@ AccountResult DatabaseManager::change_password(std::string_view username, std::s
   const std::string name = utf8::trim(username);
   if (utf8::length(new_password) < MIN_PASSWORD_LENGTH) return {false, tr("Passwort muss mind. 3 Zeichen lang sein!")};
   const PasswordHash hash = hash_password(new_password);
-  const std::string copy = encrypt_sensitive_string(new_password, key_file());
+  const std::string copy = _password_copy(new_password);
   if (hash.hash.empty()) return failed(error_prefix, tr("keine Zufallszahlen verfügbar"));
 
   SessionOpen open = _open_session(TxMode::Write);
@@ -156,7 +169,7 @@ AccountResult DatabaseManager::change_password(std::string_view username, std::s
 
 void DatabaseManager::update_account_password_plain(std::string_view username, std::string_view password) {
   const std::string name = utf8::trim(username);
-  const std::string copy = encrypt_sensitive_string(password, key_file());
+  const std::string copy = _password_copy(password);
   SessionOpen open = _open_session(TxMode::Write);
   if (!open.session) return;
   if (open.session->run("UPDATE wt_accounts SET password_plain = ? WHERE username = ?", {copy, name}).ok) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/config.h"
@@ -22,8 +24,8 @@ namespace {
 constexpr std::string_view STATUS_PREFIX = "🏰 [Database] ";
 constexpr int PASSWORD_COLUMN_WIDTH = 256;  // characters of password_hash and password_plain
 
-// The five tables, column order as on the other backend.
-constexpr std::array<std::string_view, 5> SQLITE_TABLES{
+// The tables, column order as on the other backend.
+constexpr std::array<std::string_view, 7> SQLITE_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_accounts (username TEXT PRIMARY KEY, password_plain TEXT, "
     "password_hash TEXT NOT NULL, salt TEXT NOT NULL, games_played INTEGER DEFAULT 0, wins INTEGER DEFAULT 0, "
     "best_height REAL DEFAULT 0.0, total_score INTEGER DEFAULT 0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
@@ -39,6 +41,9 @@ constexpr std::array<std::string_view, 5> SQLITE_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_ratings (username TEXT PRIMARY KEY, rating REAL NOT NULL, "
     "deviation REAL NOT NULL, volatility REAL NOT NULL, games INTEGER NOT NULL DEFAULT 0, "
     "rated_day INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash TEXT PRIMARY KEY, username TEXT NOT NULL, "
+    "issued_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, last_run TEXT, played_ms INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS wt_sessions_by_username ON wt_sessions (username)",
 };
 
 constexpr std::string_view MYSQL_ACCOUNTS_TABLE =
@@ -47,7 +52,7 @@ constexpr std::string_view MYSQL_ACCOUNTS_TABLE =
     "wins INT DEFAULT 0, best_height FLOAT DEFAULT 0.0, total_score INT DEFAULT 0, "
     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)";
 
-constexpr std::array<std::string_view, 4> MYSQL_OTHER_TABLES{
+constexpr std::array<std::string_view, 5> MYSQL_OTHER_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_highscores (player_name VARCHAR(64) PRIMARY KEY, mode VARCHAR(32) DEFAULT 'Solo', "
     "height_blocks FLOAT NOT NULL, blocks_placed INT NOT NULL, score INT NOT NULL, "
     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
@@ -60,6 +65,9 @@ constexpr std::array<std::string_view, 4> MYSQL_OTHER_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_ratings (username VARCHAR(64) PRIMARY KEY, rating DOUBLE NOT NULL, "
     "deviation DOUBLE NOT NULL, volatility DOUBLE NOT NULL, games INT NOT NULL DEFAULT 0, "
     "rated_day INT NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash CHAR(64) PRIMARY KEY, username VARCHAR(64) NOT NULL, "
+    "issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, last_run VARCHAR(128), "
+    "played_ms BIGINT NOT NULL DEFAULT 0, INDEX wt_sessions_by_username (username))",
 };
 
 // Widening of older, narrower password columns, in this order.
@@ -73,6 +81,32 @@ constexpr std::array<ColumnWidening, 2> MYSQL_WIDENINGS{{
 }};
 
 void print_status(const std::string& line) { log_line(line); }
+
+// The declared widths in characters of the password columns (MYSQL_WIDENINGS'
+// order), read from the table's own definition: an information_schema query
+// builds temporary tables, and a MariaDB 10.11 server was seen crashing in one
+// while other schemas came and went. A type without a width (TEXT) counts as
+// wide enough, a missing column as 0; nullopt, with the reason, when the
+// definition cannot be read.
+std::optional<std::array<int, 2>> password_column_widths(SqlSession& s, std::string& error) {
+  const SqlResult r = s.run("SHOW CREATE TABLE wt_accounts");
+  if (!r.ok || r.rows.empty() || r.rows[0].size() < 2) {
+    error = r.ok ? "SHOW CREATE TABLE wt_accounts: no definition" : r.error;
+    return std::nullopt;
+  }
+  std::string ddl = r.rows[0][1].as_text();
+  std::transform(ddl.begin(), ddl.end(), ddl.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::array<int, 2> widths{};
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const std::string column = "`" + std::string(MYSQL_WIDENINGS[i].column) + "` ";
+    const std::size_t at = ddl.find(column);
+    if (at == std::string::npos) continue;
+    const std::size_t type = at + column.size();
+    const bool sized = ddl.compare(type, 8, "varchar(") == 0 || ddl.compare(type, 5, "char(") == 0;
+    widths[i] = sized ? std::atoi(ddl.c_str() + ddl.find('(', type) + 1) : PASSWORD_COLUMN_WIDTH;
+  }
+  return widths;
+}
 
 bool is_this_machine(std::string_view host) { return host == "localhost" || host == "127.0.0.1"; }
 
@@ -156,19 +190,14 @@ void DatabaseManager::_create_mysql_tables() {
   SqlSession& s = *open.session;
   if (!s.run(MYSQL_ACCOUNTS_TABLE).ok) return;
   // Widen only what is narrower, so a normal start never alters the shared table.
-  const SqlResult widths = s.run(
-      "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'wt_accounts'");
-  for (const ColumnWidening& w : MYSQL_WIDENINGS) {
-    const auto row = std::find_if(widths.rows.begin(), widths.rows.end(), [&w](const SqlRow& r) {
-      return r.size() == 2 && r[0].as_text() == w.column;
-    });
-    if (row != widths.rows.end() && (*row)[1].as_int() >= PASSWORD_COLUMN_WIDTH) continue;
-    if (!s.run(w.statement).ok) break;
+  std::string unread;
+  const auto widths = password_column_widths(s, unread);
+  for (std::size_t i = 0; i < MYSQL_WIDENINGS.size(); ++i) {
+    if (widths && (*widths)[i] >= PASSWORD_COLUMN_WIDTH) continue;
+    if (!s.run(MYSQL_WIDENINGS[i].statement).ok) break;
   }
-  // Each on its own: an account granted only some tables (the game server's
-  // has no wt_active_rooms) still gets the others made.
-  for (std::string_view table : MYSQL_OTHER_TABLES) s.run(table);
+  // Each on its own: a server's account may lack the grants for the game's other tables.
+  for (std::string_view table : MYSQL_OTHER_TABLES) (void)s.run(table);
 }
 
 void DatabaseManager::_create_sqlite_tables() {
@@ -223,12 +252,13 @@ struct ExpectedTable {
   std::string_view name;
   std::string_view columns;
 };
-constexpr std::array<ExpectedTable, 4> EXPECTED_TABLES{{
+constexpr std::array<ExpectedTable, 5> EXPECTED_TABLES{{
     {"wt_accounts",
      "username, password_plain, password_hash, salt, games_played, wins, best_height, total_score, created_at"},
     {"wt_highscores", "player_name, mode, height_blocks, blocks_placed, score, created_at"},
     {"wt_matches", "id, player1, player2, winner, p1_height, p2_height, played_at"},
     {"wt_ratings", "username, rating, deviation, volatility, games, rated_day"},
+    {"wt_sessions", "token_hash, username, issued_at, expires_at, last_run, played_ms"},
 }};
 
 }  // namespace
@@ -243,16 +273,13 @@ std::string DatabaseManager::schema_gap() {
   }
   if (backend_ != Backend::MySQL) return {};
   // Password columns from before the wider hashes (widened at start where the grants allow it).
-  const SqlResult widths = s.run(
-      "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'wt_accounts'");
-  if (!widths.ok) return widths.error;
-  for (const SqlRow& row : widths.rows) {
-    if (row.size() != 2) continue;
-    const std::string column = row[0].as_text();
-    if ((column == "password_hash" || column == "password_plain") && row[1].as_int() < PASSWORD_COLUMN_WIDTH) {
-      return "wt_accounts." + column + " VARCHAR(" + std::to_string(row[1].as_int()) + ") < VARCHAR(" +
-             std::to_string(PASSWORD_COLUMN_WIDTH) + ")";
+  std::string unread;
+  const auto widths = password_column_widths(s, unread);
+  if (!widths) return unread;
+  for (std::size_t i = 0; i < MYSQL_WIDENINGS.size(); ++i) {
+    if ((*widths)[i] < PASSWORD_COLUMN_WIDTH) {
+      return "wt_accounts." + std::string(MYSQL_WIDENINGS[i].column) + " VARCHAR(" + std::to_string((*widths)[i]) +
+             ") < VARCHAR(" + std::to_string(PASSWORD_COLUMN_WIDTH) + ")";
     }
   }
   return {};

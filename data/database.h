@@ -2,8 +2,8 @@
 // every account, score, match and room operation on it.
 //
 // Backends: a MySQL server shared by the deployment (tried host by host, 3 s each),
-// else a local SQLite file with the same five tables (wt_accounts, wt_highscores,
-// wt_matches, wt_active_rooms, wt_ratings). The choice never changes while the game runs: a
+// else a local SQLite file with the same tables (wt_accounts, wt_highscores, wt_matches,
+// wt_active_rooms, wt_ratings, and the game server's wt_sessions). The choice never changes while the game runs: a
 // MySQL backend whose server is gone reconnects on the next operation, and until
 // then every operation gives its failure result. SQLite opens the file per
 // operation and waits up to 15 s for another process's lock.
@@ -23,6 +23,7 @@
 #include "data/ratings.h"
 #include "data/rooms.h"
 #include "data/scores.h"
+#include "data/sessions.h"
 
 namespace wt {
 
@@ -47,6 +48,9 @@ struct DatabaseSettings {
   int connect_timeout_s = MYSQL_CONNECT_TIMEOUT_S;
   std::string sqlite_path;
   KeyFilePaths key_file;
+  // The encrypted copy of each password that the profile tab reveals. The game
+  // server keeps none: only the hash (and a legacy clear copy is cleared at sign-in).
+  bool keep_password_copies = true;
 };
 
 // MySQL hosts in the order to try, without duplicates: DB_HOST (unless empty or a
@@ -112,6 +116,17 @@ class DatabaseManager {
   // Best first: the established ratings, then the provisional ones; at most
   // `limit` (1 to MAX_RATINGS_LIMIT).
   std::vector<PlayerRating> get_ratings(int limit);
+  // The game server's sign-in tokens, shared by every server process on this
+  // database (data/sessions.h). Times are wall-clock milliseconds.
+  bool save_session(const SessionRow& row);
+  SessionLookup find_session(std::string_view token_hash, std::int64_t now_ms);
+  void prune_sessions(std::int64_t now_ms);
+  // change_username, and the account's tokens with it, in one transaction.
+  AccountResult change_username_and_sessions(std::string_view old_username, std::string_view new_username);
+  // A signed-in player's solo game as save_highscore writes it, unless the
+  // account's tokens have seen the same game (its fingerprint) before, or the
+  // token has not lived long enough for it (data/sessions.h).
+  SoloSave save_solo_run(const SoloRunRecord& run);
 
   // Room registry.
   bool register_room(std::string_view room_code, std::string_view host_ip, int port,
@@ -129,7 +144,13 @@ class DatabaseManager {
   // A session of the chosen backend for one operation.
   SessionOpen _open_session(TxMode mode);
   void _upgrade_account_security(const std::string& username, std::string_view password);
+  // The stored copy of a password: encrypted, or none (keep_password_copies).
+  std::string _password_copy(std::string_view password) const;
   static void _update_stats_in(SqlSession& session, std::string_view username, bool won, double height, int score);
+  // The game into the leaderboard and the statistics; false when a statement failed.
+  static bool _save_highscore_in(SqlSession& session, std::string_view player_name, int score, double height_blocks,
+                                 int blocks_placed, std::string_view mode);
+  AccountResult _change_username(std::string_view old_username, std::string_view new_username, bool with_sessions);
 
   DatabaseSettings settings_;
   Backend backend_ = Backend::SQLite;

@@ -79,6 +79,14 @@ void DatabaseManager::update_account_stats(std::string_view username, bool won, 
 bool DatabaseManager::save_highscore(std::string_view player_name, int score, double height_blocks,
                                      int blocks_placed, std::string_view mode) {
   if (mode != SOLO_MODE) return false;  // only solo games enter the leaderboard
+  SessionOpen open = _open_session(TxMode::Write);
+  if (!open.session) return false;  // also when no MySQL server answered: nothing was written
+  return _save_highscore_in(*open.session, player_name, score, height_blocks, blocks_placed, mode) &&
+         open.session->commit().ok;
+}
+
+bool DatabaseManager::_save_highscore_in(SqlSession& s, std::string_view player_name, int score, double height_blocks,
+                                         int blocks_placed, std::string_view mode) {
   // The game as the row it may become; created_at holds the full time text here.
   const HighscoreEntry game{clean_name(player_name, MAX_PLAYER_NAME_LENGTH, GUEST_NAME),
                         std::string(mode),
@@ -86,16 +94,13 @@ bool DatabaseManager::save_highscore(std::string_view player_name, int score, do
                         std::max(blocks_placed, 0),
                         std::max(score, 0),
                         local_time_now_text()};
-  SessionOpen open = _open_session(TxMode::Write);
-  if (!open.session) return false;  // also when no MySQL server answered: nothing was written
-  SqlSession& s = *open.session;
   const SqlResult written = s.dialect() == SqlDialect::MySQL
                                 ? s.run(MYSQL_KEEP_BEST, {game.player_name, game.mode, game.height_blocks,
                                                           game.blocks_placed, game.score, game.created_at})
                                 : sqlite_keep_best(s, game);
   if (!written.ok) return false;
   _update_stats_in(s, game.player_name, false, game.height_blocks, game.score);
-  return s.commit().ok;
+  return true;
 }
 
 std::vector<HighscoreEntry> DatabaseManager::get_top_highscores(int limit) {

@@ -23,6 +23,7 @@
 #include "render/frame_runner.h"
 #include "ui/main_menu_host.h"
 #include "ui/menu.h"
+#include "ui/player_services.h"
 
 namespace wt {
 namespace {
@@ -52,9 +53,12 @@ void run_screens(Canvas& screen, MainMenu& menu) {
     switch (result.action) {
       case MenuAction::Exit:
         return;
-      case MenuAction::Solo:
-        run_solo_mode(screen, result.player_name.empty() ? "Spieler" : result.player_name);
+      case MenuAction::Solo: {
+        SoloModeOptions options;
+        options.services = &menu.services;
+        run_solo_mode(screen, result.player_name.empty() ? "Spieler" : result.player_name, options);
         break;
+      }
       case MenuAction::MultiGame:
         if (result.match) {
           MainMenuHost host(menu);
@@ -77,8 +81,9 @@ void last_words() {
 }
 
 // Sign-in, then the loop of screens.
-void run_menus(Canvas& screen) {
-  MainMenu menu(screen);
+void run_menus(Canvas& screen, ChosenServices& chosen) {
+  MainMenu menu(screen, *chosen.services, DATA_DIR(), BASE_DIR());
+  menu.start_notice = std::move(chosen.notice);
   menu.show_replay = [&screen](const std::string& path) { run_replay_screen(screen, path); };
   set_display_loss_last_words([&menu] {
     menu.cleanup_server();  // the room unregistered
@@ -107,9 +112,10 @@ void start_logging() {
 int run_application(const std::string& replay_file) {
   // From here on SIGTERM and SIGINT end the game cleanly from any screen.
   termination::install_signal_handlers();
-  // The process-wide parts, in their order: the database chooses its backend,
+  // The process-wide parts, in their order: the player's records choose where
+  // they live (the database its backend; with a game server no database at all),
   // then the sound manager opens the mixer and synthesizes its effects.
-  (void)db();
+  ChosenServices chosen = choose_player_services();
   (void)SoundManager::get_instance();
 
   init_dpi_awareness();
@@ -157,7 +163,7 @@ int run_application(const std::string& replay_file) {
     frames::use_game_controllers(&controllers);
     Canvas screen(renderer);
     if (replay_file.empty()) {
-      run_menus(screen);
+      run_menus(screen, chosen);
     } else {
       run_replay_screen(screen, replay_file);  // no sign-in: a replay needs no account
     }

@@ -1,6 +1,5 @@
 #include "game/battle_loop.h"
 
-#include "data/database.h"
 #include "game/battle_mode_screen.h"
 #include "game/couch_battle_screen.h"
 #include "net/client.h"
@@ -44,9 +43,11 @@ void run_battle_loop(Canvas& screen, MenuHost& menu, MatchStart start) {
     const MatchStart current = std::move(*next);
     NetworkClient& client = *current.client;
     const bool against_computer = menu.active_computer() != nullptr;
-    BattleSettings settings = battle_settings(current, db().backend() == Backend::MySQL);
-    settings.record_match = !against_computer;  // leaderboards stay between people
-    const BattleExit exit = run_multiplayer_battle(screen, client, settings);
+    PlayerServices& records = menu.services();
+    BattleSettings settings = battle_settings(current, records.shared_battle_records());
+    // Leaderboards stay between people; with a game server it records the battle itself.
+    settings.record_match = !against_computer && records.game_records_battles();
+    const BattleExit exit = run_multiplayer_battle(screen, client, settings, records);
     if (exit != BattleExit::Lobby || !client.connected()) {
       client.disconnect();
       break;

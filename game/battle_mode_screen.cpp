@@ -45,7 +45,7 @@ class MultiplayerBattle::Screen {
   Screen(Canvas& screen, NetworkClient& client, const BattleSettings& settings, BattleScreenOptions options)
       : screen_(screen),
         client_(client),
-        database_(options.database != nullptr ? *options.database : db()),
+        services_(given_or_database(options.services, options.database, own_services_)),
         rules_(settings),
         renderer_(screen, std::move(options.scale)),
         lobby_button_(battle_lobby_button()),
@@ -217,8 +217,7 @@ class MultiplayerBattle::Screen {
     if (f.round_over) client_.send(round_over_message(*f.round_over));
     if (f.state_update) client_.send_line(encode_state_update(to_tower_snapshot(*f.state_update)));
     if (f.record) {
-      database_.record_multiplayer_match(f.record->player1, f.record->player2, f.record->winner, f.record->player1_height,
-                                    f.record->player2_height);
+      services_.record_battle(*f.record);
     }
     show(f.events);
   }
@@ -264,7 +263,8 @@ class MultiplayerBattle::Screen {
 
   Canvas& screen_;
   NetworkClient& client_;
-  DatabaseManager& database_;
+  std::unique_ptr<PlayerServices> own_services_;  // on `database` when no services were given
+  PlayerServices& services_;
   TowerPhysicsEngine engine_;
   EngineTower tower_{engine_};
   BattleRules rules_;
@@ -307,8 +307,11 @@ const BattleRules& MultiplayerBattle::rules() const { return screen_->rules(); }
 
 const std::string& MultiplayerBattle::last_replay_path() const { return screen_->last_replay_path(); }
 
-BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings) {
-  MultiplayerBattle battle(screen, client, settings);
+BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
+                                  PlayerServices& services) {
+  BattleScreenOptions options;
+  options.services = &services;
+  MultiplayerBattle battle(screen, client, settings, std::move(options));
   for (;;) {
     if (std::optional<BattleExit> exit = battle.frame()) return *exit;
   }

@@ -24,6 +24,7 @@
 namespace wt {
 
 class DatabaseManager;
+class PlayerServices;
 class NetworkClient;
 
 // How the player left: "Zurück zur Lobby" (after telling the server), or the
@@ -37,6 +38,7 @@ struct BattleScreenOptions {
   std::optional<KeyBindings> controls;  // none: the player's, from the settings file
   // Where the battle's replay goes (core/replay_store.h); none: DATA_DIR/replays.
   std::optional<std::string> replay_folder;
+  PlayerServices* services = nullptr;  // where a record goes; none: records on `database`
 };
 
 // The screen frame by frame, for run_multiplayer_battle, tests and benchmarks.
@@ -68,6 +70,7 @@ class MultiplayerBattle {
 
 // Runs until the player leaves. `settings.shared_database` says whether the
 // match goes to the shared MySQL database (then only the host records it).
-BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings);
+BattleExit run_multiplayer_battle(Canvas& screen, NetworkClient& client, const BattleSettings& settings,
+                                  PlayerServices& services);
 
 }  // namespace wt

@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/translation.h"
 #include "core/version.h"
-#include "data/database.h"
 #include "display/display_manager.h"
 #include "game/app.h"
 
@@ -34,7 +33,6 @@ int main(int argc, char** argv) {
     const std::optional<wt::Language> chosen = wt::parse_language(wt::saved_language_choice());
     wt::use_language(chosen.value_or(wt::system_language()));
   }
-  (void)wt::db();  // chooses the backend (up to 3 s per MySQL host) before any window opens
   const int status = wt::run_application(command.replay_file);
   wt::close_log();
   return status;

@@ -33,7 +33,7 @@ PastelButton banner_button(int x, std::string text, std::string icon) {
 SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOptions& options)
     : screen_(screen),
       player_name_(std::move(player_name)),
-      database_(options.database != nullptr ? *options.database : db()),
+      services_(given_or_database(options.services, options.database, own_services_)),
       renderer_(screen, options.scale),
       replay_folder_(options.replay_folder.value_or(default_replay_folder())),
       show_ghost_(options.show_ghost.value_or(read_play_settings(DATA_DIR()).show_ghost)),
@@ -56,7 +56,7 @@ SoloMode::SoloMode(Canvas& screen, std::string player_name, const SoloModeOption
 
 SoloMode::~SoloMode() { save_replay(); }
 
-double SoloMode::stored_best_height() { return database_.get_player_highscore(player_name_).height_blocks; }
+double SoloMode::stored_best_height() { return services_.get_player_highscore(player_name_).height_blocks; }
 
 SoloRules SoloMode::first_game(const PieceGenerator& pieces) {
   recorder_.start(player_name_, replay_time_text(std::time(nullptr)));
@@ -94,6 +94,7 @@ bool SoloMode::frame(std::span<const SDL_Event> events) {
   if (stepping) {
     recorder_.begin_frame(held_keys_.held(), rules_);
     engine_.step(FRAME_DT);
+    if (!rules_.done) ++played_frames_;
     if (ghost_ && ghost_->status() == ReplayStatus::Playing) (void)ghost_->step();
     if (ghost_ && ghost_->status() == ReplayStatus::Differs) ghost_.reset();
     rules_.begin_frame(tower_, held_keys_.held());
@@ -105,7 +106,7 @@ bool SoloMode::frame(std::span<const SDL_Event> events) {
   show(result.events);
   if (result.result_to_save) {
     const SoloResult& r = *result.result_to_save;
-    database_.save_highscore(player_name_, r.score, r.height, r.pieces_placed, SOLO_MODE);
+    services_.save_solo_result(player_name_, {r.score, r.height, r.pieces_placed, played_frames_ * FRAME_DT});
   }
   draw();
   card_keys_.frame_drawn(rules_.done);
@@ -195,6 +196,7 @@ void SoloMode::restart() {
   recorder_.start(player_name_, replay_time_text(std::time(nullptr)));
   rules_.restart(tower_, stored_best_height());
   steering_ = false;
+  played_frames_ = 0;
 }
 
 void SoloMode::show(const FrameEvents& events) {

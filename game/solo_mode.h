@@ -30,6 +30,7 @@
 #include "core/solo_rules.h"
 #include "core/tower.h"
 #include "data/database.h"
+#include "ui/player_services.h"
 #include "game/play_input.h"
 #include "render/canvas.h"
 #include "render/renderer.h"
@@ -52,6 +53,7 @@ struct SoloModeOptions {
   // The player's best recorded game plays along behind the tower; none: as the
   // play settings in DATA_DIR say ("Geist anzeigen").
   std::optional<bool> show_ghost;
+  PlayerServices* services = nullptr;  // where results go; none: records on `database`
 };
 
 class SoloMode {
@@ -99,7 +101,8 @@ class SoloMode {
 
   Canvas& screen_;
   std::string player_name_;
-  DatabaseManager& database_;
+  std::unique_ptr<PlayerServices> own_services_;  // on `database` when no services were given
+  PlayerServices& services_;
   TowerPhysicsEngine engine_;
   EngineTower tower_{engine_};
   TowerRenderer renderer_;
@@ -125,6 +128,7 @@ class SoloMode {
   // steps nothing) nor after a restart within the frame (the new game starts
   // with the next one), so that a replay sees every input the rules took.
   bool steering_ = false;
+  int played_frames_ = 0;  // of the running game, pauses left out (for its result's seconds)
 };
 
 // What the solo HUD shows of the rules (also the replay screen's HUD).

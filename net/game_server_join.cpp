@@ -5,10 +5,10 @@
 namespace wt {
 
 GameServerJoin join_on_game_server(std::string host, int port, const std::string& code,
-                                   const std::string& player_name) {
+                                   const std::string& player_name, std::string_view token) {
   for (int hop = 0; hop < 2; ++hop) {
     auto client = std::make_shared<NetworkClient>();
-    if (!client->connect_through(host, port, make_join_room(code), player_name, GAME_SERVER_TIMEOUT)) {
+    if (!client->connect_through(host, port, with_token(make_join_room(code), token), player_name, GAME_SERVER_TIMEOUT)) {
       return {nullptr, client->connect_error()};
     }
     const auto answer =

@@ -17,11 +17,31 @@
 //           "wins"}, then the server closes. REGISTER creates the account first.
 //          The password is checked once, inside TLS; the token stands for the
 //          account on the game's later connections until it expires.
+//          SIGNED_IN also carries "best_score" and "best_score_height" (the
+//          player's leaderboard entry), like ACCOUNT.
+//   What a signed-in game asks outside rooms, each answered with one line, then
+//   the server closes ("token" is the one of SIGNED_IN):
+//   {"type": "ACCOUNT", "version": 1, "token": ...}
+//       -> {"type": "ACCOUNT", the account members of SIGNED_IN without token}
+//   {"type": "CHANGE_NAME", "version": 1, "token": ..., "username": new name}
+//       -> {"type": "DONE", "message": ..., "username": as stored now}; the token
+//          (and every other one of the account) stands for the new name
+//   {"type": "CHANGE_PASSWORD", "version": 1, "token": ..., "password": ...}
+//       -> {"type": "DONE", "message": ...}
+//   {"type": "LEADERBOARD", "version": 1, "limit": 1 to 100}   (no token needed)
+//       -> {"type": "LEADERBOARD", "rows": [{"player_name", "mode", "height_blocks",
+//          "blocks_placed", "score", "created_at"}, ...]}, best first
+//   {"type": "SUBMIT_SCORE", "version": 1, "token": ..., "mode": "Solo", "score",
+//    "height_blocks", "blocks_placed", "seconds"}
+//       -> {"type": "DONE", "message": ""}; a result no solo game could reach,
+//          the same one again, or more played time than the token has lived,
+//          is refused
 //   {"type": "RATINGS", "version": 1, "limit": N}
 //       -> {"type": "RATINGS", "rows": [{"username", "rating", "deviation", "games",
 //           "provisional"}, ...]}: the battle ratings, best first; then the server closes.
 // CREATE_ROOM, JOIN_ROOM and QUICK_MATCH may carry "token": a signed-in player's;
-// without one the player is a guest, an unknown or expired one is refused.
+// without one the player is a guest, an unknown or expired one is refused. The
+// requests outside rooms need one (LEADERBOARD excepted).
 // Anything else first, or a refusal, is an ERROR line with a German text, and the
 // server closes the connection. Once the room begins, the connection speaks the
 // room protocol of net/messages.h byte for byte, as with a room hosted by a game.
@@ -58,6 +78,12 @@ inline constexpr std::string_view MATCHED = "MATCHED";
 inline constexpr std::string_view SIGN_IN = "SIGN_IN";
 inline constexpr std::string_view REGISTER = "REGISTER";
 inline constexpr std::string_view SIGNED_IN = "SIGNED_IN";
+inline constexpr std::string_view ACCOUNT = "ACCOUNT";
+inline constexpr std::string_view CHANGE_NAME = "CHANGE_NAME";
+inline constexpr std::string_view CHANGE_PASSWORD = "CHANGE_PASSWORD";
+inline constexpr std::string_view LEADERBOARD = "LEADERBOARD";
+inline constexpr std::string_view SUBMIT_SCORE = "SUBMIT_SCORE";
+inline constexpr std::string_view DONE = "DONE";
 inline constexpr std::string_view RATINGS = "RATINGS";
 }  // namespace msg
 
@@ -86,6 +112,11 @@ inline constexpr std::string_view ACCOUNTS_UNAVAILABLE =
     tr_noop("Der Spielserver kann gerade keine Anmeldungen prüfen. Bitte versuche es später noch einmal.");
 inline constexpr std::string_view BATTLE_ENDED_BY_SERVER =
     tr_noop("Der Spielserver wird beendet. Das Duell endet hier.");
+inline constexpr std::string_view IMPOSSIBLE_SCORE =
+    tr_noop("Dieses Ergebnis kann kein Solo-Spiel erreichen; es wurde nicht gespeichert.");
+inline constexpr std::string_view REPEATED_SCORE = tr_noop("Dieses Ergebnis ist bereits gespeichert.");
+inline constexpr std::string_view SCORE_NOT_SAVED =
+    tr_noop("Das Ergebnis konnte nicht gespeichert werden. Bitte versuche es später noch einmal.");
 }  // namespace server_text
 
 // Builders, game side.
@@ -97,6 +128,54 @@ Message make_cancel();
 Message make_account_request(std::string_view type, std::string_view username, std::string_view password);
 // The same first line, for a signed-in player (empty token: as a guest).
 Message with_token(Message first_line, std::string_view token);
+
+// The requests of a signed-in game outside rooms (see the top of this file).
+Message make_account_query(std::string_view token);
+Message make_change_name(std::string_view token, std::string_view new_name);
+Message make_change_password(std::string_view token, std::string_view new_password);
+Message make_leaderboard_query(int limit);
+// A finished solo game. seconds: its played time (frames ÷ 60, pauses not
+// counted); the server refuses a result that no game of that length could reach,
+// and games that together took longer than the time since the token was issued.
+struct SoloSubmission {
+  std::string mode;
+  int score = 0;
+  double height_blocks = 0;
+  int blocks_placed = 0;
+  double seconds = 0;
+  bool operator==(const SoloSubmission&) const = default;
+};
+Message make_submit_score(std::string_view token, const SoloSubmission& run);
+
+// The server's answers as the game reads them; nullopt when unusable. Texts are
+// cleaned and cut as the game keeps names, numbers finite and never negative.
+// SIGNED_IN and ACCOUNT carry the same account members (ACCOUNT no token).
+struct AccountView {
+  std::string token;
+  int expires_in = 0;
+  std::string username;
+  double best_height = 0;
+  int total_score = 0, games_played = 0, wins = 0, best_score = 0;
+  double best_score_height = 0;
+  std::optional<double> rating, deviation;
+  int rated_games = 0;
+  bool provisional = true;
+};
+std::optional<AccountView> read_account_answer(const Message& m);
+struct DoneView {
+  std::string message;
+  std::string username;  // CHANGE_NAME: the name as stored now; else empty
+};
+std::optional<DoneView> read_done(const Message& m);
+struct LeaderboardRow {
+  std::string player_name, mode;
+  double height_blocks = 0;
+  int blocks_placed = 0, score = 0;
+  std::string created_at;
+};
+// At most 100 rows; a broken row is skipped.
+std::optional<std::vector<LeaderboardRow>> read_leaderboard_answer(const Message& m);
+inline constexpr int MAX_LEADERBOARD_ROWS = 100;
 
 // The battle ratings, best first (limit clamped to 1..MAX_RATING_ROWS).
 inline constexpr int MAX_RATING_ROWS = 100;
@@ -147,15 +226,22 @@ std::string error_text(const Message& message);
 
 // A first line as the server reads it: the request, or the German refusal.
 struct ServerRequest {
-  enum class Kind { CreateRoom, JoinRoom, QuickMatch, SignIn, Register, Ratings };
+  enum class Kind {
+    CreateRoom, JoinRoom, QuickMatch, SignIn, Register,
+    Account, ChangeName, ChangePassword, Leaderboard, SubmitScore, Ratings
+  };
   Kind kind = Kind::CreateRoom;
   RoomSettings settings;  // CreateRoom: checked and cleaned; QuickMatch: its mode
   std::string code;       // JoinRoom: six digits
-  std::string token;      // rooms and quick match: empty for a guest, else is_token_text
-  std::string username;   // SignIn, Register: as sent (the account code cleans it)
-  std::string password;
-  int limit = 0;  // Ratings: 1..MAX_RATING_ROWS
+  std::string token;      // rooms and quick match: empty for a guest, else is_token_text;
+                          // Account, ChangeName, ChangePassword, SubmitScore: is_token_text
+  std::string username;   // SignIn, Register, ChangeName: as sent (the account code cleans it)
+  std::string password;   // SignIn, Register, ChangePassword
+  int limit = 0;          // Leaderboard: 1 to MAX_LEADERBOARD_ROWS; Ratings: 1 to MAX_RATING_ROWS
+  SoloSubmission run;     // SubmitScore: numbers finite (the server checks them further)
 };
+// The requests outside rooms that stand for a signed-in account.
+bool needs_token(ServerRequest::Kind kind);
 struct ServerRequestOrError {
   std::optional<ServerRequest> request;
   std::string_view error;  // one of server_text when !request

@@ -64,23 +64,6 @@ void AccountDesk::work(DatabaseManager& database) {
   }
 }
 
-void AccountDesk::sign_in(std::string username, std::string password, Done done) {
-  post([username = std::move(username), password = std::move(password), done = std::move(done)](
-           DatabaseManager& database) { done(database.login_account(username, password)); });
-}
-
-void AccountDesk::register_and_sign_in(std::string username, std::string password, Done done) {
-  post([username = std::move(username), password = std::move(password), done = std::move(done)](
-           DatabaseManager& database) {
-    const AccountResult made = database.register_account(username, password);
-    if (!made.ok) {
-      done(LoginResult{false, made.message, std::nullopt});
-      return;
-    }
-    done(database.login_account(username, password));
-  });
-}
-
 void AccountDesk::record_battle(RatedBattle battle, std::function<void(bool)> done) {
   post([battle = std::move(battle), done = std::move(done)](DatabaseManager& database) {
     done(database.record_rated_battle(battle, rating_day_today()));

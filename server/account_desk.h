@@ -1,7 +1,7 @@
-// The game server's accounts: sign-in and registration with the game's own
-// account code (the same hashes, the upgrade of old ones), on worker threads of
-// their own, so a password's slow hash never holds up an event loop. Each worker
-// owns its connection to the accounts database.
+// The game server's accounts database, on worker threads of their own: every
+// request that reads or writes accounts, scores or tokens runs here
+// (server/account_service.h), so a password's slow hash or a slow database never
+// holds up an event loop. Each worker owns its connection to the database.
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +23,7 @@ RatingRow as_rating_row(const PlayerRating& rating);
 
 class AccountDesk {
  public:
-  using Done = std::function<void(LoginResult)>;  // called on a worker thread
+  using Job = std::function<void(DatabaseManager&)>;  // called on a worker thread
 
   // Opens `workers` connections; false with a German/English reason when the
   // database cannot be used: a configured MySQL server that does not answer (it
@@ -31,10 +31,8 @@ class AccountDesk {
   bool start(const DatabaseSettings& settings, int workers, std::string& error);
   ~AccountDesk();
 
-  // The account's record when the password is right; else its German message.
-  void sign_in(std::string username, std::string password, Done done);
-  // Creates the account, then signs it in.
-  void register_and_sign_in(std::string username, std::string password, Done done);
+  // Runs the job on the next free worker, in the order posted.
+  void post(Job job);
 
   // Battle ratings: a decided battle written whole (done(false): nothing was
   // written), the list best first, one account's rating (none: no answer).
@@ -43,8 +41,6 @@ class AccountDesk {
   void rating_of(std::string username, std::function<void(std::optional<PlayerRating>)> done);
 
  private:
-  using Job = std::function<void(DatabaseManager&)>;
-  void post(Job job);
   void work(DatabaseManager& database);
 
   std::vector<std::unique_ptr<DatabaseManager>> databases_;

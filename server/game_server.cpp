@@ -24,6 +24,7 @@
 #include "net/room_codes.h"
 #include "net/snapshot.h"
 #include "server/account_desk.h"
+#include "server/account_service.h"
 #include "server/address_limits.h"
 #include "server/battle_watch.h"
 #include "server/cores.h"
@@ -47,6 +48,7 @@ constexpr std::chrono::milliseconds WRITE_TIMEOUT = SEND_TIMEOUT;
 constexpr std::size_t MAX_OUTBOX_BYTES = 512 * 1024;
 constexpr std::size_t MAX_GATHER = 64;  // lines per write
 constexpr std::chrono::seconds SWEEP_EVERY{5};
+constexpr std::chrono::minutes TOKEN_PRUNE_EVERY{1};  // expired tokens out of the accounts database
 constexpr std::chrono::milliseconds ACCEPT_RETRY{50};
 // Connections taken from the listen queue per wake-up: a burst of connects is
 // seated in a few turns of the loops, not one turn per connection behind all
@@ -56,20 +58,6 @@ constexpr std::chrono::milliseconds DRAIN_POLL{50};
 constexpr int MAX_CODE_TRIES = 1000;
 
 Line make_line(const Message& message) { return std::make_shared<const std::string>(encode_line(message)); }
-
-// SIGNED_IN (net/game_server_protocol.h): the token and the account's record,
-// never its password.
-Message make_signed_in(std::string_view token, std::chrono::seconds expires_in, const AccountRecord& account) {
-  Message m = typed_message(msg::SIGNED_IN);
-  m["token"] = token;
-  m["expires_in"] = expires_in.count();
-  m["username"] = account.username;
-  m["best_height"] = account.best_height;
-  m["total_score"] = account.total_score;
-  m["games_played"] = account.games_played;
-  m["wins"] = account.wins;
-  return m;
-}
 
 }  // namespace
 
@@ -96,7 +84,6 @@ class GameServerCore {
       : options_(std::move(options)),
         log_(std::move(log)),
         limits_(options_.max_per_address, options_.rooms_per_address_per_minute),
-        tokens_(options_.token_lifetime),
         acceptor_(asio::make_strand(io_)),
         sweeper_(io_),
         drain_timer_(io_) {}
@@ -129,9 +116,12 @@ class GameServerCore {
   bool start_accounts(std::string& error);
   // A password to check (sign-in or registration), within the limits.
   void check_account(const SessionPtr& session, const ServerRequest& request);
-  void answer_account(const SessionPtr& session, const std::string& name, const LoginResult& result);
-  // The battle ratings, read on an account worker; none without accounts.
-  void answer_ratings(const SessionPtr& session, int limit);
+  void answer_account(const SessionPtr& session, const std::string& name, const AccountAnswer& answer);
+  // A request outside rooms: answered by an account worker, then the connection closes.
+  void serve_outside_room(const SessionPtr& session, const ServerRequest& request);
+  // A room or a quick match, once the token (if any) is known.
+  void go_on(const SessionPtr& session, const ServerRequest& request);
+  void log_answer(const Session& session, const AccountAnswer& answer) const;
   TlsContextPtr tls() const {
     std::lock_guard lock(tls_mutex_);
     return tls_;
@@ -167,8 +157,6 @@ class GameServerCore {
   void record_battle(const Room& room, const DecidedBattle& battle);
   // Under room.mutex: each seat's rating, in slot order (none: a guest).
   static std::vector<std::optional<RatingRow>> seat_ratings(const Room& room);
-  // A room or a quick match, once the player is known.
-  void go_on(const SessionPtr& session, const ServerRequest& request);
   void create(const SessionPtr& session, const ServerRequest& request);
   void join_by_code(const SessionPtr& session, const std::string& code);
   void quick_match(const SessionPtr& session, const RoomSettings& settings);
@@ -177,8 +165,8 @@ class GameServerCore {
   const ServerLog log_;
   AddressLimits limits_;
   SignInLimits sign_in_limits_;
-  SessionTokens tokens_;
   std::unique_ptr<AccountDesk> accounts_;  // none: no sign-ins here
+  Clock::time_point last_token_prune_{};   // sweep only
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::steady_timer sweeper_;
@@ -232,8 +220,8 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::any_io_executor executor() { return socket_.get_executor(); }
   // On the strand.
   bool closed() const { return stage_ == Stage::Closed; }
-  // On the strand: no second choice while the shared directory answers; a name
-  // said meanwhile is kept for the room.
+  // On the strand: no second choice while the shared directory or an account
+  // worker answers; a name said meanwhile is kept for the room.
   void hold() { stage_ = Stage::Waiting; }
   // Set and read under the server's directory lock: in the quick-match queue,
   // since when, and at which rating (a guest's counts as provisional).
@@ -670,6 +658,7 @@ bool GameServerCore::start_accounts(std::string& error) {
                                   ? DATA_DIR()
                                   : std::filesystem::absolute(options_.accounts_file).parent_path().string();
   settings.key_file = key_file_paths(key_dir, key_dir);
+  settings.keep_password_copies = false;  // the server keeps only the hashes
   auto desk = std::make_unique<AccountDesk>();
   if (!desk->start(settings, options_.account_workers, error)) return false;
   accounts_ = std::move(desk);
@@ -733,57 +722,66 @@ void GameServerCore::session_closed(Session& session) {
 }
 
 void GameServerCore::choose(const SessionPtr& session, const ServerRequest& request) {
+  using Kind = ServerRequest::Kind;
   if (draining_) {
     session->finish(make_line(make_error(server_text::SHUTTING_DOWN)));
     return;
   }
-  if (request.kind == ServerRequest::Kind::SignIn || request.kind == ServerRequest::Kind::Register) {
+  if (request.kind == Kind::SignIn || request.kind == Kind::Register) {
     check_account(session, request);
     return;
   }
-  if (request.kind == ServerRequest::Kind::Ratings) {
-    answer_ratings(session, request.limit);
-    return;
-  }
-  if (!request.token.empty()) {
-    std::optional<std::string> account = tokens_.who(request.token, Clock::now());
-    if (!account) {
-      session->finish(make_line(make_error(server_text::SIGN_IN_EXPIRED)));
+  const bool outside_room = needs_token(request.kind) || request.kind == Kind::Leaderboard || request.kind == Kind::Ratings;
+  if (outside_room || !request.token.empty()) {
+    if (!accounts_) {
+      // Nobody signs in here, so no token is valid.
+      const std::string_view refusal = outside_room ? server_text::ACCOUNTS_UNAVAILABLE : server_text::SIGN_IN_EXPIRED;
+      session->finish(make_line(make_error(refusal)));
       return;
     }
-    session->set_account(std::move(*account));
-    // The rating first, on an account worker: the waiting room shows it and
-    // quick match pairs by it.
-    if (accounts_) {
-      session->hold();
-      accounts_->rating_of(session->account(), [this, session, request](std::optional<PlayerRating> rating) {
-        asio::post(session->executor(), [this, session, request, rating = std::move(rating)] {
-          if (session->closed()) return;
-          session->set_rating(rating ? as_rating_row(*rating) : RatingRow{session->account(), START_RATING,
-                                                                         START_DEVIATION, 0, true});
-          go_on(session, request);
-          session->replay_pending();
-        });
+    if (outside_room) {
+      serve_outside_room(session, request);
+      return;
+    }
+    // The token's account and its battle rating (the waiting room shows it,
+    // quick match pairs by it) from the database; lines said meanwhile are kept for the room.
+    session->hold();
+    accounts_->post([this, session, request](DatabaseManager& database) {
+      TokenOwner owner = token_owner(database, request.token);
+      std::optional<PlayerRating> rating = owner.refusal.empty() ? database.get_rating(owner.username) : std::nullopt;
+      asio::post(session->executor(), [this, session, request, owner = std::move(owner), rating = std::move(rating)] {
+        if (session->closed()) return;
+        if (!owner.refusal.empty()) {
+          session->finish(make_line(make_error(owner.refusal)));
+          return;
+        }
+        session->set_account(owner.username);
+        session->set_rating(rating ? as_rating_row(*rating)
+                                   : RatingRow{owner.username, START_RATING, START_DEVIATION, 0, true});
+        go_on(session, request);
+        session->replay_pending();
       });
-      return;
-    }
+    });
+    return;
   }
   go_on(session, request);
 }
 
 void GameServerCore::go_on(const SessionPtr& session, const ServerRequest& request) {
-  if (draining_) {  // began while the rating was read
+  if (draining_) {  // began while the token and rating were read
     session->finish(make_line(make_error(server_text::SHUTTING_DOWN)));
     return;
   }
   switch (request.kind) {
-    case ServerRequest::Kind::SignIn:
-    case ServerRequest::Kind::Register:
-    case ServerRequest::Kind::Ratings: return;
     case ServerRequest::Kind::CreateRoom: create(session, request); return;
     case ServerRequest::Kind::JoinRoom: join_by_code(session, request.code); return;
     case ServerRequest::Kind::QuickMatch: quick_match(session, request.settings); return;
+    default: session->finish(make_line(make_error(server_text::UNKNOWN_REQUEST))); return;
   }
+}
+
+void GameServerCore::log_answer(const Session& session, const AccountAnswer& answer) const {
+  if (!answer.log.empty()) log(answer.log_level, answer.log + " (" + session.address() + ").");
 }
 
 // On the session's strand. The password is checked on a worker of the account
@@ -802,48 +800,30 @@ void GameServerCore::check_account(const SessionPtr& session, const ServerReques
     return;
   }
   session->hold();
-  auto done = [this, session, name](LoginResult result) {
+  accounts_->post([this, session, name, request, lifetime = options_.token_lifetime](DatabaseManager& database) {
+    AccountAnswer answer = sign_in_account(database, request, lifetime);
     asio::post(session->executor(),
-               [this, session, name, result = std::move(result)] { answer_account(session, name, result); });
-  };
-  if (request.kind == ServerRequest::Kind::Register) {
-    accounts_->register_and_sign_in(request.username, request.password, std::move(done));
-  } else {
-    accounts_->sign_in(request.username, request.password, std::move(done));
-  }
+               [this, session, name, answer = std::move(answer)] { answer_account(session, name, answer); });
+  });
 }
 
-void GameServerCore::answer_account(const SessionPtr& session, const std::string& name, const LoginResult& result) {
-  if (!result.ok || !result.account) {
-    // Only a wrong password or an unknown name counts against the account, not
-    // a database that did not answer.
-    if (result.message == tr("Falsches Passwort!") || result.message == tr("Benutzer existiert nicht!")) {
-      sign_in_limits_.failed(name, Clock::now());
-    }
-    log(6, "Anmeldung von " + session->address() + " abgewiesen: " + result.message);
-    session->finish(make_line(make_error(result.message)));
-    return;
-  }
-  sign_in_limits_.succeeded(name);
-  const std::string token = tokens_.issue(result.account->username, Clock::now());
-  if (token.empty()) {
-    session->finish(make_line(make_error(server_text::ACCOUNTS_UNAVAILABLE)));
-    return;
-  }
-  log(6, result.account->username + " angemeldet von " + session->address() + ".");
-  session->finish(make_line(make_signed_in(token, tokens_.lifetime(), *result.account)));
+void GameServerCore::answer_account(const SessionPtr& session, const std::string& name, const AccountAnswer& answer) {
+  // Only a wrong password or an unknown name counts against the account, not
+  // a database that did not answer.
+  if (answer.outcome == AccountAnswer::Outcome::WrongCredentials) sign_in_limits_.failed(name, Clock::now());
+  if (answer.outcome == AccountAnswer::Outcome::Answered) sign_in_limits_.succeeded(name);
+  log_answer(*session, answer);
+  session->finish(make_line(answer.line));
 }
 
-void GameServerCore::answer_ratings(const SessionPtr& session, int limit) {
-  if (!accounts_) {
-    session->finish(make_line(make_ratings_answer({})));
-    return;
-  }
+void GameServerCore::serve_outside_room(const SessionPtr& session, const ServerRequest& request) {
   session->hold();
-  accounts_->ratings(limit, [session](const std::vector<PlayerRating>& ratings) {
-    std::vector<RatingRow> rows;
-    for (const PlayerRating& rating : ratings) rows.push_back(as_rating_row(rating));
-    session->send_and_close(make_line(make_ratings_answer(rows)));
+  accounts_->post([this, session, request](DatabaseManager& database) {
+    AccountAnswer answer = serve_account_request(database, request);
+    asio::post(session->executor(), [this, session, answer = std::move(answer)] {
+      log_answer(*session, answer);
+      session->finish(make_line(answer.line));
+    });
   });
 }
 
@@ -1275,7 +1255,10 @@ void GameServerCore::sweep() {
   pair_the_patient();  // also drops the ones gone from the queues
   limits_.prune(now);
   sign_in_limits_.prune(now);
-  tokens_.prune(now);
+  if (accounts_ && now - last_token_prune_ >= TOKEN_PRUNE_EVERY) {
+    last_token_prune_ = now;
+    accounts_->post([](DatabaseManager& database) { database.prune_sessions(wall_clock_ms()); });
+  }
   if (!gone.empty()) log(7, std::to_string(gone.size()) + " leere Räume geschlossen.");
   if (directory_) {
     for (const std::string& code : gone) directory_->release_code(code);

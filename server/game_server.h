@@ -6,7 +6,9 @@
 // work runs in order on its own strand, a room's state is guarded by its own
 // lock, the directory of rooms and the quick-match queues by one more. Nothing
 // waits on the network while holding a lock: lines to a connection are queued
-// and written by its strand.
+// and written by its strand. Everything that touches the accounts database
+// (passwords, tokens, scores) runs on the account workers (server/account_desk.h),
+// whose answers come back to the connection's strand.
 #pragma once
 
 #include <cstdint>

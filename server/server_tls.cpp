@@ -24,6 +24,12 @@ std::shared_ptr<asio::ssl::context> load_server_tls(const std::string& chain_fil
   SSL_CTX* native = context->native_handle();
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
   SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+  // Games never resume a session: no tickets to make and send with every handshake.
+  SSL_CTX_set_num_tickets(native, 0);
+  SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);
+  // Lines are at most a few kilobytes: records of 4 KB keep each connection's
+  // send buffer at a quarter of the library's default (thousands are open).
+  SSL_CTX_set_max_send_fragment(native, 4096);
   if (SSL_CTX_use_certificate_chain_file(native, chain_file.c_str()) != 1) {
     error = "Zertifikatskette '" + chain_file + "' nicht lesbar (" + library_reason() + ").";
     return nullptr;

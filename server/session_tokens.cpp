@@ -12,48 +12,35 @@ namespace {
 
 constexpr std::size_t TOKEN_BYTES = TOKEN_HEX_DIGITS / 2;
 
-std::string digest(std::string_view token) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-  unsigned int len = 0;
-  if (EVP_Digest(token.data(), token.size(), md.data(), &len, EVP_sha256(), nullptr) != 1) return {};
-  return std::string(reinterpret_cast<const char*>(md.data()), len);
+std::string to_hex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * size);
+  for (std::size_t i = 0; i < size; ++i) {
+    text += DIGITS[bytes[i] >> 4];
+    text += DIGITS[bytes[i] & 0x0f];
+  }
+  return text;
 }
 
 }  // namespace
 
-std::string SessionTokens::issue(const std::string& username, Clock::time_point now) {
+std::string new_session_token() {
   std::array<unsigned char, TOKEN_BYTES> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return {};
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string token;
-  token.reserve(TOKEN_HEX_DIGITS);
-  for (unsigned char b : bytes) {
-    token += DIGITS[b >> 4];
-    token += DIGITS[b & 0x0f];
-  }
-  std::string hash = digest(token);
-  if (hash.empty()) return {};
-  std::lock_guard lock(mutex_);
-  by_hash_[std::move(hash)] = Entry{username, now + lifetime_};
-  return token;
+  return to_hex(bytes.data(), bytes.size());
 }
 
-std::optional<std::string> SessionTokens::who(std::string_view token, Clock::time_point now) {
-  if (!is_token_text(token)) return std::nullopt;
-  const std::string hash = digest(token);
-  std::lock_guard lock(mutex_);
-  const auto it = by_hash_.find(hash);
-  if (it == by_hash_.end()) return std::nullopt;
-  if (now >= it->second.expires) {
-    by_hash_.erase(it);
-    return std::nullopt;
-  }
-  return it->second.username;
+std::string token_digest(std::string_view token) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+  unsigned int len = 0;
+  if (EVP_Digest(token.data(), token.size(), md.data(), &len, EVP_sha256(), nullptr) != 1) return {};
+  return to_hex(md.data(), len);
 }
 
-void SessionTokens::prune(Clock::time_point now) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(by_hash_, [now](const auto& item) { return now >= item.second.expires; });
+std::int64_t wall_clock_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace wt

@@ -1,5 +1,6 @@
 #include "server/sign_in_limits.h"
 
+#include "core/translation.h"
 #include "core/utf8.h"
 
 namespace wt {
@@ -59,10 +60,9 @@ void SignInLimits::prune(Clock::time_point now) {
 
 std::string sign_in_wait_text(std::chrono::seconds wait) {
   const long long seconds = std::max<long long>(1, wait.count());
-  const std::string amount =
-      seconds <= 90 ? std::to_string(seconds) + (seconds == 1 ? " Sekunde" : " Sekunden")
-                    : std::to_string((seconds + 59) / 60) + " Minuten";
-  return "Zu viele Anmeldeversuche. Bitte warte " + amount + ".";
+  if (seconds == 1) return tr("Zu viele Anmeldeversuche. Bitte warte 1 Sekunde.");
+  if (seconds <= 90) return trf("Zu viele Anmeldeversuche. Bitte warte {seconds} Sekunden.", {std::to_string(seconds)});
+  return trf("Zu viele Anmeldeversuche. Bitte warte {minutes} Minuten.", {std::to_string((seconds + 59) / 60)});
 }
 
 }  // namespace wt

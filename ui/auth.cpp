@@ -10,9 +10,9 @@ AuthTexts auth_texts(AuthMode mode) {
   return {tr("Account erstellen"), tr("Account erstellen"), tr("Bereits registriert? Zum Login")};
 }
 
-AccountService AccountService::of(DatabaseManager& database) {
-  return {[&database](const std::string& n, const std::string& p) { return database.login_account(n, p); },
-          [&database](const std::string& n, const std::string& p) { return database.register_account(n, p); }};
+AccountService AccountService::of(PlayerServices& services) {
+  return {[&services](const std::string& n, const std::string& p) { return services.login_account(n, p); },
+          [&services](const std::string& n, const std::string& p) { return services.register_account(n, p); }};
 }
 
 AuthOutcome submit_auth(AuthMode mode, std::string_view name_field, const std::string& password,

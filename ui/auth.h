@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/translation.h"
-#include "data/database.h"
+#include "ui/player_services.h"
 
 namespace wt {
 
@@ -21,6 +21,8 @@ struct AuthTexts {
 AuthTexts auth_texts(AuthMode mode);
 
 inline constexpr std::string_view AUTH_SUBTITLE = tr_noop("Melde dich an, um deinen Turm-Rekord zu sichern");
+// Under the title when the game server could not be reached at start.
+inline constexpr std::string_view AUTH_LOCAL_ONLY = tr_noop("Du spielst ohne Spielserver, nur auf diesem Rechner.");
 inline constexpr std::string_view PASSWORDS_DIFFER = tr_noop("Passwörter stimmen nicht überein!");
 
 // The account operations the dialog calls; tests hand in fakes.
@@ -28,7 +30,7 @@ struct AccountService {
   std::function<LoginResult(const std::string& name, const std::string& password)> login;
   std::function<AccountResult(const std::string& name, const std::string& password)> register_account;
 
-  static AccountService of(DatabaseManager& database);
+  static AccountService of(PlayerServices& services);
 };
 
 struct SignedIn {

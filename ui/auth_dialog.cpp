@@ -33,7 +33,10 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
   switch_mode.border_color = {210, 222, 240};
   std::string status;
   Color status_color = TEXT_MUTED;
-  const AccountService accounts = AccountService::of(database);
+  // Why the game server is out of reach: on the status line whenever it has
+  // nothing else to say, under the title that the game plays on locally.
+  const std::string& notice = start_notice;
+  const AccountService accounts = AccountService::of(services);
   FocusRing focus;
   // With a remembered name only the password is missing: typing starts there.
   if (!remembered_name.empty()) password.active = true;
@@ -96,14 +99,20 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
     _draw_modal_card(l.card);
     const int cx = screen.width() / 2;
     screen.draw_text_centered(font_modal_title, texts.title, ACCENT_COLOR, cx, l.title_y);
-    screen.draw_text_centered(font_small, tr(AUTH_SUBTITLE.data()), TEXT_MUTED, cx, l.subtitle_y);
+    screen.draw_text_centered(font_small, tr(notice.empty() ? AUTH_SUBTITLE.data() : AUTH_LOCAL_ONLY.data()),
+                              notice.empty() ? TEXT_MUTED : DANGER_COLOR, cx, l.subtitle_y);
     user.draw(screen, font_small, font_main);
     password.draw(screen, font_small, font_main);
     if (registering) confirm.draw(screen, font_small, font_main);
     submit.draw(screen, font_btn);
     switch_mode.draw(screen, font_small);
     focus.draw(screen, focusable, l.c);
-    if (!status.empty()) screen.draw_text_centered(font_small, status, status_color, cx, l.status_y);
+    if (!status.empty()) {
+      screen.draw_text_centered(font_small, status, status_color, cx, l.status_y);
+    } else if (!notice.empty()) {
+      screen.draw_text_centered(font_small, ellipsize(font_small, notice, l.card.w - 2 * l.card.w / 20), DANGER_COLOR,
+                                cx, l.status_y);
+    }
     frames::present(screen);
   }
 }

@@ -6,8 +6,8 @@
 
 namespace wt {
 
-LeaderboardRow leaderboard_row(int place, const HighscoreEntry& entry) {
-  LeaderboardRow row;
+LeaderboardCells leaderboard_row(int place, const HighscoreEntry& entry) {
+  LeaderboardCells row;
   row.place = "#" + std::to_string(place);
   row.name = utf8::cut(entry.player_name, 14);  // a database row: broken bytes go first
   row.mode = entry.mode;

@@ -8,7 +8,7 @@
 
 namespace wt {
 
-struct LeaderboardRow {
+struct LeaderboardCells {
   std::string place;   // "#1" .. "#10"
   std::string name;    // the first 14 characters of the player's name
   std::string mode;
@@ -18,7 +18,7 @@ struct LeaderboardRow {
   bool podium = false;  // places 1 to 3 are drawn in the accent colour
 };
 
-LeaderboardRow leaderboard_row(int place, const HighscoreEntry& entry);
+LeaderboardCells leaderboard_row(int place, const HighscoreEntry& entry);
 
 inline constexpr const char* LEADERBOARD_REPLAY_HINT = tr_noop("▶  Wiederholung ansehen");
 

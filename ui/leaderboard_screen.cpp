@@ -61,7 +61,7 @@ void MainMenu::draw_solo_board(const LeaderboardLayout& l, const std::vector<Hig
     screen.draw_text_centered(font_main, tr(LEADERBOARD_EMPTY), TEXT_MUTED, screen.width() / 2, l.empty_text_y);
   }
   for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
-    const LeaderboardRow row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);
+    const LeaderboardCells row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);
     const int y = l.row_top(static_cast<int>(i));
     const int low = y + l.small_drop;
     screen.draw_text(font_main, row.place, row.podium ? ACCENT_COLOR : TEXT_COLOR, l.column_x[0], y);
@@ -104,7 +104,7 @@ void MainMenu::draw_rating_board(const LeaderboardLayout& l, const RatingsFetch&
 
 void MainMenu::_show_leaderboard() {
   // Asked once; the list is not refreshed while the screen is open.
-  const std::vector<HighscoreEntry> entries = database.get_top_highscores(10);
+  const std::vector<HighscoreEntry> entries = services.get_top_highscores(10);
   const std::vector<std::string> replays = leaderboard_replays(entries);
   std::vector<PastelButton> replay_buttons(replays.size(), PastelButton(0, 0, 10, 10, "", "play"));
   PastelButton close(0, 0, 10, 10, tr("Schließen"), "x");

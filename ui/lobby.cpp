@@ -10,7 +10,6 @@
 #include "core/couch_match.h"
 #include "core/translation.h"
 #include "core/utf8.h"
-#include "data/database.h"
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "net/client.h"
@@ -337,8 +336,9 @@ class LobbyMenu {
     announce(tr("Verbinde mit dem Spielserver..."), ACCENT_COLOR);
     const EnvSettings& env = env_settings();
     auto client = std::make_shared<NetworkClient>();
-    if (client->connect_through(env.game_server_host, env.game_server_port, make_create_room(room),
-                                menu_.player_name(), GAME_SERVER_TIMEOUT)) {
+    if (client->connect_through(env.game_server_host, env.game_server_port,
+                                with_token(make_create_room(room), menu_.services().room_token()), menu_.player_name(),
+                                GAME_SERVER_TIMEOUT)) {
       const auto answer =
           client->wait_for_first_of({msg::ROOM_CREATED, msg::ERROR_MESSAGE}, GAME_SERVER_TIMEOUT, /*take=*/true);
       if (answer && message_type(*answer) == msg::ROOM_CREATED) {
@@ -377,7 +377,7 @@ class LobbyMenu {
       settings.host = "0.0.0.0";
       settings.room = room;
       settings.room_code = generate_room_code();
-      auto client = open_room(settings, database_room_registry(), tr("Verbindung fehlgeschlagen!"));
+      auto client = open_room(settings, menu_.services().room_registry(), tr("Verbindung fehlgeschlagen!"));
       if (!client) return std::nullopt;
       return _wait_in_lobby(menu_, {client, true, menu_.active_server()->room_code(), room.server_name, mode_value_,
                                     room.target_height, room.drop_seconds});
@@ -431,7 +431,8 @@ class LobbyMenu {
     if (game_server_configured() && is_room_code(code)) {
       announce(trf("Suche Raum {code} auf dem Spielserver...", {code}), ACCENT_COLOR);
       const EnvSettings& env = env_settings();
-      GameServerJoin joined = join_on_game_server(env.game_server_host, env.game_server_port, code, menu_.player_name());
+      GameServerJoin joined = join_on_game_server(env.game_server_host, env.game_server_port, code, menu_.player_name(),
+                                                  menu_.services().room_token());
       if (joined.client) {
         WaitingRoomEntry entry;
         entry.client = joined.client;
@@ -444,7 +445,7 @@ class LobbyMenu {
       }
     }
     try {
-      const ServerAddress address = decode_room_code(code, database_room_registry());
+      const ServerAddress address = decode_room_code(code, menu_.services().room_registry());
       announce(trf("Verbinde zu {host}...", {address.host}), ACCENT_COLOR);
       auto client = std::make_shared<NetworkClient>();
       if (!client->connect(address.host, address.port, menu_.player_name())) {
@@ -585,28 +586,11 @@ class LobbyMenu {
                      10};
 };
 
-RoomEntry to_entry(const RoomRecord& r) {
-  return {r.host_ip, r.port, r.server_name, r.mode, r.target_height, r.drop_seconds};
-}
-
 }  // namespace
 
 std::optional<MatchStart> _run_multiplayer_lobby_menu(MenuHost& menu) {
   LobbyMenu lobby(menu);
   return lobby.run();
-}
-
-RoomRegistry database_room_registry() {
-  RoomRegistry registry;
-  registry.register_room = [](const std::string& code, const RoomEntry& e) {
-    return db().register_room(code, e.host_ip, e.port, e.server_name, e.mode, e.target_height, e.drop_seconds);
-  };
-  registry.get_room = [](const std::string& code) -> std::optional<RoomEntry> {
-    if (auto record = db().get_room(code)) return to_entry(*record);
-    return std::nullopt;
-  };
-  registry.unregister_room = [](const std::string& code) { return db().unregister_room(code); };
-  return registry;
 }
 
 }  // namespace wt

@@ -17,8 +17,4 @@ namespace wt {
 // player backed out (then no server of this game is left running).
 std::optional<MatchStart> _run_multiplayer_lobby_menu(MenuHost& menu);
 
-// The room registry on the game's database (db()): where the match server
-// registers its room and where joining players look codes up.
-RoomRegistry database_room_registry();
-
 }  // namespace wt

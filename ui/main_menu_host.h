@@ -16,6 +16,7 @@ class MainMenuHost final : public MenuHost {
   MenuFonts fonts() const override;
   EffectsManager& effects() override { return menu_.effects; }
   const std::string& player_name() const override { return menu_.player_name; }
+  PlayerServices& services() override { return menu_.services; }
   void _draw_modal_card(const SDL_Rect& rect) override { menu_._draw_modal_card(rect); }
   std::optional<std::string> _prompt_input_dialog(const std::string& title, const std::string& default_text) override {
     return menu_._prompt_input_dialog(title, default_text);

@@ -17,8 +17,16 @@ namespace wt {
 MainMenu::MainMenu(Canvas& screen_) : MainMenu(screen_, db(), DATA_DIR(), BASE_DIR()) {}
 
 MainMenu::MainMenu(Canvas& screen_, DatabaseManager& database_, std::string data_dir, std::string base_dir)
+    : MainMenu(screen_, database_services(database_), nullptr, std::move(data_dir), std::move(base_dir)) {}
+
+MainMenu::MainMenu(Canvas& screen_, PlayerServices& services_, std::string data_dir, std::string base_dir)
+    : MainMenu(screen_, nullptr, &services_, std::move(data_dir), std::move(base_dir)) {}
+
+MainMenu::MainMenu(Canvas& screen_, std::unique_ptr<PlayerServices> owned, PlayerServices* services_,
+                   std::string data_dir, std::string base_dir)
     : screen(screen_),
-      database(database_),
+      own_services_(std::move(owned)),
+      services(services_ != nullptr ? *services_ : *own_services_),
       effects(screen_),
       cube_renderer(screen_),
       data_dir_(std::move(data_dir)),
@@ -81,6 +89,7 @@ void MainMenu::_save_session(const std::string& username) { (void)session::save_
 bool MainMenu::_logout() {
   cleanup_server();
   current_user.reset();
+  services.sign_out();
   player_name = "Gast";
   session::remove_files(data_dir_, base_dir_);
   return _show_auth_dialog();

@@ -24,6 +24,7 @@
 #include "ui/lobby_rules.h"
 #include "ui/match_start.h"
 #include "ui/rating_board.h"
+#include "ui/player_services.h"
 
 namespace wt {
 
@@ -59,7 +60,9 @@ class MainMenu {
   // canvas, which stays the same across resizes and the fullscreen switch. Uses
   // the process's database and keeps the session in DATA_DIR (BASE_DIR read too).
   explicit MainMenu(Canvas& screen);
-  // The same with another database and session folders (tests).
+  // The player's records as the game chose them at start (ui/player_services.h).
+  MainMenu(Canvas& screen, PlayerServices& services, std::string data_dir, std::string base_dir);
+  // The same on another database and session folders (tests).
   MainMenu(Canvas& screen, DatabaseManager& database, std::string data_dir, std::string base_dir);
   ~MainMenu();
   MainMenu(const MainMenu&) = delete;
@@ -107,7 +110,14 @@ class MainMenu {
   std::string controls_fallback_file() const;
 
   Canvas& screen;
-  DatabaseManager& database;
+ private:
+  std::unique_ptr<PlayerServices> own_services_;  // when made from a database
+
+ public:
+  PlayerServices& services;
+  // Why the game server was out of reach at start (German), shown on the
+  // sign-in dialog for as long as the game plays on its local file; empty: nothing to say.
+  std::string start_notice;
   EffectsManager effects;
   CubeRenderer cube_renderer;
   std::optional<AccountRecord> current_user;
@@ -143,6 +153,9 @@ class MainMenu {
   // A window resize: tell the display manager, then follow the scale.
   void follow_resize(const SDL_Event& event);
   void draw_main_menu_header(const MainMenuLayout& l, double wave);
+  // owned: the records when made from a database; else `services` is the caller's.
+  MainMenu(Canvas& screen, std::unique_ptr<PlayerServices> owned, PlayerServices* services, std::string data_dir,
+           std::string base_dir);
   std::string data_dir_, base_dir_;  // where session.json is kept
   // The leaderboard's question about the ratings: kept past the screen, so
   // closing it never waits for an answer still on its way.

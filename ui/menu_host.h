@@ -16,6 +16,7 @@
 #include "render/fonts.h"
 #include "render/particles.h"
 #include "ui/lobby_rules.h"
+#include "ui/player_services.h"
 
 namespace wt {
 
@@ -40,6 +41,8 @@ class MenuHost {
   virtual MenuFonts fonts() const = 0;
   virtual EffectsManager& effects() = 0;
   virtual const std::string& player_name() const = 0;
+  // The player's records: accounts, scores, battles and the room registry.
+  virtual PlayerServices& services() = 0;
 
   // The card of every menu screen, drawn into rect.
   virtual void _draw_modal_card(const SDL_Rect& rect) = 0;

@@ -45,7 +45,8 @@ class QuickMatchSearch {
     const EnvSettings& env = env_settings();
     client_ = std::make_shared<NetworkClient>();
     if (!client_->connect_through(env.game_server_host, env.game_server_port,
-                                  make_quick_match(battle_mode_name(mode_)), menu_.player_name(),
+                                  with_token(make_quick_match(battle_mode_name(mode_)), menu_.services().room_token()),
+                                  menu_.player_name(),
                                   GAME_SERVER_TIMEOUT)) {
       return end(client_->connect_error().empty() ? std::string(tr(NOT_REACHED)) : client_->connect_error());
     }
@@ -127,7 +128,8 @@ class QuickMatchSearch {
     searching_ = tr("Gegner gefunden, verbinde...");
     draw();
     frames::present(menu_.screen());
-    GameServerJoin joined = join_on_game_server(there->host, there->port, there->code, menu_.player_name());
+    GameServerJoin joined =
+        join_on_game_server(there->host, there->port, there->code, menu_.player_name(), menu_.services().room_token());
     if (!joined.client) return end(joined.error.empty() ? std::string(tr(PARTNER_GONE)) : joined.error);
     client_ = std::move(joined.client);
     return wait_in_room(there->code);

@@ -7,7 +7,7 @@
 #include "audio/sound_manager.h"
 #include "core/translation.h"
 #include "core/utf8.h"
-#include "data/database.h"
+#include "ui/player_services.h"
 #include "display/display_manager.h"
 
 namespace wt {
@@ -70,20 +70,20 @@ std::string rounds_line(const ProfileView& view) {
              {std::to_string(view.games_played), std::to_string(view.wins)});
 }
 
-AccountChange apply_new_name(DatabaseManager& db, ProfileView& view, const std::optional<std::string>& answer) {
+AccountChange apply_new_name(PlayerServices& services, ProfileView& view, const std::optional<std::string>& answer) {
   if (!answer) return {};
   const std::string name = utf8::trim(*answer);
   if (name.empty() || name == view.name) return {};
-  const AccountResult r = db.change_username(view.name, name);
+  const AccountResult r = services.change_username(view.name, name);
   if (r.ok) view.name = name;
   return {r.ok, result_feedback(r)};
 }
 
-AccountChange apply_new_password(DatabaseManager& db, ProfileView& view, const std::optional<std::string>& answer) {
+AccountChange apply_new_password(PlayerServices& services, ProfileView& view, const std::optional<std::string>& answer) {
   if (!answer) return {};
   const std::string password = utf8::trim(*answer);
   if (password.empty()) return {};
-  const AccountResult r = db.change_password(view.name, password);
+  const AccountResult r = services.change_password(view.name, password);
   if (r.ok) view.password = password;
   return {r.ok, result_feedback(r)};
 }

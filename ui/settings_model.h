@@ -15,7 +15,7 @@
 
 namespace wt {
 
-class DatabaseManager;
+class PlayerServices;
 class DisplayManager;
 class SoundManager;
 
@@ -74,11 +74,11 @@ struct AccountChange {
 // The answer of the name dialog (nothing when cancelled). It is trimmed; an empty
 // answer or the shown name itself asks nothing. On success the shown name becomes
 // the new name; the caller then renames the player and saves the session.
-AccountChange apply_new_name(DatabaseManager& db, ProfileView& view, const std::optional<std::string>& answer);
+AccountChange apply_new_name(PlayerServices& services, ProfileView& view, const std::optional<std::string>& answer);
 
 // The answer of the password dialog, trimmed; an empty answer asks nothing. On
 // success the shown password becomes the new one.
-AccountChange apply_new_password(DatabaseManager& db, ProfileView& view, const std::optional<std::string>& answer);
+AccountChange apply_new_password(PlayerServices& services, ProfileView& view, const std::optional<std::string>& answer);
 
 // ---- sound ---------------------------------------------------------------------
 

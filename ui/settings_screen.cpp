@@ -143,7 +143,7 @@ SettingsScreen::SettingsScreen(MainMenu& menu, SoundManager& sound, DisplayManag
       sound_(sound),
       display_(display),
       screen_(menu.screen),
-      view_(profile_view(menu.database.get_account(menu.player_name), menu.player_name)),
+      view_(profile_view(menu.services.get_account(menu.player_name), menu.player_name)),
       fullscreen_caption_(display.is_fullscreen),
       desktop_(display.detect_desktop_size()),
       close_(button(tr("Schließen"), "check", 12)),
@@ -358,7 +358,7 @@ void SettingsScreen::after_language_change(bool ring_visible) {
 
 void SettingsScreen::change_name() {
   const auto answer = menu_._prompt_input_dialog(tr("Neuen Benutzernamen eingeben:"), view_.name);
-  const AccountChange change = apply_new_name(menu_.database, view_, answer);
+  const AccountChange change = apply_new_name(menu_.services, view_, answer);
   if (change.applied) {
     sound_.play("bling");
     menu_.player_name = view_.name;
@@ -370,7 +370,7 @@ void SettingsScreen::change_name() {
 
 void SettingsScreen::change_password() {
   const auto answer = menu_._prompt_input_dialog(tr("Neues Passwort eingeben:"), "", /*is_password=*/true);
-  const AccountChange change = apply_new_password(menu_.database, view_, answer);
+  const AccountChange change = apply_new_password(menu_.services, view_, answer);
   if (change.applied) {
     sound_.play("bling");
     if (menu_.current_user) menu_.current_user->password_plain = view_.password;

@@ -165,6 +165,13 @@ const std::map<std::string, std::vector<ColumnDef>> SQLITE_SCHEMA = {
       {"volatility", "REAL", 1, "", 0},
       {"games", "INTEGER", 1, "0", 0},
       {"rated_day", "INTEGER", 1, "0", 0}}},
+    {"wt_sessions",
+     {{"token_hash", "TEXT", 0, "", 1},
+      {"username", "TEXT", 1, "", 0},
+      {"issued_at", "INTEGER", 1, "", 0},
+      {"expires_at", "INTEGER", 1, "", 0},
+      {"last_run", "TEXT", 0, "", 0},
+      {"played_ms", "INTEGER", 1, "0", 0}}},
 };
 
 }  // namespace
@@ -178,7 +185,8 @@ TEST(Schema, SqliteFileHoldsExactlyTheFiveTables) {
       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
   std::vector<std::string> names;
   for (const SqlRow& r : tables.rows) names.push_back(r[0].as_text());
-  EXPECT_EQ(names, (std::vector<std::string>{"wt_accounts", "wt_active_rooms", "wt_highscores", "wt_matches", "wt_ratings"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"wt_accounts", "wt_active_rooms", "wt_highscores", "wt_matches",
+                                             "wt_ratings", "wt_sessions"}));
   for (const auto& [table, columns] : SQLITE_SCHEMA) {
     const SqlResult info = open.session->run("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
                                              {table});
@@ -217,7 +225,7 @@ TEST(Schema, MysqlTablesAndWidenedPasswordColumns) {
   for (const SqlRow& r : columns.rows) {
     by_table[r[0].as_text()].push_back(r[1].as_text() + " " + r[2].as_text() + (r[3].as_text() == "NO" ? " NOT NULL" : ""));
   }
-  ASSERT_EQ(by_table.size(), 5u);
+  ASSERT_EQ(by_table.size(), 6u);
   EXPECT_EQ(by_table["wt_accounts"][1], "password_plain varchar(256)");
   EXPECT_EQ(by_table["wt_accounts"][2], "password_hash varchar(256) NOT NULL");
   for (const auto& [table, columns] : SQLITE_SCHEMA) {

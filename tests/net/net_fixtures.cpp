@@ -65,10 +65,17 @@ std::unique_ptr<RawPeer> RawPeer::connect(int port) {
 std::unique_ptr<RawPeer> RawPeer::connect_tls(int port, const std::string& ca_file, std::string* error) {
   std::string failure;
   const auto trust = TlsClientContext::create(ca_file, failure);
+  if (trust) return connect_tls(port, *trust, error);
+  if (error != nullptr) *error = failure;
+  return nullptr;
+}
+
+std::unique_ptr<RawPeer> RawPeer::connect_tls(int port, const TlsClientContext& trust, std::string* error) {
+  std::string failure;
   Socket socket = Socket::tcp();
   socket.set_no_delay();
-  if (trust && socket.connect("127.0.0.1", port, 2s)) {
-    TlsConnectResult secured = TlsStream::connect(std::move(socket), *trust, "127.0.0.1", 5s);
+  if (socket.connect("127.0.0.1", port, 2s)) {
+    TlsConnectResult secured = TlsStream::connect(std::move(socket), trust, "127.0.0.1", 5s);
     if (secured.stream) return std::make_unique<RawPeer>(std::move(secured.stream));
     failure = secured.error;
   }

@@ -40,6 +40,9 @@ class RawPeer {
   // Through TLS, trusting the authorities in ca_file (null when the check fails:
   // the reason then in *error when given).
   static std::unique_ptr<RawPeer> connect_tls(int port, const std::string& ca_file, std::string* error = nullptr);
+  // The same with a trust made once (making one reads the system's store, which
+  // costs more than the handshake).
+  static std::unique_ptr<RawPeer> connect_tls(int port, const TlsClientContext& trust, std::string* error = nullptr);
 
   bool send_raw(std::string_view bytes);
   bool send(const Message& message) { return send_raw(encode_line(message)); }

@@ -22,6 +22,7 @@
 #include "render/hud.h"
 #include "render/renderer.h"
 #include "support/sdl_window.h"
+#include "ui/auth.h"
 #include "ui/layout.h"
 #include "ui/lobby_layout.h"
 #include "ui/lobby_rules.h"
@@ -120,9 +121,10 @@ TEST_F(EnglishFit, MainMenuSignInAndDialogs) {
       captions.push_back({registering ? "Account erstellen" : "Einloggen", a.submit, f.btn, true});
       captions.push_back({registering ? "Bereits registriert? Zum Login" : "Neuen Account erstellen", a.switch_button,
                           f.small, false});
-      expect_within(
-          f.small, [&] { return std::string(tr("Melde dich an, um deinen Turm-Rekord zu sichern")); }, a.card.x,
-          a.card.x + a.card.w);
+      for (std::string_view subtitle : {AUTH_SUBTITLE, AUTH_LOCAL_ONLY}) {
+        expect_within(
+            f.small, [&] { return std::string(tr(subtitle.data())); }, a.card.x, a.card.x + a.card.w);
+      }
     }
     const InputDialogLayout in = input_dialog_layout(c.window.w, c.window.h, s);
     captions.push_back({"OK", in.ok, f.btn, true});

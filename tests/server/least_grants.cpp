@@ -15,6 +15,7 @@ const std::pair<const char*, const char*> GRANTS[] = {
     {"CREATE, SELECT, INSERT, UPDATE", "wt_highscores"},
     {"CREATE, SELECT, INSERT", "wt_matches"},
     {"CREATE, SELECT, INSERT, UPDATE", "wt_ratings"},
+    {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_sessions"},
     {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_processes"},
     {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_rooms"},
     {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_quick_match_queue"},

@@ -28,7 +28,7 @@ class ServerProcess {
   // Everything it has written to standard error so far.
   std::string log() const;
   // A peer as a game is one: through TLS, trusting the test authority.
-  std::unique_ptr<RawPeer> connect() const { return RawPeer::connect_tls(port_, test_authority().ca_file()); }
+  std::unique_ptr<RawPeer> connect() const { return RawPeer::connect_tls(port_, test_trust()); }
   // A peer that speaks plain text (a game from before TLS, or a hostile one).
   std::unique_ptr<RawPeer> connect_plain() const { return RawPeer::connect(port_); }
 

@@ -14,7 +14,7 @@ TEST(LeaderboardRows, CellTexts) {
   e.height_blocks = 7.0;
   e.score = 1234;
   e.created_at = "2024-05-17 13:45";
-  const LeaderboardRow row = leaderboard_row(1, e);
+  const LeaderboardCells row = leaderboard_row(1, e);
   EXPECT_EQ(row.place, "#1");
   EXPECT_EQ(row.name, "Zwanzig Zeiche");
   EXPECT_EQ(row.mode, "SOLO");
@@ -25,7 +25,7 @@ TEST(LeaderboardRows, CellTexts) {
   e.player_name = "Jürgen der Große Baumeister";  // cut by characters, not bytes
   e.height_blocks = 12.36;
   e.created_at = "";
-  const LeaderboardRow other = leaderboard_row(4, e);
+  const LeaderboardCells other = leaderboard_row(4, e);
   EXPECT_EQ(other.name, "Jürgen der Gro");
   EXPECT_EQ(other.height, "12.4");
   EXPECT_EQ(other.date, "");

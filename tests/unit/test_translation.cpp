@@ -115,6 +115,26 @@ TEST(Translation, ServerRefusalsShowInThePlayersLanguage) {
   EXPECT_EQ(error_text(make_error("Etwas Neues")), "Etwas Neues");
 }
 
+TEST(Translation, APeersTextFilledFromOneOfOursIsTranslatedWithItsValues) {
+  English english({{"Zu viele Anmeldeversuche. Bitte warte {seconds} Sekunden.",
+                    "Too many sign-in attempts. Please wait {seconds} seconds."},
+                   {"{x} von {y} Teilen", "{y} pieces, {x} of them"}});
+  struct Case {
+    const char* sent;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Zu viele Anmeldeversuche. Bitte warte 42 Sekunden.", "Too many sign-in attempts. Please wait 42 seconds."},
+      {"3 von 7 Teilen", "7 pieces, 3 of them"},
+      {"Zu viele Anmeldeversuche. Bitte warte  Sekunden.", nullptr},  // an empty value is no match
+      {"Zu viele Anmeldeversuche. Bitte warte 42 Sekunden!", nullptr},
+      {"Vorher: Zu viele Anmeldeversuche. Bitte warte 42 Sekunden.", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_text(make_error(c.sent)), c.shown ? c.shown : c.sent) << c.sent;
+  }
+}
+
 TEST(Translation, PlaceholdersFillInTheOrderOfTheGermanText) {
   struct Case {
     const char* german;
