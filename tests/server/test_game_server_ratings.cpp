@@ -196,6 +196,24 @@ TEST(GameServerRatings, BattlesOfSignedInPlayersAreWrittenOnceByTheirRule) {
   }
   EXPECT_NEAR((*answer)[0].rating - 1500.0, 1500.0 - (*answer)[1].rating, 1e-6);  // what one wins, the other loses
   EXPECT_TRUE(asking->closed_by_peer());
+
+  // A sign-in and ACCOUNT carry the account's rating.
+  auto signing_in = rated.server().connect();
+  ASSERT_TRUE(signing_in);
+  signing_in->send(make_account_request(msg::SIGN_IN, "Anna", "geheim1"));
+  const auto signed_in = read_account_answer(signing_in->next(10s).value_or(Message{}));
+  ASSERT_TRUE(signed_in);
+  auto account_game = rated.server().connect();
+  ASSERT_TRUE(account_game);
+  account_game->send(make_account_query(signed_in->token));
+  const auto account = read_account_answer(account_game->next(10s).value_or(Message{}));
+  ASSERT_TRUE(account);
+  for (const AccountView& view : {*signed_in, *account}) {
+    ASSERT_TRUE(view.rating);
+    EXPECT_NEAR(*view.rating, stored[0][0].as_text() == "Anna" ? stored[0][1].as_real() : stored[1][1].as_real(), 1e-6);
+    EXPECT_EQ(view.rated_games, 3);
+    EXPECT_TRUE(view.provisional);
+  }
 }
 
 // The same through MariaDB, on exactly the grants the README names: the
