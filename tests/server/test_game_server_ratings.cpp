@@ -98,7 +98,9 @@ void anna_beats_berta(const RatedServer& rated, const std::string& anna, const s
   start(*a, *b);
   tower(*a, "Anna", 7.5);
   tower(*b, "Berta", 3.25);
+  // Each tower relayed, so the server knows both heights before the claim.
   ASSERT_TRUE(b->next_of_type(msg::STATE_UPDATE));
+  ASSERT_TRUE(a->next_of_type(msg::STATE_UPDATE));
   a->send(make_round_over_won("Anna"));
   ASSERT_TRUE(b->next_of_type(msg::ROUND_OVER));
   b->send(make_round_over_lost("Berta"));
