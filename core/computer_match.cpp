@@ -1,14 +1,17 @@
 #include "core/computer_match.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <variant>
 
-#include "core/clock.h"
 #include "core/piece_queue.h"
 #include "core/tower.h"
 
@@ -167,8 +170,8 @@ double tower_width(const TowerPhysicsEngine& engine) {
   return rows.empty() ? 0.0 : sum / static_cast<double>(rows.size());
 }
 
-// Sets the game's clock frame by frame (pieces' fall grace is measured on it) and
-// clears it at the end: for tools and tests, never while a screen runs.
+// The worlds run on their own clocks, stepped frame by frame: a match reads no
+// global time, so several can run at once.
 ComputerMatchResult play_computer_match(const ComputerMatchSettings& s) {
   // The same seed gives both sides the same pieces, as the server's sequence does.
   const std::string a = "A", b = "B";
@@ -180,19 +183,44 @@ ComputerMatchResult play_computer_match(const ComputerMatchSettings& s) {
   ComputerMatchResult r;
   int n = 0;
   for (; n < frames; ++n) {
-    clock::set_ticks_ms(static_cast<std::uint64_t>(std::llround(n * 1000.0 / FPS)));
     const double seconds = (n + 1) / double(FPS);
     frame(first, second.get(), seconds);
     if (second) frame(*second, &first, seconds);
     const bool over = second ? (first.rules.done && second->rules.done) : first.rules.done;
     if (over) break;
   }
-  clock::set_ticks_ms(std::nullopt);
   r.seconds = (n + 1) / double(FPS);
   r.first = summary(first);
   if (second) r.second = summary(*second);
   r.decided = first.rules.done;
   return r;
+}
+
+std::vector<ComputerMatchResult> play_computer_matches(const ComputerMatchSettings& settings, int games, int jobs) {
+  std::vector<ComputerMatchResult> results(static_cast<std::size_t>(std::max(0, games)));
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  auto work = [&] {
+    for (std::size_t k; (k = next++) < results.size();) {
+      try {
+        ComputerMatchSettings s = settings;
+        s.seed += k;
+        results[k] = play_computer_match(s);
+      } catch (...) {
+        const std::lock_guard lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    const int n = std::clamp(jobs, 1, std::max(1, games));
+    for (int i = 1; i < n; ++i) workers.emplace_back(work);
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return results;
 }
 
 }  // namespace wt

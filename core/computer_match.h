@@ -85,6 +85,12 @@ struct ComputerMatchResult {
 
 ComputerMatchResult play_computer_match(const ComputerMatchSettings& settings);
 
+// Plays `games` games, game k on seed settings.seed + k, on up to `jobs` threads.
+// The results come in the order of the games and are the same for any number of
+// threads: each game has its own worlds, rules and draws (only the measured
+// thinking times depend on how busy the machine is).
+std::vector<ComputerMatchResult> play_computer_matches(const ComputerMatchSettings& settings, int games, int jobs);
+
 // How wide a tower stands, in blocks: the cubes taken in rows of one block from
 // the plate up, and the mean over the rows that hold any of the distance from
 // the outer side of the row's leftmost cube to that of its rightmost.

@@ -5,16 +5,19 @@
 //
 //   bot_match [--player Leicht|Mittel|Schwer|Beginner] [--vs Leicht|Mittel|Schwer|Beginner]
 //             [--games N] [--mode RACE|SURVIVAL] [--target BLOCKS] [--drop SECONDS]
-//             [--seed N] [--max-seconds S]
-//   bot_match --table [--games N] [--seed N] [--max-seconds S]
+//             [--seed N] [--max-seconds S] [--jobs N]
+//   bot_match --table [--games N] [--seed N] [--max-seconds S] [--jobs N]
 //
 // --table plays every strength against the beginner and against each other, in
 // both modes, and each strength and the beginner alone (to the race target, and
 // through its first pieces in survival), N games each (30 unless given), and
 // prints one line per pairing.
-// Game k uses seed + k for its pieces and aim, so a run is repeatable.
+// Game k uses seed + k for its pieces and aim, so a run is repeatable, and
+// --jobs N plays N games at a time on as many threads with the same results
+// (only the thinking times, measured on the wall clock, feel the shared cores).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +38,7 @@ struct Totals {
   std::vector<double> target_seconds;  // game time to the race target, where reached
   double lost = 0.0;
   double early_lost = 0.0;  // pieces lost before the piece after the first EARLY_PIECES came
+  std::vector<double> early_lost_each;  // likewise, per game in seed order
   int early_clean = 0;      // games without such a loss
   std::vector<double> early_height;  // of games that got that far
   std::vector<double> early_width;   // blocks, likewise
@@ -64,6 +68,7 @@ void add(Totals& t, const ComputerSide& side, double seconds) {
   if (side.target_seconds) t.target_seconds.push_back(*side.target_seconds);
   t.lost += side.pieces_lost;
   t.early_lost += side.early_lost;
+  t.early_lost_each.push_back(side.early_lost);
   if (side.early_lost == 0) ++t.early_clean;
   if (side.early_height) t.early_height.push_back(*side.early_height);
   if (side.early_width) t.early_width.push_back(*side.early_width);
@@ -79,15 +84,14 @@ struct Series {
   std::vector<double> seconds;  // game time of each game
 };
 
-// Plays `games` games from `s.seed` on; `each` sees every game as it ends.
+// Plays `games` games from `s.seed` on, `jobs` at a time; `each` sees every game, in their order.
 template <typename Each>
-Series play_series(ComputerMatchSettings s, int games, Each each) {
+Series play_series(const ComputerMatchSettings& s, int games, int jobs, Each each) {
   Series r;
   r.games = games;
-  const std::uint64_t seed = s.seed;
+  const std::vector<ComputerMatchResult> results = play_computer_matches(s, games, jobs);
   for (int k = 0; k < games; ++k) {
-    s.seed = seed + static_cast<std::uint64_t>(k);
-    const ComputerMatchResult m = play_computer_match(s);
+    const ComputerMatchResult& m = results[static_cast<std::size_t>(k)];
     const bool decided = m.second ? (m.first.won || m.second->won) : m.decided;
     if (!decided) ++r.undecided;
     add(r.first, m.first, m.seconds);
@@ -106,6 +110,26 @@ std::string spread(const std::vector<double>& v) {
   return buf;
 }
 
+// How far a figure moves between sets of seeds: the first pieces' losses per
+// game in each whole set of SEED_SET games, and the standard error of the mean
+// over all games.
+constexpr std::size_t SEED_SET = 60;
+
+void print_seed_sets(const std::vector<double>& lost) {
+  if (lost.size() < 2 * SEED_SET) return;
+  std::printf("  lost per game by %zu seeds:", SEED_SET);
+  for (std::size_t i = 0; i + SEED_SET <= lost.size(); i += SEED_SET) {
+    const std::vector<double> set(lost.begin() + static_cast<std::ptrdiff_t>(i),
+                                  lost.begin() + static_cast<std::ptrdiff_t>(i + SEED_SET));
+    std::printf(" %.2f", mean(set));
+  }
+  const double m = mean(lost);
+  double sq = 0.0;
+  for (double x : lost) sq += (x - m) * (x - m);
+  const double n = static_cast<double>(lost.size());
+  std::printf("; over all %.0f: %.2f, standard error %.2f\n", n, m, std::sqrt(sq / (n - 1.0) / n));
+}
+
 void print_side(const char* label, const std::string& name, const Totals& t, int games, BattleMode mode) {
   std::printf("%s %s: wins %d/%d (%.1f %%)", label, name.c_str(), t.wins, games, 100.0 * t.wins / games);
   if (!t.win_seconds.empty()) std::printf(", won after median %.1f s", percentile(t.win_seconds, 0.5));
@@ -119,6 +143,7 @@ void print_side(const char* label, const std::string& name, const Totals& t, int
                 EARLY_PIECES, t.early_lost / games, t.early_clean, t.early_height.size(),
                 spread(t.early_height).c_str());
     std::printf("  their width, blocks: %s\n", spread(t.early_width).c_str());
+    print_seed_sets(t.early_lost_each);
   }
   if (t.think_ms.empty()) return;
   const double median = percentile(t.think_ms, 0.5), p99 = percentile(t.think_ms, 0.99);
@@ -159,7 +184,7 @@ double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void print_table(ComputerMatchSettings s, int games) {
+void print_table(ComputerMatchSettings s, int games, int jobs) {
   const auto start = std::chrono::steady_clock::now();
   const MatchPlayer beginner = BeginnerModel{};
   std::vector<std::pair<MatchPlayer, MatchPlayer>> pairings;
@@ -186,7 +211,7 @@ void print_table(ComputerMatchSettings s, int games) {
       const auto row_start = std::chrono::steady_clock::now();
       s.player = a;
       s.opponent = b;
-      const Series r = play_series(s, games, none);
+      const Series r = play_series(s, games, jobs, none);
       table_row(r, match_player_name(a), match_player_name(b), mode, since(row_start));
     }
   }
@@ -199,7 +224,7 @@ void print_table(ComputerMatchSettings s, int games) {
   for (const MatchPlayer& p : alone) {
     const auto row_start = std::chrono::steady_clock::now();
     s.player = p;
-    const Series r = play_series(s, games, none);
+    const Series r = play_series(s, games, jobs, none);
     std::printf("%-8s | reached %2d/%d | %s | lost %.2f | %5.0f s\n", match_player_name(p).c_str(),
                 static_cast<int>(r.first.target_seconds.size()), games, spread(r.first.target_seconds).c_str(),
                 r.first.lost / games, since(row_start));
@@ -214,13 +239,13 @@ void print_table(ComputerMatchSettings s, int games) {
   for (const MatchPlayer& p : alone) {
     const auto row_start = std::chrono::steady_clock::now();
     s.player = p;
-    const Series r = play_series(s, games, none);
+    const Series r = play_series(s, games, jobs, none);
     std::printf("%-8s | %s | height %s | width %s | %5.0f s\n", match_player_name(p).c_str(),
                 early(r.first, games).c_str(), spread(r.first.early_height).c_str(),
                 spread(r.first.early_width).c_str(), since(row_start));
     std::fflush(stdout);
   }
-  std::printf("\ntable computed in %.0f s of wall time, single-threaded\n", since(start));
+  std::printf("\ntable computed in %.0f s of wall time, %d game(s) at a time\n", since(start), jobs);
 }
 
 std::optional<MatchPlayer> parse_player(std::string_view name) {
@@ -239,6 +264,7 @@ int usage(const char* why) {
 int main(int argc, char** argv) {
   ComputerMatchSettings s;
   std::optional<int> games;
+  int jobs = 1;  // games played at a time
   bool table = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -266,20 +292,24 @@ int main(int argc, char** argv) {
       s.seed = std::strtoull(value, nullptr, 10);
     } else if (arg == "--max-seconds") {
       s.max_seconds = std::atof(value);
+    } else if (arg == "--jobs") {
+      jobs = std::atoi(value);
     } else {
       return usage("unknown option");
     }
   }
   const int n = games.value_or(table ? 30 : 10);
-  if (n < 1 || !(s.target_height >= 1.0) || !(s.max_seconds > 0.0)) return usage("games, target or time out of range");
+  if (n < 1 || jobs < 1 || !(s.target_height >= 1.0) || !(s.max_seconds > 0.0)) {
+    return usage("games, jobs, target or time out of range");
+  }
   if (table) {
-    print_table(s, n);
+    print_table(s, n, jobs);
     return 0;
   }
 
   const std::string first = match_player_name(s.player);
   const std::string second = s.opponent ? match_player_name(*s.opponent) : "";
-  const Series r = play_series(s, n, [&](int k, const ComputerMatchResult& m) {
+  const Series r = play_series(s, n, jobs, [&](int k, const ComputerMatchResult& m) {
     std::printf("game %d: %.1f s, %s %s (%d pieces, %d lost, %.2f blocks)", k + 1, m.seconds, first.c_str(),
                 m.first.won ? "won" : "-", m.first.pieces, m.first.pieces_lost, m.first.max_height);
     if (m.second) {

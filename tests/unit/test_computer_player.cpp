@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/computer_match.h"
@@ -264,6 +266,29 @@ TEST(ComputerMatch, EasyAimsDifferentlyWithAnotherSeedButTheSameWithTheSame) {
   const auto [seconds, first, second] = run(5);
   EXPECT_NE(first, second);
   (void)seconds;
+}
+
+// Games played side by side on threads share nothing: each comes out as it does
+// alone, in the order of its seed.
+TEST(ComputerMatch, GamesOnSeveralThreadsPlayAsTheyDoOneAfterTheOther) {
+  ComputerMatchSettings s;
+  s.player = ComputerStrength::Easy;
+  s.opponent = BeginnerModel{};
+  s.mode = BattleMode::Survival;
+  s.max_seconds = 25.0;
+  s.seed = 7;
+  auto key = [](const ComputerMatchResult& r) {
+    return std::make_tuple(r.seconds, r.first.pieces, r.first.pieces_lost, r.first.max_height, r.second->pieces,
+                           r.second->pieces_lost, r.second->max_height);
+  };
+  const std::vector<ComputerMatchResult> parallel = play_computer_matches(s, 4, 3);
+  ASSERT_EQ(parallel.size(), 4u);
+  for (std::size_t k = 0; k < parallel.size(); ++k) {
+    ComputerMatchSettings alone = s;
+    alone.seed = s.seed + k;
+    EXPECT_EQ(key(parallel[k]), key(play_computer_match(alone))) << "game " << k;
+  }
+  EXPECT_NE(key(parallel[0]), key(parallel[1]));  // the seeds do differ
 }
 
 }  // namespace
