@@ -2,10 +2,6 @@
 // server configured never reaches for a database, and the sign-in dialog signs
 // in through the server (its refusals shown as the account code's are).
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +16,7 @@
 #include "render/frame_runner.h"
 #include "screens_runner.h"
 #include "server/server_process.h"
+#include "silent_port.h"
 #include "support/sdl_window.h"
 #include "support/scoped_env.h"
 #include "ui/game_server_services.h"
@@ -36,38 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A socket listening on loopback where the database would be: it only counts
-// who knocked, and answers nobody.
-class SilentDatabasePort {
- public:
-  SilentDatabasePort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentDatabasePort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SilentDatabasePort(const SilentDatabasePort&) = delete;
-  SilentDatabasePort& operator=(const SilentDatabasePort&) = delete;
-  int port() const { return port_; }
-  // A connection waits to be accepted, whether or not its sender still holds it.
-  bool knocked() const {
-    pollfd waiting{fd_, POLLIN, 0};
-    return ::poll(&waiting, 1, 0) > 0;
-  }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
 
 std::string read_whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
