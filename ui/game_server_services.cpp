@@ -12,12 +12,6 @@ constexpr const char* ODD_ANSWER = tr_noop("Der Spielserver hat unverständlich 
 
 bool is_error(const Message& m) { return message_type(m) == msg::ERROR_MESSAGE; }
 
-// The server's refusal as it wrote it (German, untranslated), "" for none.
-std::string raw_error(const Message& m) {
-  const Message* text = find_member(m, "msg");
-  return is_error(m) && text != nullptr && text->is_string() ? text->get<std::string>() : std::string();
-}
-
 // What the player reads when an answer is not the one asked for.
 std::string reason(const GameServerAnswer& answer) {
   if (!answer.reply) return answer.error;
@@ -82,12 +76,9 @@ bool GameServerServices::signed_in_as(const std::string& name) const {
 GameServerServices::Reply GameServerServices::ask_signed_in(const std::function<Message(std::string_view)>& build) {
   if (!account_) return {std::nullopt, tr(server_text::SIGN_IN_EXPIRED.data())};
   GameServerAnswer answer = ask_(build(account_->token));
-  if (answer.reply && raw_error(*answer.reply) == server_text::SIGN_IN_EXPIRED) {
+  if (answer.reply && is_refusal(*answer.reply, server_text::SIGN_IN_EXPIRED)) {
     // The token outlived its time: the password of this sign-in fetches a new one, once.
-    const SignedInAccount was = *account_;
-    if (!sign_in(msg::SIGN_IN, was.record.username, was.password).ok) {
-      return {std::nullopt, tr(server_text::SIGN_IN_EXPIRED.data())};
-    }
+    if (!renew_sign_in()) return {std::nullopt, tr(server_text::SIGN_IN_EXPIRED.data())};
     answer = ask_(build(account_->token));
   }
   if (!answer.reply || is_error(*answer.reply)) return {std::nullopt, reason(answer)};
@@ -129,6 +120,14 @@ std::optional<AccountRecord> GameServerServices::get_account(const std::string& 
 void GameServerServices::sign_out() {
   account_.reset();
   registered_.reset();
+}
+
+bool GameServerServices::renew_sign_in() {
+  if (!account_) return false;
+  const SignedInAccount was = *account_;
+  if (sign_in(msg::SIGN_IN, was.record.username, was.password).ok) return true;
+  account_ = was;
+  return false;
 }
 
 std::string GameServerServices::room_token() const { return account_ ? account_->token : std::string(); }

@@ -36,6 +36,7 @@ class GameServerServices final : public PlayerServices {
   std::optional<AccountRecord> get_account(const std::string& name) override;
   void sign_out() override;
   std::string room_token() const override;
+  bool renew_sign_in() override;
 
   std::vector<HighscoreEntry> get_top_highscores(int limit) override;
   PlayerHighscore get_player_highscore(const std::string& name) override;

@@ -45,6 +45,10 @@ class PlayerServices {
   virtual void sign_out() {}
   // What the player's room and quick-match requests carry ("" for a guest).
   virtual std::string room_token() const { return {}; }
+  // After the server refused room_token() as expired: signs in again with the
+  // password typed at this sign-in; true when room_token() is a new one. On
+  // failure the sign-in stays as it was, so nothing goes out as a guest's.
+  virtual bool renew_sign_in() { return false; }
 
   // Scores.
   virtual std::vector<HighscoreEntry> get_top_highscores(int limit) = 0;
