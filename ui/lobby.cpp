@@ -526,7 +526,13 @@ class LobbyMenu {
       join_.draw(c, f.btn);
     }
     if (!status_.text.empty()) {
-      c.draw_text_centered(f.small, status_.text, status_.color, l_.center_x, l_.status_y);
+      // A long one (a failed certificate check says why at its end) on two lines.
+      const std::vector<std::string> lines = wrap_to_lines(f.small, status_.text, l_.status_room, 2);
+      const int first_y = l_.status_y - (static_cast<int>(lines.size()) - 1) * l_.status_line_gap / 2;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        c.draw_text_centered(f.small, lines[i], status_.color, l_.center_x,
+                             first_y + static_cast<int>(i) * l_.status_line_gap);
+      }
     } else if (tab_ == Tab::Couch) {
       c.draw_text_centered(f.small, couch_input_hint(connected_game_controllers().size()), TEXT_MUTED, l_.center_x,
                            l_.status_y);

@@ -105,10 +105,11 @@ TEST(WrapToLines, BreaksAtBlanksAndCutsOnlyTheLastLine) {
   EXPECT_TRUE(wrap_to_lines(font, text, full, 0).empty());
 }
 
-// The sign-in card says in full why the game server failed its check, on two
-// lines wherever the card has room for them (always at 100 %), but in the
-// smallest window.
-TEST(SignInFit, ACertificateRefusalReadsInFull) {
+// The sign-in card and the lobby say in full why the game server failed its
+// check: on two lines, the lobby's between its buttons; the sign-in card's
+// wherever it has room for a second line (always at 100 %). Only the smallest
+// window's cards are too narrow even for two lines, and cut the reason.
+TEST(ServerRefusalFit, ACertificateRefusalReadsInFullOnTheSignInCardAndInTheLobby) {
   test::TestWindow win;
   ASSERT_TRUE(win.ok());
   const std::string refusal =
@@ -118,6 +119,9 @@ TEST(SignInFit, ACertificateRefusalReadsInFull) {
       const double s = compute_ui_scale(w, preset, 1.0);
       SCOPED_TRACE(std::to_string(w.w) + "x" + std::to_string(w.h) + " at " + std::to_string(s));
       const MenuFonts fonts = open_menu_fonts(s);
+      const auto in_full = [&](const std::vector<std::string>& lines) {
+        return w.w == MIN_WINDOW_WIDTH || (lines.size() <= 2 && !ends_in_ellipsis(lines.back()));
+      };
       for (bool registering : {false, true}) {
         const AuthLayout l = auth_layout(registering, w.w, w.h, s);
         if (std::string_view(preset) == "100") {
@@ -125,10 +129,14 @@ TEST(SignInFit, ACertificateRefusalReadsInFull) {
         }
         if (l.status_second_y == 0) continue;
         EXPECT_LT(l.status_second_y, l.card.y + l.card.h);
-        const std::vector<std::string> lines = wrap_to_lines(fonts.small, refusal, l.status_room, 2);
-        // (The smallest window's card is too narrow even for two lines: cut there.)
-        EXPECT_TRUE(w.w == MIN_WINDOW_WIDTH || !ends_in_ellipsis(lines.back())) << lines.back();
+        EXPECT_TRUE(in_full(wrap_to_lines(fonts.small, refusal, l.status_room, 2)));
       }
+      const LobbyLayout lobby = lobby_layout(w.w, w.h, s);
+      EXPECT_TRUE(in_full(wrap_to_lines(fonts.small, refusal, lobby.status_room, 2)));
+      const int half_line = fonts.small.measure(refusal).h / 2;
+      EXPECT_GE(lobby.status_y - lobby.status_line_gap / 2 - half_line, lobby.create.y + lobby.create.h);
+      EXPECT_LE(lobby.status_y + lobby.status_line_gap / 2 + half_line, lobby.back.y);
+      EXPECT_LE(lobby.status_room, lobby.card.w);
     }
   }
 }
