@@ -153,14 +153,15 @@ PlayerHighscore GameServerServices::get_player_highscore(const std::string& name
   return {view->best_score, view->best_score_height};
 }
 
-void GameServerServices::save_solo_result(const std::string& name, const SoloRun& run) {
+std::string GameServerServices::save_solo_result(const std::string& name, const SoloRun& run) {
   // A guest's game goes nowhere: the server takes results of accounts only.
-  if (!signed_in_as(name)) return;
+  if (!signed_in_as(name)) return {};
   const SoloSubmission submission{std::string(SOLO_MODE), run.score, run.height, run.pieces_placed, run.seconds};
   const Reply reply = ask_signed_in([&](std::string_view token) { return make_submit_score(token, submission); });
-  if (!reply.message || !read_done(*reply.message)) {
-    log_line("Solo-Ergebnis nicht gespeichert: " + (reply.message ? std::string(tr(ODD_ANSWER)) : reply.error));
-  }
+  if (reply.message && read_done(*reply.message)) return {};
+  const std::string why = reply.message ? std::string(tr(ODD_ANSWER)) : reply.error;
+  log_line("Solo-Ergebnis nicht gespeichert: " + why);
+  return why;
 }
 
 }  // namespace wt

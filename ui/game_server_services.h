@@ -40,7 +40,7 @@ class GameServerServices final : public PlayerServices {
 
   std::vector<HighscoreEntry> get_top_highscores(int limit) override;
   PlayerHighscore get_player_highscore(const std::string& name) override;
-  void save_solo_result(const std::string& name, const SoloRun& run) override;
+  std::string save_solo_result(const std::string& name, const SoloRun& run) override;
 
   bool game_records_battles() const override { return false; }
   bool shared_battle_records() const override { return true; }

@@ -53,7 +53,9 @@ class PlayerServices {
   // Scores.
   virtual std::vector<HighscoreEntry> get_top_highscores(int limit) = 0;
   virtual PlayerHighscore get_player_highscore(const std::string& name) = 0;
-  virtual void save_solo_result(const std::string& name, const SoloRun& run) = 0;
+  // "" when the result is kept (or kept nowhere: a guest's on a game server);
+  // else why it was not, German, for the player to read.
+  virtual std::string save_solo_result(const std::string& name, const SoloRun& run) = 0;
 
   // Battles: whether this game writes their records at all, whether only the
   // host's game does (a shared database), and the record itself.
