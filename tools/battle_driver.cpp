@@ -43,9 +43,6 @@
 //   LISTENING <screen> <count> (Linux: this process's listening TCP and unconnected UDP sockets) | DONE
 #include <SDL.h>
 #include <SDL_image.h>
-#ifdef __linux__
-#include <unistd.h>  // environ
-#endif
 #include <SDL_ttf.h>
 
 #include <cstdio>
@@ -58,6 +55,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifdef __linux__
+#include <unistd.h>  // environ
+#endif
 
 #include "audio/sound_manager.h"
 #include "core/atomic_file.h"
@@ -578,8 +578,9 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--password PASSWORT] [--set VAR=WERT]... [--script host|guest "
-                         "--join registry|discovery|address|server|quick --exchange ORDNER [--rounds N] [--no-frame-cap]] "
+    std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--password PASSWORT] [--set VAR=WERT]... "
+                         "[--script host|guest --join registry|discovery|address|server|quick --exchange ORDNER "
+                         "[--rounds N] [--no-frame-cap]] "
                          "[--script computer [--strength Leicht|Mittel|Schwer] [--input pad]] [--script couch [--rounds N]]\n");
     return 2;
   }
