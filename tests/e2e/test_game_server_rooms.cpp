@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "core/config.h"
+#include "core/translation.h"
 #include "display/display_manager.h"
 #include "render/frame_runner.h"
 #include "server/server_process.h"
 #include "support/scoped_env.h"
 #include "support/sdl_window.h"
+#include "net/game_server_join.h"
 #include "ui/game_server_services.h"
 #include "ui/lobby.h"
 #include "ui/lobby_layout.h"
@@ -220,6 +224,36 @@ TEST_F(RoomsOnTheGameServer, AnExpiredSignInIsRenewedOnceBeforeARoomRequest) {
   EXPECT_TRUE(in_the_lobby(stale, press_create())) << "Deine Anmeldung ist abgelaufen. on the status line";
   EXPECT_EQ(rooms_opened(), rooms_then) << server().log();
   EXPECT_EQ(stale.room_token(), stale_token);
+}
+
+// What a join on the game server makes of its refusals is told by the
+// server's own text, whatever language the player reads: a code it does not
+// know leaves the way to a room on the network open (neither a client nor an
+// error), a refused token is marked for a new sign-in.
+TEST_F(RoomsOnTheGameServer, AJoinTellsTheServersRefusalsApartInEitherLanguage) {
+  start({});
+  {
+    std::ifstream in(std::string(std::getenv("WT_TEST_SOURCE_DIR")) + "/po/en.po", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    CatalogueParse parsed = parse_po(text.str());
+    ASSERT_EQ(parsed.error, "");
+    set_english_catalogue(std::move(parsed.entries));
+  }
+  for (const Language language : {Language::German, Language::English}) {
+    SCOPED_TRACE(language == Language::German ? "German" : "English");
+    set_language(language);
+    const GameServerJoin unknown = join_on_game_server("127.0.0.1", server().port(), "999999", "Wolke");
+    EXPECT_FALSE(unknown.client);
+    EXPECT_EQ(unknown.error, "");
+    EXPECT_FALSE(unknown.sign_in_expired);
+    const GameServerJoin forged =
+        join_on_game_server("127.0.0.1", server().port(), "999999", "Wolke", std::string(64, 'f'));
+    EXPECT_FALSE(forged.client);
+    EXPECT_EQ(forged.error, tr(server_text::SIGN_IN_EXPIRED.data()));
+    EXPECT_TRUE(forged.sign_in_expired);
+  }
+  set_language(Language::German);
 }
 
 }  // namespace
