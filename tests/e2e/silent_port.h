@@ -2,8 +2,9 @@
 // who knocked, and answers nobody.
 #pragma once
 
-#include <netinet/in.h>
 #include <cstdint>
+
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ class SilentDatabasePort {
   int port() const { return port_; }
   // A connection waits to be accepted, whether or not its sender still holds it.
   bool knocked() const {
+    if (port_ == 0) return false;  // never listened
     pollfd waiting{fd_, POLLIN, 0};
     return ::poll(&waiting, 1, 0) > 0;
   }
