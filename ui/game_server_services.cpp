@@ -135,8 +135,9 @@ std::string GameServerServices::room_token() const { return account_ ? account_-
 std::vector<HighscoreEntry> GameServerServices::get_top_highscores(int limit) {
   std::vector<HighscoreEntry> entries;
   const GameServerAnswer answer = ask_(make_leaderboard_query(std::clamp(limit, 1, MAX_LEADERBOARD_LIMIT)));
-  if (!answer.reply) return entries;
-  const std::optional<std::vector<LeaderboardRow>> rows = read_leaderboard_answer(*answer.reply);
+  const std::optional<std::vector<LeaderboardRow>> rows =
+      answer.reply ? read_leaderboard_answer(*answer.reply) : std::nullopt;
+  highscores_error_ = rows ? std::string() : reason(answer);
   if (!rows) return entries;
   for (const LeaderboardRow& row : *rows) {
     if (entries.size() == static_cast<std::size_t>(std::max(limit, 1))) break;

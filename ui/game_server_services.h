@@ -39,6 +39,7 @@ class GameServerServices final : public PlayerServices {
   bool renew_sign_in() override;
 
   std::vector<HighscoreEntry> get_top_highscores(int limit) override;
+  std::string highscores_error() const override { return highscores_error_; }
   PlayerHighscore get_player_highscore(const std::string& name) override;
   std::string save_solo_result(const std::string& name, const SoloRun& run) override;
 
@@ -70,6 +71,7 @@ class GameServerServices final : public PlayerServices {
   // A registration's sign-in, handed to the login that follows it at once.
   std::optional<LoginResult> registered_;
   std::string registered_name_, registered_password_;
+  std::string highscores_error_;  // of the last leaderboard asked for
 };
 
 }  // namespace wt

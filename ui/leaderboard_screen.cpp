@@ -41,6 +41,8 @@ void MainMenu::draw_replay_buttons(const LeaderboardLayout& l, const std::vector
 void MainMenu::_show_leaderboard() {
   // Asked once; the list is not refreshed while the screen is open.
   const std::vector<HighscoreEntry> entries = services.get_top_highscores(10);
+  // A list that could not be read is not an empty one: the player reads why.
+  const std::string unread = services.highscores_error();
   const std::vector<std::string> replays = leaderboard_replays(entries);
   std::vector<PastelButton> replay_buttons(replays.size(), PastelButton(0, 0, 10, 10, "", "play"));
   PastelButton close(0, 0, 10, 10, tr("Schließen"), "x");
@@ -79,7 +81,12 @@ void MainMenu::_show_leaderboard() {
     screen.fill_rect({l.divider_left, l.divider_y, l.divider_right - l.divider_left, l.divider_w}, PANEL_BORDER);
 
     if (entries.empty()) {
-      screen.draw_text_centered(font_main, tr(LEADERBOARD_EMPTY), TEXT_MUTED, cx, l.empty_text_y);
+      const std::vector<std::string> lines = wrap_to_lines(font_main, unread.empty() ? tr(LEADERBOARD_EMPTY) : unread,
+                                                           l.divider_right - l.divider_left, 2);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        screen.draw_text_centered(font_main, lines[i], TEXT_MUTED, cx,
+                                  l.empty_text_y + static_cast<int>(i) * font_main.measure(lines[i]).h);
+      }
     }
     for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
       const LeaderboardCells row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);

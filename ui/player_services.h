@@ -52,6 +52,9 @@ class PlayerServices {
 
   // Scores.
   virtual std::vector<HighscoreEntry> get_top_highscores(int limit) = 0;
+  // Why the last get_top_highscores() came back empty although there may be
+  // scores (German, for the leaderboard); empty when the list was read.
+  virtual std::string highscores_error() const { return {}; }
   virtual PlayerHighscore get_player_highscore(const std::string& name) = 0;
   // "" when the result is kept (or kept nowhere: a guest's on a game server);
   // else why it was not, German, for the player to read.

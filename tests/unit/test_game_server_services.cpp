@@ -140,6 +140,10 @@ TEST(GameServerServices, RefusalsSilenceAndOddAnswersReadAsMessages) {
   EXPECT_FALSE(login.ok);
   EXPECT_EQ(login.message, "Spielserver nicht erreichbar.");
   EXPECT_TRUE(nobody.services.get_top_highscores(10).empty());
+  EXPECT_EQ(nobody.services.highscores_error(), "Spielserver nicht erreichbar.");  // not "no scores yet"
+  nobody.answers = {{{"type", "LEADERBOARD"}, {"rows", Message::array()}}};
+  EXPECT_TRUE(nobody.services.get_top_highscores(10).empty());
+  EXPECT_EQ(nobody.services.highscores_error(), "");
   // A sign-in answer without a usable token signs nobody in.
   nobody.answers = {{{"type", "SIGNED_IN"}, {"token", "kurz"}, {"username", "Anna"}}};
   EXPECT_FALSE(nobody.services.login_account("Anna", "geheim").ok);
