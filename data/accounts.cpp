@@ -140,6 +140,9 @@ AccountResult DatabaseManager::_change_username(std::string_view old_username, s
   if (!taken.rows.empty()) return {false, tr("Dieser Benutzername ist bereits vergeben!")};
   SqlResult r = s.run("UPDATE wt_accounts SET username = ? WHERE username = ?", {new_name, old_name});
   if (r.ok) r = s.run("UPDATE wt_highscores SET player_name = ? WHERE player_name = ?", {new_name, old_name});
+  // The battle rating goes with the name (a database without the table, one the
+  // game could not create it in, renames all the same).
+  if (r.ok) s.run("UPDATE wt_ratings SET username = ? WHERE username = ?", {new_name, old_name});
   if (r.ok && with_sessions) r = s.run("UPDATE wt_sessions SET username = ? WHERE username = ?", {new_name, old_name});
   if (r.ok) r = s.commit();
   if (!r.ok) return failed(error_prefix, r.error);

@@ -25,7 +25,7 @@ constexpr std::string_view STATUS_PREFIX = "🏰 [Database] ";
 constexpr int PASSWORD_COLUMN_WIDTH = 256;  // characters of password_hash and password_plain
 
 // The tables, column order as on the other backend.
-constexpr std::array<std::string_view, 6> SQLITE_TABLES{
+constexpr std::array<std::string_view, 7> SQLITE_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_accounts (username TEXT PRIMARY KEY, password_plain TEXT, "
     "password_hash TEXT NOT NULL, salt TEXT NOT NULL, games_played INTEGER DEFAULT 0, wins INTEGER DEFAULT 0, "
     "best_height REAL DEFAULT 0.0, total_score INTEGER DEFAULT 0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
@@ -38,6 +38,9 @@ constexpr std::array<std::string_view, 6> SQLITE_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_active_rooms (room_code TEXT PRIMARY KEY, host_ip TEXT NOT NULL, "
     "port INTEGER NOT NULL, server_name TEXT, mode TEXT DEFAULT 'RACE', target_height REAL DEFAULT 15.0, "
     "drop_seconds REAL DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_ratings (username TEXT PRIMARY KEY, rating REAL NOT NULL, "
+    "deviation REAL NOT NULL, volatility REAL NOT NULL, games INTEGER NOT NULL DEFAULT 0, "
+    "rated_day INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash TEXT PRIMARY KEY, username TEXT NOT NULL, "
     "issued_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, last_run TEXT, played_ms INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS wt_sessions_by_username ON wt_sessions (username)",
@@ -49,7 +52,7 @@ constexpr std::string_view MYSQL_ACCOUNTS_TABLE =
     "wins INT DEFAULT 0, best_height FLOAT DEFAULT 0.0, total_score INT DEFAULT 0, "
     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)";
 
-constexpr std::array<std::string_view, 4> MYSQL_OTHER_TABLES{
+constexpr std::array<std::string_view, 5> MYSQL_OTHER_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_highscores (player_name VARCHAR(64) PRIMARY KEY, mode VARCHAR(32) DEFAULT 'Solo', "
     "height_blocks FLOAT NOT NULL, blocks_placed INT NOT NULL, score INT NOT NULL, "
     "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
@@ -59,6 +62,9 @@ constexpr std::array<std::string_view, 4> MYSQL_OTHER_TABLES{
     "CREATE TABLE IF NOT EXISTS wt_active_rooms (room_code VARCHAR(16) PRIMARY KEY, host_ip VARCHAR(64) NOT NULL, "
     "port INT NOT NULL, server_name VARCHAR(64), mode VARCHAR(16) DEFAULT 'RACE', target_height FLOAT DEFAULT 15.0, "
     "drop_seconds FLOAT DEFAULT 10.0, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS wt_ratings (username VARCHAR(64) PRIMARY KEY, rating DOUBLE NOT NULL, "
+    "deviation DOUBLE NOT NULL, volatility DOUBLE NOT NULL, games INT NOT NULL DEFAULT 0, "
+    "rated_day INT NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS wt_sessions (token_hash CHAR(64) PRIMARY KEY, username VARCHAR(64) NOT NULL, "
     "issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, last_run VARCHAR(128), "
     "played_ms BIGINT NOT NULL DEFAULT 0, INDEX wt_sessions_by_username (username))",
@@ -246,11 +252,12 @@ struct ExpectedTable {
   std::string_view name;
   std::string_view columns;
 };
-constexpr std::array<ExpectedTable, 4> EXPECTED_TABLES{{
+constexpr std::array<ExpectedTable, 5> EXPECTED_TABLES{{
     {"wt_accounts",
      "username, password_plain, password_hash, salt, games_played, wins, best_height, total_score, created_at"},
     {"wt_highscores", "player_name, mode, height_blocks, blocks_placed, score, created_at"},
     {"wt_matches", "id, player1, player2, winner, p1_height, p2_height, played_at"},
+    {"wt_ratings", "username, rating, deviation, volatility, games, rated_day"},
     {"wt_sessions", "token_hash, username, issued_at, expires_at, last_run, played_ms"},
 }};
 

@@ -2,8 +2,8 @@
 // every account, score, match and room operation on it.
 //
 // Backends: a MySQL server shared by the deployment (tried host by host, 3 s each),
-// else a local SQLite file with the same tables (wt_accounts, wt_highscores,
-// wt_matches, wt_active_rooms, and the game server's wt_sessions). The choice never changes while the game runs: a
+// else a local SQLite file with the same tables (wt_accounts, wt_highscores, wt_matches,
+// wt_active_rooms, wt_ratings, and the game server's wt_sessions). The choice never changes while the game runs: a
 // MySQL backend whose server is gone reconnects on the next operation, and until
 // then every operation gives its failure result. SQLite opens the file per
 // operation and waits up to 15 s for another process's lock.
@@ -20,6 +20,7 @@
 
 #include "data/accounts.h"
 #include "data/crypto.h"
+#include "data/ratings.h"
 #include "data/rooms.h"
 #include "data/scores.h"
 #include "data/sessions.h"
@@ -105,6 +106,16 @@ class DatabaseManager {
   bool record_multiplayer_match(std::string_view p1, std::string_view p2, std::string_view winner, double p1_h,
                                 double p2_h);
 
+  // Battle ratings (written by the game server). A battle the server decided:
+  // the match record, both players' statistics and both new ratings in one
+  // transaction; false when nothing was written. `today`: rating_day_today().
+  bool record_rated_battle(const RatedBattle& battle, int today);
+  // The rating of an account; a new player's (provisional) before its first
+  // rated battle, none when the database does not answer.
+  std::optional<PlayerRating> get_rating(std::string_view username);
+  // Best first: the established ratings, then the provisional ones; at most
+  // `limit` (1 to MAX_RATINGS_LIMIT).
+  std::vector<PlayerRating> get_ratings(int limit);
   // The game server's sign-in tokens, shared by every server process on this
   // database (data/sessions.h). Times are wall-clock milliseconds.
   bool save_session(const SessionRow& row);

@@ -20,13 +20,6 @@ constexpr std::size_t TIME_TEXT_TO_MINUTES = 16;  // "YYYY-MM-DD HH:MM"
 // Heights in blocks: never negative; a non-finite value counts as nothing.
 double non_negative(double v) { return std::isfinite(v) && v > 0.0 ? v : 0.0; }
 
-// The match score of a height: its integer part of height x 100, within int range.
-int height_score(double height) {
-  const double points = std::floor(non_negative(height) * 100.0);
-  return points >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                        : static_cast<int>(points);
-}
-
 // One row per name; MySQL keeps the larger of each number on its own and the latest time.
 constexpr std::string_view MYSQL_KEEP_BEST =
     "INSERT INTO wt_highscores (player_name, mode, height_blocks, blocks_placed, score, created_at) "
@@ -56,6 +49,12 @@ SqlResult sqlite_keep_best(SqlSession& s, const HighscoreEntry& g) {
 }
 
 }  // namespace
+
+int height_score(double height) {
+  const double points = std::floor(non_negative(height) * 100.0);
+  return points >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                        : static_cast<int>(points);
+}
 
 void DatabaseManager::_update_stats_in(SqlSession& session, std::string_view username, bool won, double height,
                                        int score) {

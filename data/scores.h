@@ -16,6 +16,10 @@ inline constexpr std::string_view DRAW_WINNER = "Unentschieden";
 inline constexpr std::string_view DEFAULT_PLAYER1 = "Spieler 1";
 inline constexpr std::string_view DEFAULT_PLAYER2 = "Spieler 2";
 
+// The score a battle's height adds to a player's statistics: its integer part
+// of height x 100, within int range (a non-finite or negative height: 0).
+int height_score(double height);
+
 // One leaderboard row.
 struct HighscoreEntry {
   std::string player_name;

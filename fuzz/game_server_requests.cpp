@@ -1,7 +1,8 @@
 // What passes between a game and a game server before the room begins: the
 // server reads a connection's first line (through its line framer) as a request
 // or a refusal, and the game reads the server's answers (a refusal's text, a
-// redirect to another server process, an account, a change done, the leaderboard).
+// redirect to another server process, an account, a change done, the leaderboard,
+// the ratings).
 //
 // Input: any bytes, framed into lines as a connection's would be; every line is
 // read both as a first line and as an answer.
@@ -11,7 +12,8 @@
 // refusal is one of the server's own German texts; a redirect names a host of at
 // most 255 bytes, a port from 1 to 65535 and a room code; a refusal's text as
 // shown is clean and at most 200 characters; an answer's texts are clean and cut,
-// its numbers finite and never negative, a leaderboard at most 100 rows.
+// its numbers finite and never negative, a leaderboard at most 100 rows, a
+// ratings answer at most 100 rows, each naming someone, its numbers within range.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,6 +47,9 @@ void read_as_first_line(const wt::Message& message) {
     case wt::ServerRequest::Kind::QuickMatch:
       check(request.settings.mode == wt::MODE_RACE || request.settings.mode == wt::MODE_SURVIVAL,
             "a quick match asks for a known mode");
+      break;
+    case wt::ServerRequest::Kind::Ratings:
+      check(request.limit >= 1 && request.limit <= wt::MAX_RATING_ROWS, "a ratings limit is within range");
       break;
     case wt::ServerRequest::Kind::Leaderboard:
       check(request.limit >= 1 && request.limit <= wt::MAX_LEADERBOARD_ROWS, "a leaderboard's length is bounded");
@@ -82,6 +87,15 @@ void read_as_answer(const wt::Message& message) {
       wt::fuzz::check_clean_text(row.player_name, 64);
       wt::fuzz::check_clean_text(row.created_at, 16);
       check(sane(row.height_blocks) && row.blocks_placed >= 0 && row.score >= 0, "a row's numbers are sane");
+    }
+  }
+  if (const auto rows = wt::read_ratings_answer(message)) {
+    check(rows->size() <= static_cast<std::size_t>(wt::MAX_RATING_ROWS), "at most 100 rating rows");
+    for (const wt::RatingRow& row : *rows) {
+      wt::fuzz::check_clean_text(row.username, wt::MAX_RATED_NAME);
+      check(!row.username.empty() && row.games >= 0, "a rating row names someone");
+      check(row.rating >= 0 && row.rating <= 10000 && row.deviation >= 0 && row.deviation <= 350,
+            "a rating row's numbers are within range");
     }
   }
 }

@@ -291,6 +291,7 @@ ServerRequestOrError read_server_request(const Message& message) {
       {msg::REGISTER, Kind::Register},      {msg::ACCOUNT, Kind::Account},
       {msg::CHANGE_NAME, Kind::ChangeName}, {msg::CHANGE_PASSWORD, Kind::ChangePassword},
       {msg::LEADERBOARD, Kind::Leaderboard}, {msg::SUBMIT_SCORE, Kind::SubmitScore},
+      {msg::RATINGS, Kind::Ratings},
   };
   const std::string type = message_type(message);
   const auto known = std::find_if(std::begin(KINDS), std::end(KINDS), [&](const auto& k) { return k.first == type; });
@@ -327,6 +328,12 @@ ServerRequestOrError read_server_request(const Message& message) {
       request.password = std::move(*password);
       return {std::move(request), {}};
     }
+    case ServerRequest::Kind::Ratings: {
+      const Message* limit = find_member(message, "limit");
+      const std::optional<double> n = limit == nullptr ? std::nullopt : as_number(*limit);
+      request.limit = static_cast<int>(std::clamp(n.value_or(double(MAX_RATING_ROWS)), 1.0, double(MAX_RATING_ROWS)));
+      return {std::move(request), {}};
+    }
     case ServerRequest::Kind::Account:
     case ServerRequest::Kind::ChangeName:
     case ServerRequest::Kind::ChangePassword:
@@ -341,6 +348,106 @@ ServerRequestOrError read_server_request(const Message& message) {
     request.token = token->get<std::string>();
   }
   return {std::move(request), {}};
+}
+
+Message make_ratings_query(int limit) {
+  Message m = request(msg::RATINGS);
+  m["limit"] = std::clamp(limit, 1, MAX_RATING_ROWS);
+  return m;
+}
+
+Message make_ratings_answer(const std::vector<RatingRow>& rows) {
+  Message list = Message::array();
+  for (const RatingRow& row : rows) {
+    list.push_back({{"username", row.username},
+                    {"rating", row.rating},
+                    {"deviation", row.deviation},
+                    {"games", row.games},
+                    {"provisional", row.provisional}});
+  }
+  Message m = typed_message(msg::RATINGS);
+  m["rows"] = std::move(list);
+  return m;
+}
+
+void add_rating_members(Message& account_answer, const RatingRow& rating) {
+  account_answer["rating"] = rating.rating;
+  account_answer["deviation"] = rating.deviation;
+  account_answer["rated_games"] = rating.games;
+  account_answer["provisional"] = rating.provisional;
+}
+
+namespace {
+
+// Ranges a reader keeps a peer's rating numbers in.
+constexpr double MAX_SHOWN_RATING = 10000.0;
+constexpr double MAX_SHOWN_DEVIATION = 350.0;
+constexpr double MAX_SHOWN_GAMES = 1e9;
+
+std::optional<double> number_within(const Message& row, const char* name, double top) {
+  const Message* value = find_member(row, name);
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  const std::optional<double> n = as_number(*value);
+  return n ? std::optional<double>(std::clamp(*n, 0.0, top)) : std::nullopt;
+}
+
+std::optional<RatingRow> read_rating_row(const Message& row) {
+  const std::optional<std::string> name = text_member(row, "username");
+  const auto rating = number_within(row, "rating", MAX_SHOWN_RATING);
+  const auto deviation = number_within(row, "deviation", MAX_SHOWN_DEVIATION);
+  const auto games = number_within(row, "games", MAX_SHOWN_GAMES);
+  if (!name || !rating || !deviation || !games) return std::nullopt;
+  RatingRow out{clean_text(*name, MAX_RATED_NAME), *rating, *deviation, static_cast<int>(*games), true};
+  if (out.username.empty()) return std::nullopt;
+  if (const Message* provisional = find_member(row, "provisional"); provisional && provisional->is_boolean()) {
+    out.provisional = provisional->get<bool>();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<RatingRow>> read_ratings_answer(const Message& m) {
+  const Message* rows = message_type(m) == msg::RATINGS ? find_member(m, "rows") : nullptr;
+  if (rows == nullptr || !rows->is_array()) return std::nullopt;
+  std::vector<RatingRow> out;
+  for (const Message& row : *rows) {
+    if (out.size() >= static_cast<std::size_t>(MAX_RATING_ROWS)) break;
+    if (auto read = read_rating_row(row)) out.push_back(std::move(*read));
+  }
+  return out;
+}
+
+Message with_seat_ratings(Message lobby_state, const std::vector<std::optional<RatingRow>>& seats) {
+  Message list = Message::array();
+  for (const std::optional<RatingRow>& seat : seats) {
+    if (!seat) {
+      list.push_back(nullptr);
+      continue;
+    }
+    list.push_back({{"rating", static_cast<int>(std::lround(std::clamp(seat->rating, 0.0, MAX_SHOWN_RATING)))},
+                    {"provisional", seat->provisional}});
+  }
+  lobby_state["ratings"] = std::move(list);
+  return lobby_state;
+}
+
+std::vector<std::optional<SeatRating>> read_seat_ratings(const Message& lobby_state) {
+  std::vector<std::optional<SeatRating>> out;
+  const Message* list = find_member(lobby_state, "ratings");
+  if (list == nullptr || !list->is_array()) return out;
+  for (const Message& seat : *list) {
+    if (out.size() == 2) break;
+    const std::optional<double> rating = number_within(seat, "rating", MAX_SHOWN_RATING);
+    const Message* provisional = find_member(seat, "provisional");
+    if (!rating) {
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(SeatRating{static_cast<int>(std::lround(*rating)),
+                             provisional == nullptr || !provisional->is_boolean() || provisional->get<bool>()});
+  }
+  return out;
 }
 
 std::optional<RedirectView> read_redirect(const Message& message) {

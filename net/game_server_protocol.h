@@ -36,6 +36,9 @@
 //       -> {"type": "DONE", "message": ""}; a result no solo game could reach,
 //          the same one again, or more played time than the token has lived,
 //          is refused
+//   {"type": "RATINGS", "version": 1, "limit": N}
+//       -> {"type": "RATINGS", "rows": [{"username", "rating", "deviation", "games",
+//           "provisional"}, ...]}: the battle ratings, best first; then the server closes.
 // CREATE_ROOM, JOIN_ROOM and QUICK_MATCH may carry "token": a signed-in player's;
 // without one the player is a guest, an unknown or expired one is refused. The
 // requests outside rooms need one (LEADERBOARD excepted).
@@ -81,6 +84,7 @@ inline constexpr std::string_view CHANGE_PASSWORD = "CHANGE_PASSWORD";
 inline constexpr std::string_view LEADERBOARD = "LEADERBOARD";
 inline constexpr std::string_view SUBMIT_SCORE = "SUBMIT_SCORE";
 inline constexpr std::string_view DONE = "DONE";
+inline constexpr std::string_view RATINGS = "RATINGS";
 }  // namespace msg
 
 // The server's refusals, as the player reads them.
@@ -173,6 +177,39 @@ struct LeaderboardRow {
 std::optional<std::vector<LeaderboardRow>> read_leaderboard_answer(const Message& m);
 inline constexpr int MAX_LEADERBOARD_ROWS = 100;
 
+// The battle ratings, best first (limit clamped to 1..MAX_RATING_ROWS).
+inline constexpr int MAX_RATING_ROWS = 100;
+inline constexpr std::size_t MAX_RATED_NAME = 64;  // characters, as accounts keep names
+Message make_ratings_query(int limit);
+
+// One row of RATINGS; also the rating members an ACCOUNT answer carries.
+struct RatingRow {
+  std::string username;
+  double rating = 0, deviation = 0;
+  int games = 0;
+  bool provisional = true;
+};
+// Server side: the answer to RATINGS, and an account answer's rating members
+// ("rating", "deviation", "rated_games", "provisional").
+Message make_ratings_answer(const std::vector<RatingRow>& rows);
+void add_rating_members(Message& account_answer, const RatingRow& rating);
+// RATINGS as the game reads it: at most MAX_RATING_ROWS rows, names cleaned and
+// cut, numbers finite and within their ranges, a broken row skipped; nullopt
+// when the answer is not a RATINGS with a list of rows.
+std::optional<std::vector<RatingRow>> read_ratings_answer(const Message& m);
+
+// A game server's LOBBY_STATE also carries "ratings", parallel to "players":
+// {"rating": whole points, "provisional": true/false}, or null for a guest.
+// Readers of the hosted room's lobby take only the members they know, so games
+// from before it ignore it.
+Message with_seat_ratings(Message lobby_state, const std::vector<std::optional<RatingRow>>& seats);
+struct SeatRating {
+  int rating = 0;
+  bool provisional = true;
+};
+// At most two; an unusable entry counts as a guest's. Empty without the member.
+std::vector<std::optional<SeatRating>> read_seat_ratings(const Message& lobby_state);
+
 // A signed-in player's token: 256 random bits as 64 lower-case hex digits.
 inline constexpr std::size_t TOKEN_HEX_DIGITS = 64;
 bool is_token_text(std::string_view text);
@@ -194,7 +231,7 @@ bool is_refusal(const Message& message, std::string_view refusal);
 struct ServerRequest {
   enum class Kind {
     CreateRoom, JoinRoom, QuickMatch, SignIn, Register,
-    Account, ChangeName, ChangePassword, Leaderboard, SubmitScore
+    Account, ChangeName, ChangePassword, Leaderboard, SubmitScore, Ratings
   };
   Kind kind = Kind::CreateRoom;
   RoomSettings settings;  // CreateRoom: checked and cleaned; QuickMatch: its mode
@@ -203,7 +240,7 @@ struct ServerRequest {
                           // Account, ChangeName, ChangePassword, SubmitScore: is_token_text
   std::string username;   // SignIn, Register, ChangeName: as sent (the account code cleans it)
   std::string password;   // SignIn, Register, ChangePassword
-  int limit = 0;          // Leaderboard: 1 to MAX_LEADERBOARD_ROWS
+  int limit = 0;          // Leaderboard: 1 to MAX_LEADERBOARD_ROWS; Ratings: 1 to MAX_RATING_ROWS
   SoloSubmission run;     // SubmitScore: numbers finite (the server checks them further)
 };
 // The requests outside rooms that stand for a signed-in account.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <nlohmann/json.hpp>  // the answer holds a whole message
 #include <optional>
 #include <string>
 

@@ -4,6 +4,10 @@
 
 namespace wt {
 
+RatingRow as_rating_row(const PlayerRating& p) {
+  return {p.username, p.rating.rating, p.rating.deviation, p.games, p.provisional};
+}
+
 bool AccountDesk::start(const DatabaseSettings& settings, int workers, std::string& error) {
   const bool wants_mysql = !settings.mysql_hosts.empty();
   for (int i = 0; i < workers; ++i) {
@@ -51,12 +55,29 @@ void AccountDesk::work(DatabaseManager& database) {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
+      // What was asked before the stop is still done: a decided battle is not lost.
+      if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
     job(database);
   }
+}
+
+void AccountDesk::record_battle(RatedBattle battle, std::function<void(bool)> done) {
+  post([battle = std::move(battle), done = std::move(done)](DatabaseManager& database) {
+    done(database.record_rated_battle(battle, rating_day_today()));
+  });
+}
+
+void AccountDesk::ratings(int limit, std::function<void(std::vector<PlayerRating>)> done) {
+  post([limit, done = std::move(done)](DatabaseManager& database) { done(database.get_ratings(limit)); });
+}
+
+void AccountDesk::rating_of(std::string username, std::function<void(std::optional<PlayerRating>)> done) {
+  post([username = std::move(username), done = std::move(done)](DatabaseManager& database) {
+    done(database.get_rating(username));
+  });
 }
 
 }  // namespace wt

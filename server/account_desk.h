@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "data/database.h"
+#include "net/game_server_protocol.h"
 
 namespace wt {
+
+// A rating as the wire carries it (RATINGS rows, an account's rating members).
+RatingRow as_rating_row(const PlayerRating& rating);
 
 class AccountDesk {
  public:
@@ -29,6 +33,12 @@ class AccountDesk {
 
   // Runs the job on the next free worker, in the order posted.
   void post(Job job);
+
+  // Battle ratings: a decided battle written whole (done(false): nothing was
+  // written), the list best first, one account's rating (none: no answer).
+  void record_battle(RatedBattle battle, std::function<void(bool)> done);
+  void ratings(int limit, std::function<void(std::vector<PlayerRating>)> done);
+  void rating_of(std::string username, std::function<void(std::optional<PlayerRating>)> done);
 
  private:
   void work(DatabaseManager& database);

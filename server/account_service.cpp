@@ -5,6 +5,7 @@
 #include "core/translation.h"
 #include "data/text_rules.h"
 #include "server/account_answers.h"
+#include "server/account_desk.h"
 #include "server/session_tokens.h"
 #include "server/solo_plausibility.h"
 
@@ -25,7 +26,9 @@ AccountAnswer answered(Message line, std::string log = {}, int level = 6) {
 AccountAnswer account_of(DatabaseManager& db, const std::string& name) {
   const std::optional<AccountRecord> account = db.get_account(name);
   if (!account) return refused(server_text::SIGN_IN_EXPIRED);
-  return answered(make_account_answer(*account, db.get_player_highscore(name)));
+  Message answer = make_account_answer(*account, db.get_player_highscore(name));
+  if (const auto rating = db.get_rating(name)) add_rating_members(answer, as_rating_row(*rating));
+  return answered(std::move(answer));
 }
 
 AccountAnswer change_name(DatabaseManager& db, const std::string& name, const std::string& wanted) {
@@ -91,13 +94,19 @@ AccountAnswer sign_in_account(DatabaseManager& db, const ServerRequest& request,
   if (token.empty() || row.token_hash.empty() || !db.save_session(row)) {
     return refused(server_text::ACCOUNTS_UNAVAILABLE, "Anmeldung von " + account.username + " nicht gespeichert", 3);
   }
-  return answered(make_signed_in(token, lifetime, account, db.get_player_highscore(account.username)),
-                  account.username + " angemeldet");
+  Message answer = make_signed_in(token, lifetime, account, db.get_player_highscore(account.username));
+  if (const auto rating = db.get_rating(account.username)) add_rating_members(answer, as_rating_row(*rating));
+  return answered(std::move(answer), account.username + " angemeldet");
 }
 
 AccountAnswer serve_account_request(DatabaseManager& db, const ServerRequest& request) {
   if (request.kind == ServerRequest::Kind::Leaderboard) {
     return answered(make_leaderboard_answer(db.get_top_highscores(request.limit)));
+  }
+  if (request.kind == ServerRequest::Kind::Ratings) {
+    std::vector<RatingRow> rows;
+    for (const PlayerRating& rating : db.get_ratings(request.limit)) rows.push_back(as_rating_row(rating));
+    return answered(make_ratings_answer(rows));
   }
   const TokenOwner owner = token_owner(db, request.token);
   if (!owner.refusal.empty()) return refused(owner.refusal, "Anfrage ohne gültige Anmeldung", 5);

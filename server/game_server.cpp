@@ -26,7 +26,9 @@
 #include "server/account_desk.h"
 #include "server/account_service.h"
 #include "server/address_limits.h"
+#include "server/battle_watch.h"
 #include "server/cores.h"
+#include "server/match_window.h"
 #include "server/room_directory.h"
 #include "server/server_tls.h"
 #include "server/session_tokens.h"
@@ -70,6 +72,7 @@ struct Room {
   MatchLobby lobby;
   std::vector<SessionPtr> members;
   std::optional<Clock::time_point> empty_since;
+  BattleWatch battle;  // under `mutex`
   // Under `mutex`: the line to each of these members.
   void send_to(const std::vector<PlayerKey>& keys, const Line& line) const;
 };
@@ -137,6 +140,10 @@ class GameServerCore {
   void quick_match_here(const SessionPtr& session, const RoomSettings& settings);
   // Out of the shared queue's waiting list; null when gone. Under directory_mutex_.
   SessionPtr take_waiting(std::uint64_t ticket, RoomSettings* wish = nullptr);
+  // Under directory_mutex_: the queue's players still waiting, in order (the rest dropped).
+  static std::vector<SessionPtr> live_queue(std::deque<std::weak_ptr<Session>>& queue);
+  // From the sweep: pairs whose windows have grown to meet while they waited.
+  void pair_the_patient();
   void pair_here(std::uint64_t older, std::uint64_t newer, const std::string& code);
   void open_here(std::uint64_t ticket, const std::string& code);
   void go_to(std::uint64_t ticket, const std::string& address, const std::string& code);
@@ -144,6 +151,12 @@ class GameServerCore {
   // arriving one's strand (it then speaks the room protocol at once).
   void seat_pair(const SessionPtr& waited, const SessionPtr& arrived, const RoomPtr& room, bool arrived_here);
   void deliver(Room& room, const Deliveries& deliveries);  // under room.mutex
+  // Under room.mutex: what a battle's end line says, and a decided battle
+  // written on an account worker (only between two signed-in players).
+  void round_over(Room& room, PlayerKey from, const std::optional<Message>& line);
+  void record_battle(const Room& room, const DecidedBattle& battle);
+  // Under room.mutex: each seat's rating, in slot order (none: a guest).
+  static std::vector<std::optional<RatingRow>> seat_ratings(const Room& room);
   void create(const SessionPtr& session, const ServerRequest& request);
   void join_by_code(const SessionPtr& session, const std::string& code);
   void quick_match(const SessionPtr& session, const RoomSettings& settings);
@@ -210,8 +223,17 @@ class Session : public std::enable_shared_from_this<Session> {
   // On the strand: no second choice while the shared directory or an account
   // worker answers; a name said meanwhile is kept for the room.
   void hold() { stage_ = Stage::Waiting; }
-  // Set and read under the server's directory lock.
+  // Set and read under the server's directory lock: in the quick-match queue,
+  // since when, and at which rating (a guest's counts as provisional).
   bool queued = false;
+  Clock::time_point queued_since;
+  MatchSeeker seeker(Clock::time_point now) const { return {rating_.rating, rating_.provisional, now - queued_since}; }
+  // Set on the strand before its room or quick match: a signed-in player's rating.
+  const std::optional<RatingRow>& rating() const { return rating_known_; }
+  void set_rating(RatingRow rating) {
+    rating_known_ = rating;
+    rating_ = std::move(rating);
+  }
   // On the strand: the signed-in player's account name, empty for a guest.
   const std::string& account() const { return account_; }
   void set_account(std::string name) { account_ = std::move(name); }
@@ -510,6 +532,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::seconds waited_{0};
   std::string pending_name_, pending_ready_;  // SET_NAME and READY received while waiting
   std::string account_;
+  RatingRow rating_;  // a guest's: provisional
+  std::optional<RatingRow> rating_known_;
   Bucket snapshots_, room_lines_;
 };
 
@@ -707,7 +731,7 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
     check_account(session, request);
     return;
   }
-  const bool outside_room = needs_token(request.kind) || request.kind == Kind::Leaderboard;
+  const bool outside_room = needs_token(request.kind) || request.kind == Kind::Leaderboard || request.kind == Kind::Ratings;
   if (outside_room || !request.token.empty()) {
     if (!accounts_) {
       // Nobody signs in here, so no token is valid.
@@ -719,17 +743,21 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
       serve_outside_room(session, request);
       return;
     }
-    // The token's account from the database; lines said meanwhile are kept for the room.
+    // The token's account and its battle rating (the waiting room shows it,
+    // quick match pairs by it) from the database; lines said meanwhile are kept for the room.
     session->hold();
     accounts_->post([this, session, request](DatabaseManager& database) {
       TokenOwner owner = token_owner(database, request.token);
-      asio::post(session->executor(), [this, session, request, owner = std::move(owner)] {
+      std::optional<PlayerRating> rating = owner.refusal.empty() ? database.get_rating(owner.username) : std::nullopt;
+      asio::post(session->executor(), [this, session, request, owner = std::move(owner), rating = std::move(rating)] {
         if (session->closed()) return;
         if (!owner.refusal.empty()) {
           session->finish(make_line(make_error(owner.refusal)));
           return;
         }
         session->set_account(owner.username);
+        session->set_rating(rating ? as_rating_row(*rating)
+                                   : RatingRow{owner.username, START_RATING, START_DEVIATION, 0, true});
         go_on(session, request);
         session->replay_pending();
       });
@@ -740,6 +768,10 @@ void GameServerCore::choose(const SessionPtr& session, const ServerRequest& requ
 }
 
 void GameServerCore::go_on(const SessionPtr& session, const ServerRequest& request) {
+  if (draining_) {  // began while the token and rating were read
+    session->finish(make_line(make_error(server_text::SHUTTING_DOWN)));
+    return;
+  }
   switch (request.kind) {
     case ServerRequest::Kind::CreateRoom: create(session, request); return;
     case ServerRequest::Kind::JoinRoom: join_by_code(session, request.code); return;
@@ -913,11 +945,13 @@ void GameServerCore::quick_match_here(const SessionPtr& session, const RoomSetti
   {
     std::lock_guard lock(directory_mutex_);
     auto& queue = queues_[settings.mode];
-    while (!queue.empty() && !partner) {
-      SessionPtr waiting = queue.front().lock();
-      queue.pop_front();
-      if (waiting && waiting->queued && waiting.get() != session.get()) partner = std::move(waiting);
-    }
+    const Clock::time_point now = Clock::now();
+    std::vector<SessionPtr> waiting = live_queue(queue);
+    std::erase_if(waiting, [&](const SessionPtr& s) { return s.get() == session.get(); });
+    std::vector<MatchSeeker> seekers;
+    for (const SessionPtr& s : waiting) seekers.push_back(s->seeker(now));
+    session->queued_since = now;
+    if (const auto pick = pick_partner(session->seeker(now), seekers)) partner = waiting[*pick];
     if (partner) {
       partner->queued = false;
       room = create_room(settings);
@@ -938,6 +972,47 @@ void GameServerCore::quick_match_here(const SessionPtr& session, const RoomSetti
     return;
   }
   seat_pair(partner, session, room, /*arrived_here=*/true);
+}
+
+std::vector<SessionPtr> GameServerCore::live_queue(std::deque<std::weak_ptr<Session>>& queue) {
+  std::vector<SessionPtr> live;
+  std::erase_if(queue, [&live](const std::weak_ptr<Session>& weak) {
+    SessionPtr session = weak.lock();
+    if (!session || !session->queued) return true;
+    live.push_back(std::move(session));
+    return false;
+  });
+  return live;
+}
+
+void GameServerCore::pair_the_patient() {
+  struct Pair {
+    SessionPtr waited, other;
+    RoomPtr room;
+  };
+  std::vector<Pair> pairs;
+  {
+    std::lock_guard lock(directory_mutex_);
+    const Clock::time_point now = Clock::now();
+    for (auto& [mode, queue] : queues_) {
+      for (;;) {
+        std::vector<SessionPtr> waiting = live_queue(queue);
+        std::vector<MatchSeeker> seekers;
+        for (const SessionPtr& s : waiting) seekers.push_back(s->seeker(now));
+        const auto pick = pick_waiting_pair(seekers);
+        if (!pick) break;
+        RoomSettings settings;
+        settings.server_name = std::string(QUICK_MATCH_ROOM_NAME);
+        settings.mode = mode;
+        RoomPtr room = create_room(settings);
+        if (!room) break;  // full: they wait on
+        waiting[pick->first]->queued = false;
+        waiting[pick->second]->queued = false;
+        pairs.push_back({waiting[pick->first], waiting[pick->second], std::move(room)});
+      }
+    }
+  }
+  for (const Pair& pair : pairs) seat_pair(pair.waited, pair.other, pair.room, /*arrived_here=*/false);
 }
 
 void GameServerCore::seat_pair(const SessionPtr& waited, const SessionPtr& arrived, const RoomPtr& room,
@@ -1076,8 +1151,12 @@ void GameServerCore::leave_room(const RoomPtr& room, Session& session) {
   const auto it = std::find_if(room->members.begin(), room->members.end(),
                                [&](const SessionPtr& s) { return s.get() == &session; });
   if (it == room->members.end()) return;
+  // Leaving an undecided battle loses it; a server that shuts down decides nothing.
+  if (draining_) room->battle.abandon();
+  if (const auto decided = room->battle.left(session.key())) record_battle(*room, *decided);
   room->members.erase(it);
   deliver(*room, room->lobby.leave(session.key()));
+  room->battle.after_lobby(room->lobby);
   if (room->members.empty()) room->empty_since = Clock::now();
 }
 
@@ -1087,17 +1166,73 @@ void GameServerCore::room_line(const RoomPtr& room, Session& from, std::string_v
     std::lock_guard lock(room->mutex);
     room->send_to(room->lobby.relay_targets(from.key()), relayed);
     ++relayed_lines_;
+    if (line.starts_with(SNAPSHOT_LINE_START)) {
+      room->battle.snapshot(from.key(), relayed);
+    } else {
+      round_over(*room, from.key(), parse_message(line));
+    }
     return;
   }
   std::optional<Message> message = parse_message(line);
   if (!message) return;
+  const std::string type = message_type(*message);
   std::lock_guard lock(room->mutex);
+  if (type == msg::ROUND_OVER) round_over(*room, from.key(), message);
+  if (type == msg::RETURN_TO_LOBBY) {
+    if (const auto decided = room->battle.left(from.key())) record_battle(*room, *decided);
+  }
   deliver(*room, room->lobby.handle(from.key(), std::move(*message)));
+  room->battle.after_lobby(room->lobby);
+}
+
+std::vector<std::optional<RatingRow>> GameServerCore::seat_ratings(const Room& room) {
+  std::vector<std::optional<RatingRow>> out;
+  for (const LobbySeat& seat : room.lobby.seats()) {
+    const auto member = std::find_if(room.members.begin(), room.members.end(),
+                                     [&seat](const SessionPtr& s) { return s->key() == seat.key; });
+    out.push_back(member == room.members.end() ? std::nullopt : (*member)->rating());
+  }
+  return out;
+}
+
+void GameServerCore::round_over(Room& room, PlayerKey from, const std::optional<Message>& line) {
+  if (!line) return;
+  const RoundOverSeen seen = room.battle.round_over(room.lobby, from, *line);
+  if (seen.decided) record_battle(room, *seen.decided);
+  if (seen.disagrees) {
+    log(5, "Raum " + room.code + ": widersprüchliche Meldungen zum Ende des Duells; es gilt die erste, die der "
+           "Server erhielt.");
+  }
+}
+
+void GameServerCore::record_battle(const Room& room, const DecidedBattle& battle) {
+  const auto account_of = [&room](PlayerKey key) {
+    for (const SessionPtr& member : room.members) {
+      if (member->key() == key) return member->account();
+    }
+    return std::string();
+  };
+  const std::string first = account_of(battle.sides[0]);
+  const std::string second = account_of(battle.sides[1]);
+  if (first.empty() || second.empty() || first == second || !accounts_) {
+    log(7, "Duell in Raum " + room.code + " nicht gewertet (ein Gast, zweimal dasselbe Konto oder keine Konten).");
+    return;
+  }
+  const bool first_won = battle.verdict.winner == battle.sides[0];
+  const std::string& winner = first_won ? first : second;
+  const std::string& loser = first_won ? second : first;
+  const std::string what = "Duell in Raum " + room.code + ": " + winner + " gewinnt gegen " + loser +
+                           (battle.verdict.by_leaving ? " (" + loser + " hat das Duell verlassen)" : "");
+  accounts_->record_battle({first, second, first_won, battle.heights[0], battle.heights[1]}, [this, what](bool ok) {
+    log(ok ? 6 : 4, what + (ok ? "; gewertet." : "; konnte nicht gespeichert werden."));
+  });
 }
 
 void GameServerCore::deliver(Room& room, const Deliveries& deliveries) {
   for (const Delivery& delivery : deliveries) {
-    const Line line = make_line(delivery.message);
+    const Line line = make_line(message_type(delivery.message) == msg::LOBBY_STATE
+                                    ? with_seat_ratings(delivery.message, seat_ratings(room))
+                                    : delivery.message);
     // A line no reader takes would cut the receiver off: dropped instead.
     if (line->size() > MAX_LINE_BYTES) continue;
     room.send_to(delivery.to, line);
@@ -1116,13 +1251,8 @@ void GameServerCore::sweep() {
       if (old) gone.push_back(item.first);
       return old;
     });
-    for (auto& [mode, queue] : queues_) {
-      std::erase_if(queue, [](const std::weak_ptr<Session>& s) {
-        const SessionPtr session = s.lock();
-        return !session || !session->queued;
-      });
-    }
   }
+  pair_the_patient();  // also drops the ones gone from the queues
   limits_.prune(now);
   sign_in_limits_.prune(now);
   if (accounts_ && now - last_token_prune_ >= TOKEN_PRUNE_EVERY) {

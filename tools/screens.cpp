@@ -2,7 +2,7 @@
 // headless with scripted input, at full speed.
 //
 //   wt-screens shots <folder>   PNGs of the sign-in dialog, the main menu, the
-//                               leaderboard, the settings, a solo game, the
+//                               leaderboard (both tabs), the settings, a solo game, the
 //                               lobby (with the focus ring) and a battle
 //                               against the computer, for the README
 //   wt-screens flow             registers "Tester", starts solo, pauses it with
@@ -315,6 +315,8 @@ void shot_steps(Driver& d, const std::string& folder) {
   shot(d, 30, folder + "/main-menu.png");
   menu_click(d, 1, LEADERBOARD);
   shot(d, 10, folder + "/leaderboard.png");
+  d.after(1, [](Canvas& c, auto& in) { click(in, leaderboard_layout(c.width(), c.height(), scale()).ratings_tab); });
+  shot(d, 10, folder + "/leaderboard-ratings.png");  // without a game server: the line that says so
   key(d, 1, SDLK_ESCAPE);
   menu_click(d, 10, SETTINGS);
   shot(d, 10, folder + "/settings-profile.png");

@@ -144,6 +144,10 @@ LeaderboardLayout leaderboard_layout(int window_w, int window_h, double ui_scale
   l.small_drop = scaled(2, c);
   l.empty_text_y = l.row_top(0) + scaled(60, c);
   l.replay_hint_y = l.row_top(9) + scaled(52, c);
+  const int tab_w = scaled(250, c);
+  const int gap = scaled(25, c);
+  l.solo_tab = {l.close.x - gap - tab_w, l.close.y, tab_w, l.close.h};
+  l.ratings_tab = {l.close.x + l.close.w + gap, l.close.y, tab_w, l.close.h};
   return l;
 }
 

@@ -83,6 +83,9 @@ struct LeaderboardLayout {
   // line under the tenth row.
   SDL_Rect replay_button(int index) const;
   int replay_hint_y = 0;
+  // The tabs "Solo" and "Duell-Wertung", left and right of the close button
+  // on its row: 250·c wide, 25·c apart from it.
+  SDL_Rect solo_tab{}, ratings_tab{};
 };
 LeaderboardLayout leaderboard_layout(int window_w, int window_h, double ui_scale);
 

@@ -1,4 +1,5 @@
-// The leaderboard screen: the ten best solo towers on a card.
+// The leaderboard screen: the ten best solo towers on a card, and beside them
+// the tab of the battle ratings a game server keeps.
 #include <array>
 
 #include "audio/sound_manager.h"
@@ -38,6 +39,75 @@ void MainMenu::draw_replay_buttons(const LeaderboardLayout& l, const std::vector
   if (any) screen.draw_text_centered(font_small, LEADERBOARD_REPLAY_HINT, TEXT_MUTED, screen.width() / 2, l.replay_hint_y);
 }
 
+namespace {
+
+constexpr Rgb TAB_ON_FILL{235, 243, 255};
+
+void mark_tab(PastelButton& tab, bool on) {
+  tab.bg_color = on ? TAB_ON_FILL : PANEL_BG;
+  tab.border_color = on ? ACCENT_COLOR : PANEL_BORDER;
+}
+
+}  // namespace
+
+void MainMenu::draw_solo_board(const LeaderboardLayout& l, const std::vector<HighscoreEntry>& entries,
+                               const std::string& unread) {
+  static constexpr std::array<const char*, 6> headers{tr_noop("Platz"), tr_noop("Spieler"), tr_noop("Modus"),
+                                                      tr_noop("Höhe"),  tr_noop("Punkte"),  tr_noop("Datum")};
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    screen.draw_text(font_btn, tr(headers[i]), TEXT_COLOR, l.column_x[i], l.header_top);
+  }
+  screen.fill_rect({l.divider_left, l.divider_y, l.divider_right - l.divider_left, l.divider_w}, PANEL_BORDER);
+  if (entries.empty()) {
+    const std::vector<std::string> lines = wrap_to_lines(font_main, unread.empty() ? tr(LEADERBOARD_EMPTY) : unread,
+                                                         l.divider_right - l.divider_left, 2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      screen.draw_text_centered(font_main, lines[i], TEXT_MUTED, screen.width() / 2,
+                                l.empty_text_y + static_cast<int>(i) * font_main.measure(lines[i]).h);
+    }
+  }
+  for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
+    const LeaderboardCells row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);
+    const int y = l.row_top(static_cast<int>(i));
+    const int low = y + l.small_drop;
+    screen.draw_text(font_main, row.place, row.podium ? ACCENT_COLOR : TEXT_COLOR, l.column_x[0], y);
+    screen.draw_text(font_main, row.name, TEXT_COLOR, l.column_x[1], y);
+    screen.draw_text(font_small, row.mode, TEXT_MUTED, l.column_x[2], low);
+    screen.draw_text(font_main, row.height, SUCCESS_COLOR, l.column_x[3], y);
+    screen.draw_text(font_main, row.score, ACCENT_COLOR, l.column_x[4], y);
+    screen.draw_text(font_small, row.date, TEXT_MUTED, l.column_x[5], low);
+  }
+}
+
+// The ratings in the solo table's columns: place, player, rating, its spread,
+// rated battles, and "vorläufig" for a rating that is still a guess.
+void MainMenu::draw_rating_board(const LeaderboardLayout& l, const RatingsFetch& fetch) {
+  static constexpr std::array<const char*, 5> headers{tr_noop("Platz"), tr_noop("Spieler"), tr_noop("Wertung"),
+                                                      tr_noop("Spanne"), tr_noop("Duelle")};
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    screen.draw_text(font_btn, tr(headers[i]), TEXT_COLOR, l.column_x[i], l.header_top);
+  }
+  screen.fill_rect({l.divider_left, l.divider_y, l.divider_right - l.divider_left, l.divider_w}, PANEL_BORDER);
+  const std::optional<RatingsFetch::Result> result = fetch.result();
+  const int cx = screen.width() / 2;
+  if (!result || !result->error.empty() || result->rows.empty()) {
+    const std::string line = !result ? tr(RATINGS_LOADING) : !result->error.empty() ? result->error : tr(RATINGS_EMPTY);
+    screen.draw_text_centered(font_main, line, TEXT_MUTED, cx, l.empty_text_y);
+    return;
+  }
+  for (std::size_t i = 0; i < result->rows.size() && i < RATING_BOARD_ROWS; ++i) {
+    const RatingBoardRow row = rating_board_row(static_cast<int>(i) + 1, result->rows[i]);
+    const int y = l.row_top(static_cast<int>(i));
+    const int low = y + l.small_drop;
+    screen.draw_text(font_main, row.place, row.podium ? ACCENT_COLOR : TEXT_COLOR, l.column_x[0], y);
+    screen.draw_text(font_main, row.name, TEXT_COLOR, l.column_x[1], y);
+    screen.draw_text(font_main, row.rating, row.provisional ? TEXT_MUTED : ACCENT_COLOR, l.column_x[2], y);
+    screen.draw_text(font_small, row.spread, TEXT_MUTED, l.column_x[3], low);
+    screen.draw_text(font_main, row.games, SUCCESS_COLOR, l.column_x[4], y);
+    if (row.provisional) screen.draw_text(font_small, tr("vorläufig"), TEXT_MUTED, l.column_x[5], low);
+  }
+}
+
 void MainMenu::_show_leaderboard() {
   // Asked once; the list is not refreshed while the screen is open.
   const std::vector<HighscoreEntry> entries = services.get_top_highscores(10);
@@ -47,13 +117,25 @@ void MainMenu::_show_leaderboard() {
   std::vector<PastelButton> replay_buttons(replays.size(), PastelButton(0, 0, 10, 10, "", "play"));
   PastelButton close(0, 0, 10, 10, tr("Schließen"), "x");
   close.radius = 12;
+  PastelButton solo_tab(0, 0, 10, 10, tr("Solo"), "user");
+  PastelButton ratings_tab(0, 0, 10, 10, tr("Duell-Wertung"), "users");
+  solo_tab.radius = ratings_tab.radius = 12;
+  bool ratings_shown = false;
+  // Asked anew on each visit when the tab is first opened; one still on its way
+  // from the last visit is waited for instead.
+  if (!ratings_fetch_ || ratings_fetch_->result()) ratings_fetch_ = std::make_unique<RatingsFetch>();
+  RatingsFetch& ratings = *ratings_fetch_;
   FocusRing focus;
 
   for (;;) {
     _check_scale();
     const LeaderboardLayout l = leaderboard_layout(screen.width(), screen.height(), display_mgr().get_ui_scale());
     close.rect = l.close;
-    const std::vector<FocusItem> focusable{focus_item(close)};
+    solo_tab.rect = l.solo_tab;
+    ratings_tab.rect = l.ratings_tab;
+    mark_tab(solo_tab, !ratings_shown);
+    mark_tab(ratings_tab, ratings_shown);
+    const std::vector<FocusItem> focusable{focus_item(solo_tab), focus_item(close), focus_item(ratings_tab)};
     sound_mgr().update_music();
 
     for (const SDL_Event& raw : frames::poll_events()) {
@@ -63,7 +145,12 @@ void MainMenu::_show_leaderboard() {
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) return;
         follow_resize(event);
         if (close.handle_event(event)) return;
-        for (std::size_t i = 0; i < replays.size(); ++i) {
+        if (solo_tab.handle_event(event)) ratings_shown = false;
+        if (ratings_tab.handle_event(event)) {
+          ratings_shown = true;
+          ratings.start(ask_server);
+        }
+        for (std::size_t i = 0; i < replays.size() && !ratings_shown; ++i) {
           if (!replays[i].empty() && replay_buttons[i].handle_event(event)) show_replay(replays[i]);
         }
       }
@@ -71,36 +158,14 @@ void MainMenu::_show_leaderboard() {
 
     draw_backdrop(/*advance_clouds=*/true);
     _draw_modal_card(l.card);
-    const int cx = screen.width() / 2;
-    screen.draw_text_centered(font_logo, tr("Bestenliste"), ACCENT_COLOR, cx, l.title_y);
-    static constexpr std::array<const char*, 6> headers{tr_noop("Platz"), tr_noop("Spieler"), tr_noop("Modus"),
-                                                        tr_noop("Höhe"),  tr_noop("Punkte"),  tr_noop("Datum")};
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-      screen.draw_text(font_btn, tr(headers[i]), TEXT_COLOR, l.column_x[i], l.header_top);
+    screen.draw_text_centered(font_logo, tr("Bestenliste"), ACCENT_COLOR, screen.width() / 2, l.title_y);
+    if (ratings_shown) {
+      draw_rating_board(l, ratings);
+    } else {
+      draw_solo_board(l, entries, unread);
+      draw_replay_buttons(l, replays, replay_buttons);
     }
-    screen.fill_rect({l.divider_left, l.divider_y, l.divider_right - l.divider_left, l.divider_w}, PANEL_BORDER);
-
-    if (entries.empty()) {
-      const std::vector<std::string> lines = wrap_to_lines(font_main, unread.empty() ? tr(LEADERBOARD_EMPTY) : unread,
-                                                           l.divider_right - l.divider_left, 2);
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        screen.draw_text_centered(font_main, lines[i], TEXT_MUTED, cx,
-                                  l.empty_text_y + static_cast<int>(i) * font_main.measure(lines[i]).h);
-      }
-    }
-    for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
-      const LeaderboardCells row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);
-      const int y = l.row_top(static_cast<int>(i));
-      const int low = y + l.small_drop;
-      screen.draw_text(font_main, row.place, row.podium ? ACCENT_COLOR : TEXT_COLOR, l.column_x[0], y);
-      screen.draw_text(font_main, row.name, TEXT_COLOR, l.column_x[1], y);
-      screen.draw_text(font_small, row.mode, TEXT_MUTED, l.column_x[2], low);
-      screen.draw_text(font_main, row.height, SUCCESS_COLOR, l.column_x[3], y);
-      screen.draw_text(font_main, row.score, ACCENT_COLOR, l.column_x[4], y);
-      screen.draw_text(font_small, row.date, TEXT_MUTED, l.column_x[5], low);
-    }
-    draw_replay_buttons(l, replays, replay_buttons);
-    close.draw(screen, font_btn);
+    for (PastelButton* button : {&solo_tab, &close, &ratings_tab}) button->draw(screen, font_btn);
     focus.draw(screen, focusable, l.c);
     frames::present(screen);
   }

@@ -24,6 +24,8 @@ void apply_lobby_state(const Message& message, LobbyView& view) {
   if (state.players) view.players = std::move(*state.players);
   if (state.ready) view.ready = std::move(*state.ready);
   view.ready.resize(view.players.size(), false);
+  if (state.players) view.ratings = read_seat_ratings(message);  // none without the member: no ratings shown
+  view.ratings.resize(view.players.size());
 }
 
 std::string piece_sequence_from(const Message& pieces) {

@@ -19,6 +19,7 @@
 
 #include "core/battle_mode.h"
 #include "core/translation.h"
+#include "net/game_server_protocol.h"
 #include "net/messages.h"
 
 namespace wt {
@@ -36,6 +37,8 @@ struct LobbyView {
   RoomSettings settings{std::string(WAITING_ROOM_DEFAULT_SERVER)};
   std::vector<std::string> players;  // slot order, at most two
   std::vector<bool> ready;           // parallel to players
+  // From a game server: each seat's battle rating (none: a guest), parallel to players.
+  std::vector<std::optional<SeatRating>> ratings;
 };
 
 // Takes the members of a "LOBBY_STATE" that are present and valid; the rest

@@ -32,6 +32,12 @@ MainMenu::MainMenu(Canvas& screen_, std::unique_ptr<PlayerServices> owned, Playe
       data_dir_(std::move(data_dir)),
       base_dir_(std::move(base_dir)) {
   _init_fonts();
+  const EnvSettings& env = env_settings();
+  if (!env.game_server_host.empty()) {
+    ask_server = [host = env.game_server_host, port = env.game_server_port](const Message& request) {
+      return ask_game_server(host, port, request, GAME_SERVER_TIMEOUT);
+    };
+  }
 }
 
 MainMenu::~MainMenu() = default;

@@ -23,6 +23,7 @@
 #include "ui/layout.h"
 #include "ui/lobby_rules.h"
 #include "ui/match_start.h"
+#include "ui/rating_board.h"
 #include "ui/player_services.h"
 
 namespace wt {
@@ -139,11 +140,18 @@ class MainMenu {
   // Shows a replay file (the game's replay screen); empty: the leaderboard offers none.
   std::function<void(const std::string& path)> show_replay;
   std::string replay_folder;  // where the leaderboard looks for replays; empty: DATA_DIR/replays
+  // One question to the configured game server (the leaderboard's ratings);
+  // empty when none is configured.
+  AskGameServer ask_server;
 
  private:
   std::vector<std::string> leaderboard_replays(const std::vector<HighscoreEntry>& entries) const;
   void draw_replay_buttons(const LeaderboardLayout& l, const std::vector<std::string>& replays,
                            std::vector<PastelButton>& buttons);
+  // unread: why the list could not be read ("" when it was).
+  void draw_solo_board(const LeaderboardLayout& l, const std::vector<HighscoreEntry>& entries,
+                       const std::string& unread);
+  void draw_rating_board(const LeaderboardLayout& l, const RatingsFetch& fetch);
   // A window resize: tell the display manager, then follow the scale.
   void follow_resize(const SDL_Event& event);
   void draw_main_menu_header(const MainMenuLayout& l, double wave);
@@ -151,6 +159,9 @@ class MainMenu {
   MainMenu(Canvas& screen, std::unique_ptr<PlayerServices> owned, PlayerServices* services, std::string data_dir,
            std::string base_dir);
   std::string data_dir_, base_dir_;  // where session.json is kept
+  // The leaderboard's question about the ratings: kept past the screen, so
+  // closing it never waits for an answer still on its way.
+  std::unique_ptr<RatingsFetch> ratings_fetch_;
 };
 
 }  // namespace wt

@@ -266,7 +266,19 @@ class WaitingRoom {
       const bool ready = i < lobby_.ready.size() && lobby_.ready[i];
       c.draw_text(f.small, ready ? tr("BEREIT") : tr("Nicht Bereit"), ready ? SUCCESS_COLOR : WARNING_COLOR, x,
                   slot.y + l_.slot_ready_dy);
+      if (i < lobby_.ratings.size() && lobby_.ratings[i]) draw_rating(slot, *lobby_.ratings[i]);
     }
+  }
+
+  // A signed-in player's battle rating (from a game server), right in its slot.
+  void draw_rating(const SDL_Rect& slot, const SeatRating& rating) {
+    const MenuFonts& f = menu_.fonts();
+    const std::string points = std::to_string(rating.rating);
+    const std::string text =
+        rating.provisional ? trf("Wertung {rating} (vorläufig)", {points}) : trf("Wertung {rating}", {points});
+    const int w = f.small.measure(text).w;
+    menu_.screen().draw_text(f.small, text, TEXT_MUTED, slot.x + slot.w - l_.slot_text_dx - w,
+                             slot.y + l_.slot_ready_dy);
   }
 
   void draw_settings() {

@@ -158,6 +158,13 @@ const std::map<std::string, std::vector<ColumnDef>> SQLITE_SCHEMA = {
       {"target_height", "REAL", 0, "15.0", 0},
       {"drop_seconds", "REAL", 0, "10.0", 0},
       {"created_at", "TIMESTAMP", 0, "CURRENT_TIMESTAMP", 0}}},
+    {"wt_ratings",
+     {{"username", "TEXT", 0, "", 1},
+      {"rating", "REAL", 1, "", 0},
+      {"deviation", "REAL", 1, "", 0},
+      {"volatility", "REAL", 1, "", 0},
+      {"games", "INTEGER", 1, "0", 0},
+      {"rated_day", "INTEGER", 1, "0", 0}}},
     {"wt_sessions",
      {{"token_hash", "TEXT", 0, "", 1},
       {"username", "TEXT", 1, "", 0},
@@ -179,7 +186,7 @@ TEST(Schema, SqliteFileHoldsExactlyTheFiveTables) {
   std::vector<std::string> names;
   for (const SqlRow& r : tables.rows) names.push_back(r[0].as_text());
   EXPECT_EQ(names, (std::vector<std::string>{"wt_accounts", "wt_active_rooms", "wt_highscores", "wt_matches",
-                                             "wt_sessions"}));
+                                             "wt_ratings", "wt_sessions"}));
   for (const auto& [table, columns] : SQLITE_SCHEMA) {
     const SqlResult info = open.session->run("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
                                              {table});
@@ -218,7 +225,7 @@ TEST(Schema, MysqlTablesAndWidenedPasswordColumns) {
   for (const SqlRow& r : columns.rows) {
     by_table[r[0].as_text()].push_back(r[1].as_text() + " " + r[2].as_text() + (r[3].as_text() == "NO" ? " NOT NULL" : ""));
   }
-  ASSERT_EQ(by_table.size(), 5u);
+  ASSERT_EQ(by_table.size(), 6u);
   EXPECT_EQ(by_table["wt_accounts"][1], "password_plain varchar(256)");
   EXPECT_EQ(by_table["wt_accounts"][2], "password_hash varchar(256) NOT NULL");
   for (const auto& [table, columns] : SQLITE_SCHEMA) {
@@ -229,4 +236,5 @@ TEST(Schema, MysqlTablesAndWidenedPasswordColumns) {
   }
   EXPECT_EQ(by_table["wt_matches"][0], "id int(11) NOT NULL");
   EXPECT_EQ(by_table["wt_highscores"][2], "height_blocks float NOT NULL");
+  EXPECT_EQ(by_table["wt_ratings"][1], "rating double NOT NULL");
 }

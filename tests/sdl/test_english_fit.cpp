@@ -139,6 +139,13 @@ TEST_F(EnglishFit, MainMenuSignInAndDialogs) {
     }
     const LeaderboardLayout board = leaderboard_layout(c.window.w, c.window.h, s);
     captions.push_back({"Schließen", board.close, f.btn, true});
+    captions.push_back({"Solo", board.solo_tab, f.btn, true});
+    captions.push_back({"Duell-Wertung", board.ratings_tab, f.btn, true});
+    for (const char* line : {"Duell-Wertungen gibt es nur mit einem Spielserver.",
+                             "Noch keine gewerteten Duelle. Spiel ein schnelles Spiel!"}) {
+      expect_within(
+          f.main, [&] { return std::string(tr(line)); }, board.card.x, board.card.x + board.card.w);
+    }
     expect_fit(captions);
   });
 }

@@ -4,6 +4,8 @@
 // waiting room when its room goes away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +15,8 @@
 #include "display/display_manager.h"
 #include "display/game_controllers.h"
 #include "net/client.h"
+#include "net/game_server_protocol.h"
+#include "net/net_fixtures.h"
 #include "net/server.h"
 #include "render/frame_runner.h"
 #include "support/half_open.h"
@@ -340,6 +344,76 @@ TEST_F(MenuScreens, ALeaderboardThatCouldNotBeReadSaysWhy) {
   EXPECT_LT(reason_w + 40, board.font_main.measure(tr(LEADERBOARD_EMPTY)).w);
 }
 
+// Pixels of `area` unlike `background`: whether something is written there.
+int ink(const Canvas& c, const SDL_Rect& area, Color background) {
+  int count = 0;
+  for (int y = area.y; y < area.y + area.h; y += 2) {
+    for (int x = area.x; x < area.x + area.w; x += 2) count += c.read_pixel(x, y) == background ? 0 : 1;
+  }
+  return count;
+}
+
+// The "Duell-Wertung" tab: without a game server a German line instead of rows;
+// with one, the server is asked once (in the background, however often the tab
+// is opened) and its ratings fill the table; "Solo" brings the towers back.
+TEST_F(MenuScreens, LeaderboardRatingsTabAsksTheGameServerOnce) {
+  ASSERT_TRUE(database->save_highscore("Remy", 350, 7.3, 10, "Solo"));
+  const LeaderboardLayout board = leaderboard_layout(W, H, scale());
+  const SDL_Point open = centre(main_menu_layout(W, H, scale()).buttons[2]);
+  const SDL_Point ratings = centre(board.ratings_tab), solo = centre(board.solo_tab);
+  EXPECT_LT(board.solo_tab.x + board.solo_tab.w, board.close.x);
+  EXPECT_GT(board.ratings_tab.x, board.close.x + board.close.w);
+  EXPECT_GE(board.solo_tab.x, board.card.x);
+  EXPECT_LE(board.ratings_tab.x + board.ratings_tab.w, board.card.x + board.card.w);
+  // Place and name of the first row, and the line where the empty table says why.
+  const int row_h = static_cast<int>(30 * board.c);
+  const SDL_Rect first_row{board.column_x[0], board.row_top(0), board.column_x[2] - board.column_x[0], row_h};
+  const SDL_Rect reason_line{board.divider_left, board.empty_text_y - row_h / 2, board.divider_right - board.divider_left,
+                             row_h};
+  // Per frame: ink in the first row and on the reason's line.
+  std::vector<std::pair<int, int>> seen;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    const Color card = c.read_pixel(board.column_x[0] - static_cast<int>(10 * board.c), board.row_top(0) + row_h / 2);
+    seen.emplace_back(ink(c, first_row, card), ink(c, reason_line, card));
+  });
+  const auto visit = [&](int last_frame) {
+    frames::ScriptedInput in;
+    in.click(2, open.x, open.y).click(5, ratings.x, ratings.y).click(40, solo.x, solo.y);
+    in.click(45, ratings.x, ratings.y).key(last_frame, SDLK_ESCAPE).quit(last_frame + 2);
+    frames::set_scripted_input(in);
+    seen.clear();
+    EXPECT_EQ(menu->run().action, MenuAction::Exit);
+  };
+
+  ASSERT_FALSE(menu->ask_server);  // the tests configure no game server
+  visit(60);
+  ASSERT_GE(seen.size(), 60u);
+  // seen[i] is the frame after input frame i.
+  EXPECT_GT(seen[3].first, 0) << "the solo towers first";
+  EXPECT_EQ(seen[20].first, 0) << "no rows without a game server";
+  EXPECT_GT(seen[20].second, 0) << "but the line that says why";
+  EXPECT_GT(seen[41].first, 0) << "the solo tab shows the towers again";
+
+  std::atomic<int> asked{0};
+  std::atomic<bool> answered{false};
+  Message query;
+  menu->ask_server = [&](const Message& request) {
+    query = request;
+    ++asked;
+    GameServerAnswer answer{make_ratings_answer({{"Lea", 1712, 60, 14, false}}), "", false};
+    answered = true;
+    return answer;
+  };
+  // Frames go on while the question is out; the answer shows within a few frames of coming.
+  visit(400);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(query, make_ratings_query(RATING_BOARD_ROWS));
+  ASSERT_TRUE(answered);
+  ASSERT_GE(seen.size(), 400u);
+  EXPECT_TRUE(std::any_of(seen.begin() + 45, seen.end(), [](const auto& f) { return f.first > 0 && f.second == 0; }))
+      << "a row, and no line of a reason";
+}
+
 // A leaderboard row with a replay on this machine offers it ("Wiederholung
 // ansehen", a play icon right of the date); a row without one offers nothing.
 TEST_F(MenuScreens, LeaderboardOpensTheReplayOfARow) {
@@ -660,6 +734,42 @@ TEST_F(WaitingRoomTest, ALostRoomIsToldUntilThePlayerLeaves) {
   // It left by the click thirty frames on, not by itself nor at the give-up frame.
   EXPECT_GE(last_frame, *told_at + 29);
   EXPECT_LT(last_frame, GIVE_UP_FRAME);
+}
+
+// A game server's room names each signed-in player's rating in the slot,
+// right of the ready flag; a guest's slot, and a room without ratings, show none.
+TEST_F(WaitingRoomTest, AGameServersRoomShowsTheSignedInPlayersRating) {
+  test::RawServer game_server;
+  auto client = std::make_shared<NetworkClient>();
+  ASSERT_TRUE(client->connect("127.0.0.1", game_server.port(), "Gasti"));
+  auto peer = game_server.accept();
+  ASSERT_TRUE(peer);
+  const RoomSettings settings;
+  const Message plain = make_lobby_state(settings, {{"Anna", true}, {"Gasti", false}});
+  peer->send(make_welcome(1, settings, 1234));
+  peer->send(with_seat_ratings(plain, {RatingRow{"Anna", 1712.6, 60, 14, false}, std::nullopt}));
+  // Ink right of each slot's middle, on the ready flag's line.
+  const auto rating_ink = [](Canvas& c, int i) {
+    const WaitingRoomLayout l = waiting_room_layout(c.width(), c.height(), display_mgr().get_ui_scale());
+    const SDL_Rect& slot = l.slots[i];
+    const Color fill = c.read_pixel(slot.x + slot.w - 3, slot.y + slot.h / 2);
+    return ink(c, {slot.x + slot.w / 2, slot.y + l.slot_ready_dy, slot.w / 2 - 4, slot.h - l.slot_ready_dy - 2}, fill);
+  };
+  std::optional<std::uint64_t> rated_at, plain_at;
+  int guest_ink = -1;
+  wait_in(client, [&](Canvas& c, std::uint64_t frame) {
+    if (!rated_at && rating_ink(c, 0) > 0) {
+      rated_at = frame;
+      guest_ink = rating_ink(c, 1);
+      peer->send(plain);  // a room a game hosts says nothing of ratings
+    } else if (rated_at && !plain_at && rating_ink(c, 0) == 0) {
+      plain_at = frame;
+      frames::set_scripted_input(frames::ScriptedInput().key(0, SDLK_ESCAPE));
+    }
+  });
+  ASSERT_TRUE(rated_at) << "no rating in Anna's slot";
+  EXPECT_EQ(guest_ink, 0) << "the guest has none";
+  EXPECT_TRUE(plain_at) << "a state without ratings clears them";
 }
 
 // A full lobby refuses a third player with its message and closes: the waiting

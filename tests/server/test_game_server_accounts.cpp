@@ -13,6 +13,7 @@
 #include "e2e/child_process.h"
 #include "net/game_server_protocol.h"
 #include "net/net_fixtures.h"
+#include "server/least_grants.h"
 #include "server/server_process.h"
 #include "server/sign_in_limits.h"
 #include "support/temp_dir.h"
@@ -315,43 +316,12 @@ TEST(GameServerAccounts, AThousandSignInAttemptsInAMinuteGetTenChecksAndTheRestT
   EXPECT_LE(rows_in(accounts.file(), "wt_accounts"), SignInLimits::ADDRESS_ATTEMPTS / 2);
 }
 
-// The statements an administrator runs as root, as the README gives them.
-void run_as_admin(const MariadbInfo& mariadb, const std::string& statement) {
-  std::string error;
-  const auto admin = MysqlConnection::connect(
-      MysqlParams{mariadb.host, mariadb.port, mariadb.user, mariadb.password, ""}, error);
-  ASSERT_TRUE(admin) << error;
-  SessionOpen open = admin->session(TxMode::Write);
-  ASSERT_TRUE(open.session) << open.error;
-  const SqlResult r = open.session->run(statement);
-  EXPECT_TRUE(r.ok) << statement << ": " << r.error;
-}
-
 // Accounts in the server's MariaDB database, through an account with only the
 // grants the README names (no DELETE on accounts, no DROP, no GRANT).
 TEST(GameServerAccounts, AccountsLiveInTheServersDatabaseWithTheLeastGrants) {
-  const MariadbInfo mariadb = shared_mariadb();
-  ASSERT_FALSE(mariadb.host.empty());
-  const ScratchSchema schema(mariadb);
-  const std::string user = "'towers_" + schema.name() + "'@'127.0.0.1'";
-  run_as_admin(mariadb, "CREATE USER " + user + " IDENTIFIED BY 'a-good-password'");
-  const std::pair<const char*, const char*> grants[] = {
-      {"CREATE, SELECT, INSERT, UPDATE", "wt_accounts"},
-      {"CREATE, SELECT, INSERT, UPDATE", "wt_highscores"},
-      {"CREATE, SELECT, INSERT", "wt_matches"},
-      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_sessions"},
-      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_processes"},
-      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_server_rooms"},
-      {"CREATE, SELECT, INSERT, UPDATE, DELETE", "wt_quick_match_queue"},
-  };
-  for (const auto& [rights, table] : grants) {
-    run_as_admin(mariadb, "GRANT " + std::string(rights) + " ON `" + schema.name() + "`." + table + " TO " + user);
-  }
+  const LeastGrantsAccount database;
   {
-    AccountServer accounts({"--public-address", "127.0.0.1"},
-                           {"DB_HOST=" + mariadb.host, "DB_PORT=" + std::to_string(mariadb.port),
-                            "DB_USER=towers_" + schema.name(), "DB_PASSWORD=a-good-password",
-                            "DB_NAME=" + schema.name()});
+    AccountServer accounts({"--public-address", "127.0.0.1"}, database.server_env());
     ASSERT_GT(accounts.server().port(), 0) << accounts.server().log();
     EXPECT_TRUE(is_token_text(accounts.token(msg::REGISTER, "Anna", "geheim1")));
     EXPECT_TRUE(is_token_text(accounts.token(msg::SIGN_IN, "anna", "geheim1")));
@@ -372,7 +342,6 @@ TEST(GameServerAccounts, AccountsLiveInTheServersDatabaseWithTheLeastGrants) {
     EXPECT_EQ(carla->username, "Carla");
     EXPECT_EQ(carla->games_played, 1);
   }
-  run_as_admin(mariadb, "DROP USER " + user);
 }
 
 TEST(GameServerAccounts, AnOlderSchemaKeepsTheServerFromStarting) {

@@ -2,11 +2,14 @@
 // address and per account over time, and what a game's first line asks for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <variant>
 
 #include "net/game_server_protocol.h"
 #include "server/address_limits.h"
+#include "server/battle_referee.h"
+#include "server/match_window.h"
 #include "server/server_options.h"
 #include "server/sign_in_limits.h"
 
@@ -136,6 +139,136 @@ TEST(GameServerRequests, TheFirstLineIsCheckedAndCleaned) {
   EXPECT_EQ(redirect->port, 5556);
   Message bad = make_redirect("10.0.0.2", 70000, "654321");
   EXPECT_FALSE(read_redirect(bad));
+}
+
+// RATINGS both ways: the request's limit held within range, and the answer
+// read as untrusted (broken rows skipped, numbers clamped, names cut).
+TEST(GameServerRequests, RatingsQueryAndAnswer) {
+  for (const auto& [limit, read] : std::vector<std::pair<Message, int>>{{5, 5}, {0, 1}, {1e9, 100}, {"x", 100}}) {
+    Message query = make_ratings_query(10);
+    query["limit"] = limit;
+    const auto request = read_server_request(query);
+    ASSERT_TRUE(request.request) << limit;
+    EXPECT_EQ(request.request->kind, ServerRequest::Kind::Ratings);
+    EXPECT_EQ(request.request->limit, read) << limit;
+  }
+  Message answer = make_ratings_answer({{"Anna", 1620.5, 80.25, 12, false}, {"Bert", 1400, 300, 2, true}});
+  Message& rows = answer["rows"];
+  rows.push_back({{"username", std::string(200, 'y') + "\x07"}, {"rating", 1e300}, {"deviation", -5}, {"games", 3}});
+  rows.push_back({{"username", "Kaputt"}, {"rating", "1500"}, {"deviation", 50}, {"games", 1}});  // a text
+  rows.push_back({{"rating", 1500}, {"deviation", 50}, {"games", 1}});                          // no name
+  rows.push_back({{"username", "   "}, {"rating", 1500}, {"deviation", 50}, {"games", 1}});
+  rows.push_back(42);
+  const auto read = read_ratings_answer(answer);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 3u);
+  EXPECT_EQ((*read)[0].username, "Anna");
+  EXPECT_EQ((*read)[0].rating, 1620.5);
+  EXPECT_EQ((*read)[0].games, 12);
+  EXPECT_FALSE((*read)[0].provisional);
+  EXPECT_TRUE((*read)[1].provisional);
+  EXPECT_EQ((*read)[2].username, std::string(MAX_RATED_NAME, 'y'));
+  EXPECT_EQ((*read)[2].rating, 10000.0);
+  EXPECT_EQ((*read)[2].deviation, 0.0);
+  EXPECT_TRUE((*read)[2].provisional);  // unsaid: provisional
+  for (int i = 0; i < 150; ++i) rows.push_back(rows[0]);
+  EXPECT_EQ(read_ratings_answer(answer)->size(), static_cast<std::size_t>(MAX_RATING_ROWS));
+  EXPECT_FALSE(read_ratings_answer(make_queued("RACE")));
+  EXPECT_FALSE(read_ratings_answer(typed_message(msg::RATINGS)));
+}
+
+// Quick match pairs close ratings first and widens with the wait; guests and
+// provisional players count as 1500 with a wide window.
+TEST(MatchWindow, CloseRatingsFirstAndWiderTheLongerOneWaits) {
+  using namespace std::chrono_literals;
+  const auto established = [](double rating, std::chrono::seconds waited = 0s) {
+    return MatchSeeker{rating, false, waited};
+  };
+  const MatchSeeker guest{START_RATING, true, 0s};
+  EXPECT_EQ(match_window(established(1500)), MATCH_WINDOW);
+  EXPECT_EQ(match_window(guest), PROVISIONAL_MATCH_WINDOW);
+  EXPECT_EQ(match_window(established(1500, 10s)), MATCH_WINDOW + 100.0);
+  EXPECT_TRUE(std::isinf(match_window(established(1500, ANYONE_AFTER))));
+
+  struct Case {
+    const char* what;
+    MatchSeeker arriving;
+    std::vector<MatchSeeker> waiting;
+    std::optional<std::size_t> partner;
+  };
+  const Case cases[] = {
+      {"the closest, not the first", established(1500), {established(1620), established(1530)}, 1},
+      {"too far apart at once", established(1500), {established(1700)}, std::nullopt},
+      {"the waiting one's window has grown", established(1500), {established(1700, 6s)}, 0},
+      {"a tie goes to who waited longest", established(1500), {established(1600), established(1400)}, 0},
+      {"a guest meets another at once", guest, {guest}, 0},
+      {"a guest and a strong player: not at once", guest, {established(2000, 10s)}, std::nullopt},
+      {"anyone after the longest wait", guest, {established(2600, ANYONE_AFTER)}, 0},
+      {"a provisional strong rating counts as 1500", established(1500), {MatchSeeker{2400, true, 0s}}, 0},
+      {"nobody waiting", established(1500), {}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pick_partner(c.arriving, c.waiting), c.partner) << c.what;
+
+  // The sweep pairs those whose windows have met: the longest waiting with its closest.
+  const std::vector<MatchSeeker> queue{established(1500, 20s), established(2000, 5s), established(1800, 1s)};
+  EXPECT_EQ(pick_waiting_pair(queue), (std::pair<std::size_t, std::size_t>{0, 2}));
+  EXPECT_FALSE(pick_waiting_pair(std::vector<MatchSeeker>{established(1500), established(1900)}));
+}
+
+// One verdict per battle, whatever the two games say and in whichever order.
+TEST(BattleReferee, TheFirstClaimOrALeaverDecidesOnceAndLaterDisagreementsAreSeen) {
+  constexpr PlayerKey A = 1, B = 2, STRANGER = 9;
+  struct Event {
+    PlayerKey who;
+    enum { Win, Loss, Leave } what;
+  };
+  struct Case {
+    std::vector<Event> events;
+    PlayerKey winner;
+    bool by_leaving;
+    int disagreements;
+  };
+  const Case cases[] = {
+      {{{A, Event::Win}}, A, false, 0},
+      {{{A, Event::Loss}}, B, false, 0},
+      {{{B, Event::Win}, {A, Event::Loss}}, B, false, 0},
+      {{{A, Event::Win}, {B, Event::Win}}, A, false, 1},    // both held the target: the first
+      {{{A, Event::Win}, {B, Event::Win}, {B, Event::Win}, {A, Event::Loss}}, A, false, 1},  // told once
+      {{{B, Event::Loss}, {A, Event::Loss}}, A, false, 1},  // both lost the last life: the first loses
+      {{{A, Event::Leave}}, B, true, 0},
+      {{{A, Event::Win}, {B, Event::Leave}, {A, Event::Leave}}, A, false, 0},
+      {{{STRANGER, Event::Win}, {STRANGER, Event::Leave}, {B, Event::Leave}}, A, true, 0},
+  };
+  for (const Case& c : cases) {
+    BattleReferee referee;
+    EXPECT_FALSE(referee.left(A));  // no battle yet
+    referee.begin(A, B);
+    std::vector<BattleVerdict> verdicts;
+    int disagreements = 0;
+    for (const Event& e : c.events) {
+      if (e.what == Event::Leave) {
+        if (auto v = referee.left(e.who)) verdicts.push_back(*v);
+        continue;
+      }
+      const ClaimOutcome outcome = referee.claim(e.who, e.what == Event::Win);
+      if (outcome.verdict) verdicts.push_back(*outcome.verdict);
+      disagreements += outcome.disagrees ? 1 : 0;
+    }
+    ASSERT_EQ(verdicts.size(), 1u) << "case " << &c - cases;
+    EXPECT_EQ(verdicts[0].winner, c.winner) << "case " << &c - cases;
+    EXPECT_EQ(verdicts[0].loser, c.winner == A ? B : A);
+    EXPECT_EQ(verdicts[0].by_leaving, c.by_leaving) << "case " << &c - cases;
+    EXPECT_EQ(disagreements, c.disagreements) << "case " << &c - cases;
+  }
+  // The next battle in the same room starts undecided; an abandoned one counts for nobody.
+  BattleReferee referee;
+  referee.begin(A, B);
+  referee.claim(A, true);
+  referee.begin(B, A);
+  EXPECT_EQ(referee.claim(A, true).verdict->winner, A);
+  referee.begin(A, B);
+  referee.abandon();
+  EXPECT_FALSE(referee.left(A));
 }
 
 }  // namespace

@@ -145,3 +145,28 @@ TEST(LobbyState, TakesValidMembersOnly) {
   EXPECT_EQ(view.ready, (std::vector<bool>{false, false}));  // not booleans: unready
   EXPECT_EQ(view.settings, (RoomSettings{"Neue Burg", "SURVIVAL", 30.0, 5.0}));
 }
+
+// A game server's LOBBY_STATE names each seat's rating; a guest's is null, a
+// broken entry counts as a guest's, and a room without them shows none.
+TEST(LobbyState, SeatRatingsFromAGameServer) {
+  LobbyView view = lobby();
+  Message m = with_seat_ratings(make_lobby_state({}, {{"Anna", true}, {"Gast", false}}),
+                                {RatingRow{"Anna", 1712.6, 60, 14, false}, std::nullopt});
+  apply_lobby_state(m, view);
+  ASSERT_EQ(view.ratings.size(), 2u);
+  ASSERT_TRUE(view.ratings[0]);
+  EXPECT_EQ(view.ratings[0]->rating, 1713);
+  EXPECT_FALSE(view.ratings[0]->provisional);
+  EXPECT_FALSE(view.ratings[1]);
+
+  m["ratings"] = Message::array({Message{{"rating", "viel"}}, Message{{"rating", 1e12}}, 5});
+  apply_lobby_state(m, view);
+  ASSERT_EQ(view.ratings.size(), 2u);
+  EXPECT_FALSE(view.ratings[0]);
+  EXPECT_EQ(view.ratings[1]->rating, 10000);
+  EXPECT_TRUE(view.ratings[1]->provisional);  // unsaid: provisional
+
+  apply_lobby_state(make_lobby_state({}, {{"Hosti", false}}), view);  // a room a game hosts
+  ASSERT_EQ(view.ratings.size(), 1u);
+  EXPECT_FALSE(view.ratings[0]);
+}
