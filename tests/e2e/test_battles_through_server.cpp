@@ -8,12 +8,16 @@
 #include <string>
 
 #include "screens_runner.h"
+#include "net/game_server_protocol.h"
+#include "net/game_server_request.h"
 #include "server/server_process.h"
 #include "silent_port.h"
 #include "support/battle_pair.h"
 #include "support/scoped_env.h"
 
 namespace wt::test {
+
+using namespace std::chrono_literals;
 
 TEST(BattlesThroughTheGameServer, ByCodeAndByQuickMatchWithNoSocketOpenForOthers) {
   for (const char* join : {"server", "quick"}) {
@@ -56,10 +60,12 @@ TEST(BattlesThroughTheGameServer, ByCodeAndByQuickMatchWithNoSocketOpenForOthers
 // Two players as the game is meant for them with a game server: each real game
 // signs in (registering its name), both search a quick match, are paired as
 // their accounts and play a battle to its end and a second one the guest
-// leaves. The games never had a database's settings: none in their
-// environment, no database file of their own, and nothing knocked on the
-// database's usual port; the accounts live in the server's file alone.
-TEST(BattlesThroughTheGameServer, TwoSignedInGamesBattleAndNeitherKnowsADatabase) {
+// leaves. The server records both battles and both ratings appear on the
+// leaderboard's "Duell-Wertung" (RATINGS). The games never had a database's
+// settings: none in their environment, no database file of their own, and
+// nothing knocked on the database's usual port; accounts, matches and ratings
+// live in the server's file alone.
+TEST(BattlesThroughTheGameServer, TwoSignedInGamesBattleGetRatedAndNeverKnowADatabase) {
   TempDir server_dir;
   const std::string accounts = server_dir.file("accounts.db");
   ServerProcess server({"--accounts-file", accounts});
@@ -97,6 +103,23 @@ TEST(BattlesThroughTheGameServer, TwoSignedInGamesBattleAndNeitherKnowsADatabase
   const std::string log = server.log();
   EXPECT_TRUE(log.find("Hosti (") != std::string::npos && log.find("Gasti (") != std::string::npos) << log;
   EXPECT_EQ(sqlite(accounts, "SELECT username FROM wt_accounts ORDER BY username;"), "Gasti\nHosti\n");
+  // The server recorded both battles (the second lost by the guest, who left)
+  // and rated both accounts: the leaderboard's "Duell-Wertung" reads them.
+  std::vector<RatingRow> rows;
+  const auto both_rated = [&] {
+    const GameServerAnswer answer =
+        ask_game_server("127.0.0.1", server.port(), make_ratings_query(10), GAME_SERVER_TIMEOUT, test_trust());
+    rows = answer.reply ? read_ratings_answer(*answer.reply).value_or(std::vector<RatingRow>{}) : rows;
+    return rows.size() == 2 && rows[0].games == 2 && rows[1].games == 2;
+  };
+  ASSERT_TRUE(wait_until(both_rated, 10s)) << server.log();
+  const std::string best = rows[0].username, other = rows[1].username;
+  EXPECT_TRUE((best == "Hosti" && other == "Gasti") || (best == "Gasti" && other == "Hosti")) << best << ", " << other;
+  if (host_won) {
+    EXPECT_EQ(best, "Hosti");  // both battles
+    EXPECT_GT(rows[0].rating, rows[1].rating);
+  }
+  EXPECT_EQ(sqlite(accounts, "SELECT COUNT(*) FROM wt_matches;"), "2\n");
   EXPECT_FALSE(database.knocked()) << "a connection reached the database port";
 }
 
