@@ -70,7 +70,8 @@ TEST(BattlesThroughTheGameServer, TwoSignedInGamesBattleGetRatedAndNeverKnowADat
   const std::string accounts = server_dir.file("accounts.db");
   ServerProcess server({"--accounts-file", accounts});
   ASSERT_GT(server.port(), 0) << server.log();
-  // Where a game without database settings would look for one: MySQL's own port.
+  // Where a game without database settings would look for one: MySQL's own
+  // port (the test runs alone, so no other test knocks there meanwhile).
   const SilentDatabasePort database(3306);
   if (database.port() == 0) std::printf("Port 3306 belegt: nur die Umgebung der Spiele wird geprüft.\n");
   std::vector<std::unique_ptr<ScopedEnv>> no_database;
