@@ -106,7 +106,8 @@ bool SoloMode::frame(std::span<const SDL_Event> events) {
   show(result.events);
   if (result.result_to_save) {
     const SoloResult& r = *result.result_to_save;
-    services_.save_solo_result(player_name_, {r.score, r.height, r.pieces_placed, played_frames_ * FRAME_DT});
+    unsaved_ =
+        services_.save_solo_result(player_name_, {r.score, r.height, r.pieces_placed, played_frames_ * FRAME_DT});
   }
   draw();
   card_keys_.frame_drawn(rules_.done);
@@ -197,6 +198,7 @@ void SoloMode::restart() {
   rules_.restart(tower_, stored_best_height());
   steering_ = false;
   played_frames_ = 0;
+  unsaved_.clear();
 }
 
 void SoloMode::show(const FrameEvents& events) {
@@ -224,7 +226,12 @@ void SoloMode::draw() {
   renderer_.effects.draw_foreground(screen_, renderer_.camera_y, 0.0, 0.0, renderer_.transform());
 
   draw_hud(renderer_, engine_, solo_hud_info(rules_));
-  draw_help_bar(renderer_, help_text_);
+  // A finished game that was not kept says why where the keys are told otherwise.
+  if (rules_.done && !unsaved_.empty()) {
+    draw_help_bar(renderer_, unsaved_, DANGER_COLOR);
+  } else {
+    draw_help_bar(renderer_, help_text_);
+  }
   if (rules_.done) {
     _draw_game_over_banner(screen_, rules_.score, rules_.max_height, rules_.pieces_placed,
                            {renderer_.font_title, renderer_.font_bold}, btn_restart_, btn_menu_, renderer_.scale());

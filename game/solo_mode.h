@@ -129,6 +129,7 @@ class SoloMode {
   // with the next one), so that a replay sees every input the rules took.
   bool steering_ = false;
   int played_frames_ = 0;  // of the running game, pauses left out (for its result's seconds)
+  std::string unsaved_;    // why the finished game's result was not kept (German); empty: kept
 };
 
 // What the solo HUD shows of the rules (also the replay screen's HUD).

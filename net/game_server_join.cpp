@@ -24,9 +24,8 @@ GameServerJoin join_on_game_server(std::string host, int port, const std::string
       port = redirect->port;
       continue;
     }
-    const std::string text = error_text(*answer);
-    if (text == server_text::ROOM_NOT_FOUND) return {};
-    return {nullptr, text};
+    if (is_refusal(*answer, server_text::ROOM_NOT_FOUND)) return {};
+    return {nullptr, error_text(*answer), is_refusal(*answer, server_text::SIGN_IN_EXPIRED)};
   }
   return {};
 }

@@ -12,6 +12,7 @@ namespace wt {
 struct GameServerJoin {
   std::shared_ptr<NetworkClient> client;  // in the room; its WELCOME waits in the inbox
   std::string error;                      // the server's refusal as the player reads it
+  bool sign_in_expired = false;           // refused for the token: a new sign-in may try again
 };
 
 // Connects within GAME_SERVER_TIMEOUT and asks for the room; a redirect to the

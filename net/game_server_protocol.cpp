@@ -240,6 +240,12 @@ std::string error_text(const Message& message) {
   return text ? translate(clean_text(*text, 200)) : std::string();
 }
 
+bool is_refusal(const Message& message, std::string_view refusal) {
+  if (message_type(message) != msg::ERROR_MESSAGE) return false;
+  const std::optional<std::string> text = text_member(message, "msg");
+  return text && *text == refusal;
+}
+
 Message make_room_created(std::string_view code) {
   Message m = typed_message(msg::ROOM_CREATED);
   m["code"] = code;

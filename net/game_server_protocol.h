@@ -223,6 +223,9 @@ Message make_matched(std::string_view code);
 
 // The German text of an ERROR line, cleaned for the screen ("" when it has none).
 std::string error_text(const Message& message);
+// Whether `message` is an ERROR line with exactly the server's text `refusal`
+// (as the server wrote it, whatever language the player reads).
+bool is_refusal(const Message& message, std::string_view refusal);
 
 // A first line as the server reads it: the request, or the German refusal.
 struct ServerRequest {

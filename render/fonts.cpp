@@ -491,5 +491,31 @@ std::string ellipsize(const Font& font, std::string_view text, int max_width) {
   return with_mark(fits);
 }
 
-}  // namespace wt
+std::vector<std::string> wrap_to_lines(const Font& font, std::string_view text, int max_width,
+                                       std::size_t max_lines) {
+  std::vector<std::string> lines;
+  std::size_t at = text.find_first_not_of(' ');
+  while (at != std::string_view::npos && lines.size() + 1 < max_lines) {
+    // The longest run of whole words from `at` that fits.
+    std::size_t end = text.find(' ', at);
+    std::size_t fits = std::string_view::npos;
+    for (;;) {
+      const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+      if (font.measure(text.substr(at, stop - at)).w > max_width) break;
+      fits = stop;
+      if (end == std::string_view::npos) break;
+      end = text.find(' ', end + 1);
+    }
+    if (fits == std::string_view::npos) break;  // not even one word: the last line cuts it
+    lines.emplace_back(text.substr(at, fits - at));
+    at = text.find_first_not_of(' ', fits);
+  }
+  if (at != std::string_view::npos && max_lines > 0) {
+    std::string_view rest = text.substr(at);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    lines.push_back(ellipsize(font, rest, max_width));
+  }
+  return lines;
+}
 
+}  // namespace wt

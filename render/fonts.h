@@ -125,4 +125,10 @@ inline constexpr std::string_view ELLIPSIS = "…";
 // that fits. Every card, badge and label of the game cuts its texts with this.
 std::string ellipsize(const Font& font, std::string_view text, int max_width);
 
+// The text broken at blanks into at most max_lines lines, each at most
+// max_width pixels wide: as many words on a line as fit, and what is left for
+// the last line cut with ellipsize(). No lines for an empty text.
+std::vector<std::string> wrap_to_lines(const Font& font, std::string_view text, int max_width,
+                                       std::size_t max_lines);
+
 }  // namespace wt

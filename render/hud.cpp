@@ -43,7 +43,7 @@ void draw_text_fitted(Canvas& screen, const Font& font, std::string_view text, R
   if (scaled) SDL_SetTextureScaleMode(image, SDL_ScaleModeNearest);
 }
 
-void draw_help_bar(TowerRenderer& renderer, std::string_view text) {
+void draw_help_bar(TowerRenderer& renderer, std::string_view text, Rgb color) {
   Canvas& screen = renderer.screen();
   const layout::HelpBarLayout l = layout::help_bar_layout(screen.width(), screen.height(), renderer.scale());
   screen.fill_rounded_rect(to_sdl(l.bar), l.radius, PANEL_BG);
@@ -51,7 +51,7 @@ void draw_help_bar(TowerRenderer& renderer, std::string_view text) {
   // The screens' lines are in the player's language already (made once, not per
   // frame); the game's own standard line is translated here.
   const std::string_view shown = text == layout::HELP_BAR_TEXT ? tr(layout::HELP_BAR_TEXT.data()) : text;
-  draw_text_fitted(screen, renderer.font_small, shown, TEXT_COLOR, {l.bar.center_x(), l.bar.center_y()},
+  draw_text_fitted(screen, renderer.font_small, shown, color, {l.bar.center_x(), l.bar.center_y()},
                    l.max_text_width);
 }
 

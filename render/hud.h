@@ -50,6 +50,6 @@ void draw_text_fitted(Canvas& screen, const Font& font, std::string_view text, R
 
 // The controls hint along the bottom of both play screens, in the scene's small
 // font: the game's own line, or the one for the player's keys.
-void draw_help_bar(TowerRenderer& renderer, std::string_view text = layout::HELP_BAR_TEXT);
+void draw_help_bar(TowerRenderer& renderer, std::string_view text = layout::HELP_BAR_TEXT, Rgb color = TEXT_COLOR);
 
 }  // namespace wt

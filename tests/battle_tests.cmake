@@ -10,3 +10,11 @@ foreach(test BattleEndToEnd.JoinByDiscoveryAndByAddressOnTwoSqliteFiles
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK game_ports TIMEOUT 1200)
   endif()
 endforeach()
+
+# Two signed-in games watched for any knock on the database's usual port
+# (3306 on loopback): alone, so that no other test's try of a database knocks.
+set(alone BattlesThroughTheGameServer.TwoSignedInGamesBattleGetRatedAndNeverKnowADatabase)
+list(FIND wt_tests_e2e_TESTS ${alone} in_e2e)
+if(NOT in_e2e EQUAL -1)
+  set_tests_properties(${alone} PROPERTIES RUN_SERIAL TRUE)
+endif()

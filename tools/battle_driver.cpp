@@ -4,7 +4,7 @@
 // host, join and play; with --script it plays one side of the end-to-end test by
 // itself, reading its frames back to see which screen is showing.
 //
-// Usage: battle_driver [--name NAME] [--set VAR=VALUE]...
+// Usage: battle_driver [--name NAME] [--password PASSWORD] [--set VAR=VALUE]...
 //                      [--script host|guest|computer|couch
 //                       --join registry|discovery|address|server|quick
 //                       --exchange DIR [--rounds N] [--strength Leicht|Mittel|Schwer]
@@ -32,7 +32,13 @@
 // to the lobby's tab for the rematch, the pad's B after the last round to the
 // main menu. It reports "RESULT <round> left|right" and "LOBBY couch tab after
 // round N".
+// With --password the player signs in as NAME first, on the records the game
+// picks at start (a game server when WT_GAME_SERVER names one, which opens no
+// database), registering the name when it is unknown; then rooms and quick
+// matches go out with the sign-in. Without it the player is a guest on the
+// process's database.
 // Results go to standard output, one line each:
+//   SIGNED_IN yes|no <message> | DATABASE_VARIABLES <DB_* names in the environment, or none> |
 //   ROOM <code> <port> | REGISTERED yes|no | RESULT <round> won|lost |
 //   LISTENING <screen> <count> (Linux: this process's listening TCP and unconnected UDP sockets) | DONE
 #include <SDL.h>
@@ -49,6 +55,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifdef __linux__
+#include <unistd.h>  // environ
+#endif
 
 #include "audio/sound_manager.h"
 #include "core/atomic_file.h"
@@ -67,6 +76,7 @@
 #include "ui/lobby_layout.h"
 #include "ui/main_menu_host.h"
 #include "ui/menu.h"
+#include "ui/player_services.h"
 #include "ui/waiting_room.h"
 #include "virtual_pad.h"
 
@@ -153,6 +163,7 @@ struct PadStep {
 
 struct Options {
   std::string name = "Spieler";
+  std::optional<std::string> password;  // --password: signed in as `name`
   std::string script;  // "", "host" or "guest"
   std::string join = "registry";
   std::string exchange;
@@ -488,6 +499,36 @@ class Script {
   std::vector<PadStep> pad_steps_;
 };
 
+// The DB_* variables of this process's environment, for the tests that check
+// a game with a game server never had the database's settings.
+std::string database_variables() {
+#ifdef __linux__
+  std::string names;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("DB_")) continue;
+    if (!names.empty()) names += ',';
+    names += entry.substr(0, entry.find('='));
+  }
+  return names.empty() ? "none" : names;
+#else
+  return "unknown";
+#endif
+}
+
+// Registers `name`, or signs it in when it exists already.
+void sign_in(MainMenu& menu, const std::string& name, const std::string& password) {
+  PlayerServices& services = menu.services;
+  const AccountResult registered = services.register_account(name, password);
+  LoginResult login = services.login_account(name, password);
+  if (login.ok && login.account) {
+    menu.current_user = login.account;
+    menu.player_name = login.account->username;
+  }
+  std::printf("SIGNED_IN %s %s\n", login.ok ? "yes" : "no", (login.ok ? registered.message : login.message).c_str());
+  std::fflush(stdout);
+}
+
 std::optional<Options> parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -497,6 +538,8 @@ std::optional<Options> parse(int argc, char** argv) {
       o.frame_cap = false;
     } else if (has_value && arg == "--name") {
       o.name = argv[++i];
+    } else if (has_value && arg == "--password") {
+      o.password = argv[++i];
     } else if (has_value && arg == "--script") {
       o.script = argv[++i];
     } else if (has_value && arg == "--join") {
@@ -535,14 +578,23 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--set VAR=WERT]... [--script host|guest "
-                         "--join registry|discovery|address|server|quick --exchange ORDNER [--rounds N] [--no-frame-cap]] "
+    std::fprintf(stderr, "Aufruf: battle_driver [--name NAME] [--password PASSWORT] [--set VAR=WERT]... "
+                         "[--script host|guest --join registry|discovery|address|server|quick --exchange ORDNER "
+                         "[--rounds N] [--no-frame-cap]] "
                          "[--script computer [--strength Leicht|Mittel|Schwer] [--input pad]] [--script couch [--rounds N]]\n");
     return 2;
   }
   load_env_settings_or_exit();
   (void)folders();
-  (void)db();
+  std::printf("DATABASE_VARIABLES %s\n", database_variables().c_str());
+  // A signed-in player's records as the game picks them (with a game server no
+  // database at all); a guest's on the process's database.
+  std::unique_ptr<PlayerServices> services;
+  if (options->password) {
+    services = choose_player_services().services;
+  } else {
+    (void)db();
+  }
   (void)sound_mgr();
   // The headless window never has the input focus, and SDL holds back gamepad
   // events from a program without it.
@@ -574,8 +626,15 @@ int main(int argc, char** argv) {
       }
     }
     Canvas screen(renderer);
-    MainMenu main_menu(screen);
+    std::optional<MainMenu> chosen_menu;
+    if (services) {
+      chosen_menu.emplace(screen, *services, DATA_DIR(), BASE_DIR());
+    } else {
+      chosen_menu.emplace(screen);
+    }
+    MainMenu& main_menu = *chosen_menu;
     main_menu.player_name = options->name;
+    if (options->password) sign_in(main_menu, options->name, *options->password);
     MainMenuHost menu(main_menu);
     std::optional<Script> script;
     if (!options->script.empty()) {

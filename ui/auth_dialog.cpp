@@ -107,11 +107,14 @@ bool MainMenu::_show_auth_dialog(const std::string& remembered_name) {
     submit.draw(screen, font_btn);
     switch_mode.draw(screen, font_small);
     focus.draw(screen, focusable, l.c);
-    if (!status.empty()) {
-      screen.draw_text_centered(font_small, status, status_color, cx, l.status_y);
-    } else if (!notice.empty()) {
-      screen.draw_text_centered(font_small, ellipsize(font_small, notice, l.card.w - 2 * l.card.w / 20), DANGER_COLOR,
-                                cx, l.status_y);
+    // A long message (a failed check of the server's certificate says why at
+    // its end) takes a second line where the card has room for one.
+    const std::string& message = status.empty() ? notice : status;
+    const std::vector<std::string> lines =
+        wrap_to_lines(font_small, message, l.status_room, l.status_second_y > 0 ? 2 : 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      screen.draw_text_centered(font_small, lines[i], status.empty() ? DANGER_COLOR : status_color, cx,
+                                i == 0 ? l.status_y : l.status_second_y);
     }
     frames::present(screen);
   }

@@ -29,8 +29,10 @@ class DatabaseServices final : public PlayerServices {
 
   std::vector<HighscoreEntry> get_top_highscores(int limit) override { return db_.get_top_highscores(limit); }
   PlayerHighscore get_player_highscore(const std::string& name) override { return db_.get_player_highscore(name); }
-  void save_solo_result(const std::string& name, const SoloRun& run) override {
+  std::string save_solo_result(const std::string& name, const SoloRun& run) override {
+    // (false also for a score below the player's best, which is kept as before)
     (void)db_.save_highscore(name, run.score, run.height, run.pieces_placed, SOLO_MODE);
+    return {};
   }
 
   bool game_records_battles() const override { return true; }

@@ -12,12 +12,6 @@ constexpr const char* ODD_ANSWER = tr_noop("Der Spielserver hat unverständlich 
 
 bool is_error(const Message& m) { return message_type(m) == msg::ERROR_MESSAGE; }
 
-// The server's refusal as it wrote it (German, untranslated), "" for none.
-std::string raw_error(const Message& m) {
-  const Message* text = find_member(m, "msg");
-  return is_error(m) && text != nullptr && text->is_string() ? text->get<std::string>() : std::string();
-}
-
 // What the player reads when an answer is not the one asked for.
 std::string reason(const GameServerAnswer& answer) {
   if (!answer.reply) return answer.error;
@@ -82,12 +76,9 @@ bool GameServerServices::signed_in_as(const std::string& name) const {
 GameServerServices::Reply GameServerServices::ask_signed_in(const std::function<Message(std::string_view)>& build) {
   if (!account_) return {std::nullopt, tr(server_text::SIGN_IN_EXPIRED.data())};
   GameServerAnswer answer = ask_(build(account_->token));
-  if (answer.reply && raw_error(*answer.reply) == server_text::SIGN_IN_EXPIRED) {
+  if (answer.reply && is_refusal(*answer.reply, server_text::SIGN_IN_EXPIRED)) {
     // The token outlived its time: the password of this sign-in fetches a new one, once.
-    const SignedInAccount was = *account_;
-    if (!sign_in(msg::SIGN_IN, was.record.username, was.password).ok) {
-      return {std::nullopt, tr(server_text::SIGN_IN_EXPIRED.data())};
-    }
+    if (!renew_sign_in()) return {std::nullopt, tr(server_text::SIGN_IN_EXPIRED.data())};
     answer = ask_(build(account_->token));
   }
   if (!answer.reply || is_error(*answer.reply)) return {std::nullopt, reason(answer)};
@@ -131,13 +122,22 @@ void GameServerServices::sign_out() {
   registered_.reset();
 }
 
+bool GameServerServices::renew_sign_in() {
+  if (!account_) return false;
+  const SignedInAccount was = *account_;
+  if (sign_in(msg::SIGN_IN, was.record.username, was.password).ok) return true;
+  account_ = was;
+  return false;
+}
+
 std::string GameServerServices::room_token() const { return account_ ? account_->token : std::string(); }
 
 std::vector<HighscoreEntry> GameServerServices::get_top_highscores(int limit) {
   std::vector<HighscoreEntry> entries;
   const GameServerAnswer answer = ask_(make_leaderboard_query(std::clamp(limit, 1, MAX_LEADERBOARD_LIMIT)));
-  if (!answer.reply) return entries;
-  const std::optional<std::vector<LeaderboardRow>> rows = read_leaderboard_answer(*answer.reply);
+  const std::optional<std::vector<LeaderboardRow>> rows =
+      answer.reply ? read_leaderboard_answer(*answer.reply) : std::nullopt;
+  highscores_error_ = rows ? std::string() : reason(answer);
   if (!rows) return entries;
   for (const LeaderboardRow& row : *rows) {
     if (entries.size() == static_cast<std::size_t>(std::max(limit, 1))) break;
@@ -154,14 +154,15 @@ PlayerHighscore GameServerServices::get_player_highscore(const std::string& name
   return {view->best_score, view->best_score_height};
 }
 
-void GameServerServices::save_solo_result(const std::string& name, const SoloRun& run) {
+std::string GameServerServices::save_solo_result(const std::string& name, const SoloRun& run) {
   // A guest's game goes nowhere: the server takes results of accounts only.
-  if (!signed_in_as(name)) return;
+  if (!signed_in_as(name)) return {};
   const SoloSubmission submission{std::string(SOLO_MODE), run.score, run.height, run.pieces_placed, run.seconds};
   const Reply reply = ask_signed_in([&](std::string_view token) { return make_submit_score(token, submission); });
-  if (!reply.message || !read_done(*reply.message)) {
-    log_line("Solo-Ergebnis nicht gespeichert: " + (reply.message ? std::string(tr(ODD_ANSWER)) : reply.error));
-  }
+  if (reply.message && read_done(*reply.message)) return {};
+  const std::string why = reply.message ? std::string(tr(ODD_ANSWER)) : reply.error;
+  log_line("Solo-Ergebnis nicht gespeichert: " + why);
+  return why;
 }
 
 }  // namespace wt

@@ -36,10 +36,12 @@ class GameServerServices final : public PlayerServices {
   std::optional<AccountRecord> get_account(const std::string& name) override;
   void sign_out() override;
   std::string room_token() const override;
+  bool renew_sign_in() override;
 
   std::vector<HighscoreEntry> get_top_highscores(int limit) override;
+  std::string highscores_error() const override { return highscores_error_; }
   PlayerHighscore get_player_highscore(const std::string& name) override;
-  void save_solo_result(const std::string& name, const SoloRun& run) override;
+  std::string save_solo_result(const std::string& name, const SoloRun& run) override;
 
   bool game_records_battles() const override { return false; }
   bool shared_battle_records() const override { return true; }
@@ -69,6 +71,7 @@ class GameServerServices final : public PlayerServices {
   // A registration's sign-in, handed to the login that follows it at once.
   std::optional<LoginResult> registered_;
   std::string registered_name_, registered_password_;
+  std::string highscores_error_;  // of the last leaderboard asked for
 };
 
 }  // namespace wt

@@ -79,6 +79,9 @@ AuthLayout auth_layout(bool register_mode, int window_w, int window_h, double ui
   l.subtitle_y = top + scaled(74, ui_scale);
   const int switch_bottom = l.switch_button.y + l.switch_button.h;
   l.status_y = std::min(switch_bottom + scaled(20, ui_scale), top + l.card.h - scaled(18, ui_scale));
+  const int second = l.status_y + scaled(20, ui_scale);
+  if (second <= top + l.card.h - scaled(14, ui_scale)) l.status_second_y = second;
+  l.status_room = l.card.w - 2 * l.card.w / 20;
   return l;
 }
 

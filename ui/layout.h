@@ -36,6 +36,8 @@ struct AuthLayout {
   SDL_Rect card{};
   SDL_Rect user{}, password{}, confirm{}, submit{}, switch_button{};
   int title_y = 0, subtitle_y = 0, status_y = 0;  // centres of the text lines
+  int status_second_y = 0;  // centre of the status's second line; 0 when the card has no room for it
+  int status_room = 0;      // how wide a status line may be
 };
 AuthLayout auth_layout(bool register_mode, int window_w, int window_h, double ui_scale);
 

@@ -50,7 +50,8 @@ void mark_tab(PastelButton& tab, bool on) {
 
 }  // namespace
 
-void MainMenu::draw_solo_board(const LeaderboardLayout& l, const std::vector<HighscoreEntry>& entries) {
+void MainMenu::draw_solo_board(const LeaderboardLayout& l, const std::vector<HighscoreEntry>& entries,
+                               const std::string& unread) {
   static constexpr std::array<const char*, 6> headers{tr_noop("Platz"), tr_noop("Spieler"), tr_noop("Modus"),
                                                       tr_noop("Höhe"),  tr_noop("Punkte"),  tr_noop("Datum")};
   for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -58,7 +59,12 @@ void MainMenu::draw_solo_board(const LeaderboardLayout& l, const std::vector<Hig
   }
   screen.fill_rect({l.divider_left, l.divider_y, l.divider_right - l.divider_left, l.divider_w}, PANEL_BORDER);
   if (entries.empty()) {
-    screen.draw_text_centered(font_main, tr(LEADERBOARD_EMPTY), TEXT_MUTED, screen.width() / 2, l.empty_text_y);
+    const std::vector<std::string> lines = wrap_to_lines(font_main, unread.empty() ? tr(LEADERBOARD_EMPTY) : unread,
+                                                         l.divider_right - l.divider_left, 2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      screen.draw_text_centered(font_main, lines[i], TEXT_MUTED, screen.width() / 2,
+                                l.empty_text_y + static_cast<int>(i) * font_main.measure(lines[i]).h);
+    }
   }
   for (std::size_t i = 0; i < entries.size() && i < 10; ++i) {
     const LeaderboardCells row = leaderboard_row(static_cast<int>(i) + 1, entries[i]);
@@ -105,6 +111,8 @@ void MainMenu::draw_rating_board(const LeaderboardLayout& l, const RatingsFetch&
 void MainMenu::_show_leaderboard() {
   // Asked once; the list is not refreshed while the screen is open.
   const std::vector<HighscoreEntry> entries = services.get_top_highscores(10);
+  // A list that could not be read is not an empty one: the player reads why.
+  const std::string unread = services.highscores_error();
   const std::vector<std::string> replays = leaderboard_replays(entries);
   std::vector<PastelButton> replay_buttons(replays.size(), PastelButton(0, 0, 10, 10, "", "play"));
   PastelButton close(0, 0, 10, 10, tr("Schließen"), "x");
@@ -154,7 +162,7 @@ void MainMenu::_show_leaderboard() {
     if (ratings_shown) {
       draw_rating_board(l, ratings);
     } else {
-      draw_solo_board(l, entries);
+      draw_solo_board(l, entries, unread);
       draw_replay_buttons(l, replays, replay_buttons);
     }
     for (PastelButton* button : {&solo_tab, &close, &ratings_tab}) button->draw(screen, font_btn);

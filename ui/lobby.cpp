@@ -329,30 +329,48 @@ class LobbyMenu {
     return client;
   }
 
+  // CREATE_ROOM on the game server with the player's token: the connection and
+  // its first answer (none when it could not be reached or said nothing in time).
+  struct RoomAsked {
+    std::shared_ptr<NetworkClient> client;
+    std::optional<Message> answer;
+  };
+  RoomAsked ask_for_room(const RoomSettings& room) {
+    const EnvSettings& env = env_settings();
+    RoomAsked asked{std::make_shared<NetworkClient>(), std::nullopt};
+    if (asked.client->connect_through(env.game_server_host, env.game_server_port,
+                                      with_token(make_create_room(room), menu_.services().room_token()),
+                                      menu_.player_name(), GAME_SERVER_TIMEOUT)) {
+      asked.answer =
+          asked.client->wait_for_first_of({msg::ROOM_CREATED, msg::ERROR_MESSAGE}, GAME_SERVER_TIMEOUT, /*take=*/true);
+    }
+    return asked;
+  }
+
   // The room on the game server: the waiting room once the server has handed
-  // out its code. When the server cannot be reached the status says so, and the
-  // next press opens the room on this machine as without a game server.
+  // out its code. An expired sign-in is renewed once. When the server cannot be
+  // reached the status says so, and the next press opens the room on this
+  // machine as without a game server.
   std::optional<MatchStart> host_on_game_server(const RoomSettings& room) {
     announce(tr("Verbinde mit dem Spielserver..."), ACCENT_COLOR);
-    const EnvSettings& env = env_settings();
-    auto client = std::make_shared<NetworkClient>();
-    if (client->connect_through(env.game_server_host, env.game_server_port,
-                                with_token(make_create_room(room), menu_.services().room_token()), menu_.player_name(),
-                                GAME_SERVER_TIMEOUT)) {
-      const auto answer =
-          client->wait_for_first_of({msg::ROOM_CREATED, msg::ERROR_MESSAGE}, GAME_SERVER_TIMEOUT, /*take=*/true);
-      if (answer && message_type(*answer) == msg::ROOM_CREATED) {
-        const auto code = answer->find("code");
-        if (code != answer->end() && code->is_string() && is_room_code(code->get<std::string>())) {
-          return _wait_in_lobby(menu_, {client, true, code->get<std::string>(), room.server_name, mode_value_,
-                                        room.target_height, room.drop_seconds});
-        }
+    RoomAsked asked = ask_for_room(room);
+    if (asked.answer && is_refusal(*asked.answer, server_text::SIGN_IN_EXPIRED) && menu_.services().renew_sign_in()) {
+      asked.client->disconnect();
+      asked = ask_for_room(room);
+    }
+    const std::shared_ptr<NetworkClient>& client = asked.client;
+    const std::optional<Message>& answer = asked.answer;
+    if (answer && message_type(*answer) == msg::ROOM_CREATED) {
+      const auto code = answer->find("code");
+      if (code != answer->end() && code->is_string() && is_room_code(code->get<std::string>())) {
+        return _wait_in_lobby(menu_, {client, true, code->get<std::string>(), room.server_name, mode_value_,
+                                      room.target_height, room.drop_seconds});
       }
-      if (answer && message_type(*answer) == msg::ERROR_MESSAGE) {
-        client->disconnect();
-        status_ = {error_text(*answer), DANGER_COLOR};
-        return std::nullopt;
-      }
+    }
+    if (answer && message_type(*answer) == msg::ERROR_MESSAGE) {
+      client->disconnect();
+      status_ = {error_text(*answer), DANGER_COLOR};
+      return std::nullopt;
     }
     client->disconnect();
     if (!client->connect_error().empty()) {  // it answered, but not as the server it must be
@@ -431,8 +449,12 @@ class LobbyMenu {
     if (game_server_configured() && is_room_code(code)) {
       announce(trf("Suche Raum {code} auf dem Spielserver...", {code}), ACCENT_COLOR);
       const EnvSettings& env = env_settings();
-      GameServerJoin joined = join_on_game_server(env.game_server_host, env.game_server_port, code, menu_.player_name(),
-                                                  menu_.services().room_token());
+      const auto ask = [&] {
+        return join_on_game_server(env.game_server_host, env.game_server_port, code, menu_.player_name(),
+                                   menu_.services().room_token());
+      };
+      GameServerJoin joined = ask();
+      if (joined.sign_in_expired && menu_.services().renew_sign_in()) joined = ask();
       if (joined.client) {
         WaitingRoomEntry entry;
         entry.client = joined.client;
@@ -504,7 +526,13 @@ class LobbyMenu {
       join_.draw(c, f.btn);
     }
     if (!status_.text.empty()) {
-      c.draw_text_centered(f.small, status_.text, status_.color, l_.center_x, l_.status_y);
+      // A long one (a failed certificate check says why at its end) on two lines.
+      const std::vector<std::string> lines = wrap_to_lines(f.small, status_.text, l_.status_room, 2);
+      const int first_y = l_.status_y - (static_cast<int>(lines.size()) - 1) * l_.status_line_gap / 2;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        c.draw_text_centered(f.small, lines[i], status_.color, l_.center_x,
+                             first_y + static_cast<int>(i) * l_.status_line_gap);
+      }
     } else if (tab_ == Tab::Couch) {
       c.draw_text_centered(f.small, couch_input_hint(connected_game_controllers().size()), TEXT_MUTED, l_.center_x,
                            l_.status_y);

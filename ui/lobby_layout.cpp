@@ -27,6 +27,8 @@ LobbyLayout lobby_layout(int window_w, int window_h, double s) {
   const int full = 2 * w + g;
   l.title_y = t + n(36);
   l.status_y = t + n(455);
+  l.status_room = l.card.w - 2 * n(30);
+  l.status_line_gap = n(22);
   l.host_tab = {x - w - g / 2, t + n(70), w, tab_h};
   l.join_tab = {x + g / 2, t + n(70), w, tab_h};
   l.server_name = {x - full / 2, t + n(148), full, f};

@@ -22,6 +22,7 @@ struct LobbyLayout {
   int center_x = 0;
   int title_y = 0;   // centre of "Multiplayer Duell"
   int status_y = 0;  // centre of the status message
+  int status_room = 0, status_line_gap = 0;  // its width, and the distance of its two lines when it wraps
   SDL_Rect host_tab{}, join_tab{};
   SDL_Rect server_name{}, mode{}, drop_time{}, target{}, minus{}, plus{}, maximum{}, create{};
   SDL_Rect room_code{}, paste{}, join{};

@@ -148,7 +148,9 @@ class MainMenu {
   std::vector<std::string> leaderboard_replays(const std::vector<HighscoreEntry>& entries) const;
   void draw_replay_buttons(const LeaderboardLayout& l, const std::vector<std::string>& replays,
                            std::vector<PastelButton>& buttons);
-  void draw_solo_board(const LeaderboardLayout& l, const std::vector<HighscoreEntry>& entries);
+  // unread: why the list could not be read ("" when it was).
+  void draw_solo_board(const LeaderboardLayout& l, const std::vector<HighscoreEntry>& entries,
+                       const std::string& unread);
   void draw_rating_board(const LeaderboardLayout& l, const RatingsFetch& fetch);
   // A window resize: tell the display manager, then follow the scale.
   void follow_resize(const SDL_Event& event);

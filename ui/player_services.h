@@ -45,11 +45,20 @@ class PlayerServices {
   virtual void sign_out() {}
   // What the player's room and quick-match requests carry ("" for a guest).
   virtual std::string room_token() const { return {}; }
+  // After the server refused room_token() as expired: signs in again with the
+  // password typed at this sign-in; true when room_token() is a new one. On
+  // failure the sign-in stays as it was, so nothing goes out as a guest's.
+  virtual bool renew_sign_in() { return false; }
 
   // Scores.
   virtual std::vector<HighscoreEntry> get_top_highscores(int limit) = 0;
+  // Why the last get_top_highscores() came back empty although there may be
+  // scores (German, for the leaderboard); empty when the list was read.
+  virtual std::string highscores_error() const { return {}; }
   virtual PlayerHighscore get_player_highscore(const std::string& name) = 0;
-  virtual void save_solo_result(const std::string& name, const SoloRun& run) = 0;
+  // "" when the result is kept (or kept nowhere: a guest's on a game server);
+  // else why it was not, German, for the player to read.
+  virtual std::string save_solo_result(const std::string& name, const SoloRun& run) = 0;
 
   // Battles: whether this game writes their records at all, whether only the
   // host's game does (a shared database), and the record itself.

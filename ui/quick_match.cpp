@@ -42,22 +42,16 @@ class QuickMatchSearch {
     searching_ = tr("Verbinde mit dem Spielserver...");
     draw();
     frames::present(menu_.screen());
-    const EnvSettings& env = env_settings();
-    client_ = std::make_shared<NetworkClient>();
-    if (!client_->connect_through(env.game_server_host, env.game_server_port,
-                                  with_token(make_quick_match(battle_mode_name(mode_)), menu_.services().room_token()),
-                                  menu_.player_name(),
-                                  GAME_SERVER_TIMEOUT)) {
-      return end(client_->connect_error().empty() ? std::string(tr(NOT_REACHED)) : client_->connect_error());
-    }
+    if (!ask_to_queue()) return not_reached();
     searching_.clear();
     started_ms_ = clock::ticks_ms();
     for (;;) {
       layout();
       sound_mgr().update_music();
+      const int asked = asks_;
       const bool ended = !client_->connected();  // asked first: all it brought is queued by then
       if (auto outcome = read_answers()) return std::move(*outcome);
-      if (ended) return end(tr(LOST));
+      if (ended && asks_ == asked) return end(tr(LOST));  // (not when it asked anew after a renewal)
       if (!queued_ && clock::ticks_ms() - started_ms_ > static_cast<std::uint64_t>(GAME_SERVER_TIMEOUT.count())) {
         return end(tr(NO_ANSWER));
       }
@@ -80,9 +74,24 @@ class QuickMatchSearch {
   }
 
  private:
+  // QUICK_MATCH with the player's token on a new connection; false when the
+  // server could not be reached.
+  bool ask_to_queue() {
+    const EnvSettings& env = env_settings();
+    client_ = std::make_shared<NetworkClient>();
+    ++asks_;
+    return client_->connect_through(env.game_server_host, env.game_server_port,
+                                    with_token(make_quick_match(battle_mode_name(mode_)), menu_.services().room_token()),
+                                    menu_.player_name(), GAME_SERVER_TIMEOUT);
+  }
+
   QuickMatchResult end(std::string error) {
     client_->disconnect();
     return {std::nullopt, std::move(error)};
+  }
+
+  QuickMatchResult not_reached() {
+    return end(client_->connect_error().empty() ? std::string(tr(NOT_REACHED)) : client_->connect_error());
   }
 
   // The server's answers so far; a result once the search is over. The room's
@@ -100,6 +109,14 @@ class QuickMatchSearch {
         queued_ = true;
         notice_ = tr("Noch niemand gefunden. Du kannst weiter warten oder abbrechen.");
       } else if (type == msg::ERROR_MESSAGE) {
+        if (!renewed_ && is_refusal(*answer, server_text::SIGN_IN_EXPIRED)) {
+          // An expired sign-in is renewed once, then the search starts again.
+          renewed_ = true;
+          if (menu_.services().renew_sign_in()) {
+            client_->disconnect();
+            return ask_to_queue() ? std::nullopt : std::optional<QuickMatchResult>(not_reached());
+          }
+        }
         const std::string text = error_text(*answer);
         return end(text.empty() ? std::string(tr(LOST)) : text);
       } else if (type == msg::REDIRECT) {
@@ -178,6 +195,8 @@ class QuickMatchSearch {
   std::shared_ptr<NetworkClient> client_;
   std::uint64_t started_ms_ = 0;
   bool queued_ = false;   // the server has taken the request
+  bool renewed_ = false;  // the sign-in was renewed for this search
+  int asks_ = 0;          // connections that asked to be queued
   std::string searching_;  // instead of the searching line while connecting
   std::string notice_;     // the server's word after a minute alone
   FocusRing focus_;

@@ -1,11 +1,8 @@
 // Accounts through a real game server on loopback: the real game with a game
-// server configured never reaches for a database, and the sign-in dialog signs
-// in through the server (its refusals shown as the account code's are).
+// server configured never reaches for a database, the sign-in dialog signs in
+// through the server (its refusals shown as the account code's are), and the
+// settings rename the account and change its password there.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include "render/frame_runner.h"
 #include "screens_runner.h"
 #include "server/server_process.h"
+#include "silent_port.h"
 #include "support/sdl_window.h"
 #include "support/scoped_env.h"
 #include "ui/game_server_services.h"
@@ -30,44 +28,13 @@
 #include "ui/menu.h"
 #include "ui/quick_match.h"
 #include "ui/session.h"
+#include "ui/settings_layout.h"
 
 namespace wt::test {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A socket listening on loopback where the database would be: it only counts
-// who knocked, and answers nobody.
-class SilentDatabasePort {
- public:
-  SilentDatabasePort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentDatabasePort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SilentDatabasePort(const SilentDatabasePort&) = delete;
-  SilentDatabasePort& operator=(const SilentDatabasePort&) = delete;
-  int port() const { return port_; }
-  // A connection waits to be accepted, whether or not its sender still holds it.
-  bool knocked() const {
-    pollfd waiting{fd_, POLLIN, 0};
-    return ::poll(&waiting, 1, 0) > 0;
-  }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
 
 std::string read_whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -169,107 +136,86 @@ TEST(GameServerSignIn, TheDialogSignsInThroughTheServerAndShowsItsRefusals) {
   EXPECT_NE(services.room_token(), first_token);
 }
 
-std::size_t count_of(const std::string& text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// What a signed-in player opens, joins or asks for on the game server carries
-// the sign-in's token: a quick match pairs the account, not a guest; a room
-// opens and lets in with the real token, and a token the server never gave
-// opens and joins no room.
-TEST(GameServerSignIn, RoomsAndQuickMatchesGoOutWithTheSignInsToken) {
+// The settings' profile tab on a game server: a name that is taken is refused
+// with the server's message; a free one renames the account, and the sign-in's
+// token follows it (no new sign-in, the server answers for the new name); a
+// new password is what the next sign-in needs, and the old name and password
+// are gone.
+TEST(GameServerSignIn, TheSettingsRenameAndNewPasswordGoThroughTheServer) {
   TempDir server_dir;
-  ServerProcess server({"--accounts-file", server_dir.file("accounts.db")});
+  const std::string accounts = server_dir.file("accounts.db");
+  ServerProcess server({"--accounts-file", accounts});
   ASSERT_GT(server.port(), 0) << server.log();
-  // The game's own way to the server, as a player configures it (read once per process).
-  const ScopedEnv address("WT_GAME_SERVER", "127.0.0.1:" + std::to_string(server.port()));
-  const ScopedEnv trust("WT_GAME_SERVER_CA", test_authority().ca_file());
-  ASSERT_EQ(env_settings().game_server_port, server.port()) << "the settings were read before the test set them";
   TestWindow win{1280, 860};
   ASSERT_TRUE(win.ok()) << SDL_GetError();
   const ScriptedFrames frames;
-  GameServerServices services("127.0.0.1", server.port());
+  const int port = server.port();
+  const auto ask = [port](const Message& request) {
+    return ask_game_server("127.0.0.1", port, request, GAME_SERVER_TIMEOUT, test_trust());
+  };
+  std::vector<std::string> asked;  // what this game sent, by type
+  GameServerServices services([&](const Message& request) {
+    asked.push_back(message_type(request));
+    return ask(request);
+  });
+  GameServerServices other(ask);
+  ASSERT_TRUE(other.register_account("Anna", "anna123").ok);
   ASSERT_TRUE(services.register_account("Wolke", "himmel7").ok);
-  ASSERT_TRUE(services.login_account("Wolke", "himmel7").ok);
-  TempDir data;
-  MainMenu menu(win.canvas(), services, data.path(), data.path());
+  const LoginResult signed_in = services.login_account("Wolke", "himmel7");
+  ASSERT_TRUE(signed_in.ok);
+  const std::string token = services.room_token();
+  TempDir data, base;
+  MainMenu menu(win.canvas(), services, data.path(), base.path());
   menu.player_name = "Wolke";
-  MainMenuHost host(menu);
+  menu.current_user = signed_in.account;
 
-  const std::unique_ptr<RawPeer> guest = server.connect();
-  ASSERT_TRUE(guest);
-  guest->send(make_quick_match(MODE_RACE));
-  ASSERT_TRUE(guest->next_of_type(msg::QUEUED));
-  frames::set_scripted_input(frames::ScriptedInput{}.quit(120));  // out of the waiting room again
-  (void)_run_quick_match(host, BattleMode::Race);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (server.log().find(" gegen Wolke (") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_NE(server.log().find(" gegen Wolke ("), std::string::npos) << server.log();
-
-  const LobbyLayout lobby = lobby_layout(1280, 860, display_mgr().get_ui_scale());
+  const SettingsLayout l = settings_layout(1280, 860, display_mgr().get_ui_scale());
+  bool refusal_shown = false;
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    for (int x = l.card.x; x < l.card.x + l.card.w && !refusal_shown; ++x) {
+      refusal_shown = c.read_pixel(x, l.feedback_y) == Color(DANGER_COLOR);
+    }
+  });
   const auto click = [](frames::ScriptedInput& in, std::uint64_t frame, const SDL_Rect& r) -> frames::ScriptedInput& {
     return in.click(frame, r.x + r.w / 2, r.y + r.h / 2);
   };
-  // The lobby of a player signed in to `records`, played by `in` until it quits.
-  const auto in_the_lobby = [&](PlayerServices& records, frames::ScriptedInput in) {
-    MainMenu player(win.canvas(), records, data.path(), data.path());
-    player.player_name = "Wolke";
-    MainMenuHost seat(player);
-    frames::set_scripted_input(in.quit(60).quit(61));
-    (void)_run_multiplayer_lobby_menu(seat);
-    player.cleanup_server();
-  };
-  frames::ScriptedInput create;
-  click(create, 1, lobby.create);
-  const std::size_t rooms_before = count_of(server.log(), " eröffnet von ");
-  in_the_lobby(services, create);
-  EXPECT_EQ(count_of(server.log(), " eröffnet von "), rooms_before + 1) << server.log();
+  frames::ScriptedInput in;
+  click(in, 2, l.profile.edit_name).key(5, SDLK_a, KMOD_CTRL).text(5, "Anna").key(6, SDLK_RETURN);
+  click(in, 10, l.profile.edit_name).key(13, SDLK_a, KMOD_CTRL).text(13, "Turmbauer").key(14, SDLK_RETURN);
+  click(in, 18, l.profile.edit_password).text(21, "neu456").key(22, SDLK_RETURN);
+  in.key(26, SDLK_ESCAPE).quit(600);
+  frames::set_scripted_input(in);
+  ASSERT_TRUE(menu._show_settings());
+  frames::set_frame_hook({});
 
-  // The same player with a token of the right form that the server never gave.
-  const int port = server.port();
-  GameServerServices forged([port](const Message& request) {
-    if (message_type(request) == msg::SIGN_IN) {
-      return GameServerAnswer{Message{{"type", "SIGNED_IN"}, {"token", std::string(64, 'f')}, {"username", "Wolke"}},
-                              {}, false};
-    }
-    return ask_game_server("127.0.0.1", port, request, GAME_SERVER_TIMEOUT, test_trust());
-  });
-  ASSERT_TRUE(forged.login_account("Wolke", "himmel7").ok);
-  in_the_lobby(forged, create);
-  EXPECT_EQ(count_of(server.log(), " eröffnet von "), rooms_before + 1) << "a room opened for a forged token";
-  // A room with one player in it, who sees who joins; the lobbies then join it.
-  const std::unique_ptr<RawPeer> creator = server.connect();
-  ASSERT_TRUE(creator);
-  creator->send(make_create_room(RoomSettings{}));
-  const std::optional<Message> created = creator->next_of_type(msg::ROOM_CREATED);
-  ASSERT_TRUE(created);
-  const std::string code = created->value("code", "");
-  frames::ScriptedInput join;
-  click(join, 1, lobby.join_tab);
-  click(join, 2, lobby.room_code).text(2, code);
-  click(join, 3, lobby.join);
-  // Whether Wolke was among the room's players before `name` arrives: the
-  // server says each change in order, so the name is a fence behind the rest.
-  const auto wolke_came_before = [&](const std::string& name) {
-    creator->send(make_set_name(name));
-    bool came = false;
-    for (;;) {
-      const std::optional<Message> state = creator->next_of_type(msg::LOBBY_STATE, 10s);
-      if (!state) return came;
-      const std::vector<std::string> players = read_lobby_state(*state).players.value_or(std::vector<std::string>{});
-      if (std::find(players.begin(), players.end(), "Wolke") != players.end()) came = true;
-      if (std::find(players.begin(), players.end(), name) != players.end()) return came;
-    }
+  EXPECT_TRUE(refusal_shown) << "Dieser Benutzername ist bereits vergeben! on the feedback line";
+  EXPECT_EQ(menu.player_name, "Turmbauer");
+  ASSERT_TRUE(menu.current_user);
+  EXPECT_EQ(menu.current_user->username, "Turmbauer");
+  EXPECT_EQ(menu.current_user->password_plain, "neu456");
+  EXPECT_EQ(session::load_name(data.path(), base.path()), "Turmbauer");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "SIGN_IN"), 0) << "the token did not follow the new name";
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "CHANGE_NAME"), 2);
+  EXPECT_EQ(services.room_token(), token);
+  const GameServerAnswer account = ask(make_account_query(token));
+  const std::optional<AccountView> view = account.reply ? read_account_answer(*account.reply) : std::nullopt;
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->username, "Turmbauer");
+  EXPECT_EQ(sqlite(accounts, "SELECT username FROM wt_accounts ORDER BY username;"), "Anna\nTurmbauer\n");
+
+  struct Attempt {
+    const char* name;
+    const char* password;
+    const char* refusal;  // nullptr: signed in
   };
-  ASSERT_FALSE(wolke_came_before("Anna"));
-  in_the_lobby(forged, join);
-  EXPECT_FALSE(wolke_came_before("Anna2")) << "the room let in a forged token";
-  in_the_lobby(services, join);
-  EXPECT_TRUE(wolke_came_before("Anna3")) << "the signed-in player never came in";
+  for (const Attempt a : {Attempt{"Turmbauer", "neu456", nullptr}, Attempt{"Turmbauer", "himmel7", "Falsches Passwort!"},
+                          Attempt{"Wolke", "neu456", "Benutzer existiert nicht!"}}) {
+    SCOPED_TRACE(std::string(a.name) + " / " + a.password);
+    GameServerServices next(ask);
+    const LoginResult r = next.login_account(a.name, a.password);
+    EXPECT_EQ(r.ok, a.refusal == nullptr);
+    EXPECT_EQ(r.message, a.refusal != nullptr ? a.refusal : "");
+  }
 }
 
 }  // namespace

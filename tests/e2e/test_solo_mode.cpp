@@ -16,6 +16,7 @@
 #include "data/database.h"
 #include "game/solo_mode.h"
 #include "render/frame_runner.h"
+#include "ui/game_server_services.h"
 #include "support/scripted_tower.h"
 #include "support/sdl_window.h"
 #include "support/temp_dir.h"
@@ -89,12 +90,15 @@ class SoloModeRun : public ::testing::Test {
 
   // Runs the screen with the script to its end; one entry per frame shown.
   // on_frame sees each entry as it is taken (its index is the frame's number).
+  // records: where results go (none: `database`).
   std::vector<Seen> play(const frames::ScriptedInput& script,
-                         const std::function<void(const std::vector<Seen>&)>& on_frame = {}) {
+                         const std::function<void(const std::vector<Seen>&)>& on_frame = {},
+                         PlayerServices* records = nullptr) {
     frames::set_scripted_input(script);
     std::vector<Seen> seen;
     SoloModeOptions options;
     options.database = &database;
+    options.services = records;
     options.pieces = test::cycling_pieces("O");  // square pieces stack straight
     options.replay_folder = replays();
     run_solo_mode(win.canvas(), PLAYER, options, [&](const SoloMode& mode) {
@@ -299,6 +303,44 @@ TEST_F(SoloModeRun, ResultCardTakesOnlyAFreshPressAfterItIsShown) {
   EXPECT_FALSE(seen[static_cast<std::size_t>(fresh)].done);
   EXPECT_EQ(seen[static_cast<std::size_t>(fresh)].lives, 3);
   EXPECT_EQ(games_played(), 1);
+}
+
+// A result the player's records do not keep (here a game server that calls it
+// a repeat) is said in red on the help bar of the game-over card; the next game
+// shows the keys again.
+TEST_F(SoloModeRun, AResultThatIsNotKeptIsSaidOnTheGameOverCard) {
+  GameServerServices refusing([](const Message& request) {
+    const std::string type = message_type(request);
+    Message answer = type == msg::SIGN_IN ? Message{{"type", "SIGNED_IN"}, {"token", std::string(64, 'a')},
+                                                    {"username", PLAYER}}
+                     : type == "ACCOUNT" ? Message{{"type", "ACCOUNT"}, {"username", PLAYER}}
+                                         : Message{{"type", "ERROR"}, {"msg", server_text::REPEATED_SCORE}};
+    return GameServerAnswer{std::move(answer), {}, false};
+  });
+  ASSERT_TRUE(refusing.login_account(PLAYER, "geheim123").ok);
+  const layout::HelpBarLayout bar = layout::help_bar_layout(1280, 860, 1.0);
+  std::vector<bool> red;  // per frame: the help bar's text in the danger colour
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    bool any = false;
+    for (int x = bar.bar.x; x < bar.bar.x + bar.bar.w && !any; ++x) {
+      any = same(c.read_pixel(x, bar.bar.center_y()), DANGER_COLOR);
+    }
+    red.push_back(any);
+  });
+  frames::ScriptedInput script;
+  script.mouse_move(5, 0, 400);
+  for (int k = 0; k < 3; ++k) script.click(static_cast<std::uint64_t>(7 + 15 * k), 0, 400);  // off the edge
+  const layout::BannerLayout banner = layout::solo_banner_layout(1280, 860, 1.0);
+  script.click(300, banner.left_button.center_x(), banner.left_button.center_y()).quit(330);
+  const std::vector<Seen> seen = play(script, {}, &refusing);
+  frames::set_frame_hook({});
+
+  ASSERT_GE(red.size(), 330u);
+  ASSERT_TRUE(seen[250].done);
+  EXPECT_FALSE(red[4]);
+  EXPECT_TRUE(red[250]) << "no word on the help bar that the result was not kept";
+  EXPECT_FALSE(seen[320].done);
+  EXPECT_FALSE(red[320]);
 }
 
 TEST_F(SoloModeRun, ClosingTheWindowLeavesWithoutSaving) {

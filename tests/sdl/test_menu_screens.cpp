@@ -24,7 +24,9 @@
 #include "support/sdl_window.h"
 #include "support/temp_dir.h"
 #include "ui/focus.h"
+#include "ui/game_server_services.h"
 #include "ui/layout.h"
+#include "ui/leaderboard.h"
 #include "ui/lobby.h"
 #include "ui/lobby_layout.h"
 #include "ui/main_menu_host.h"
@@ -314,6 +316,32 @@ TEST_F(MenuScreens, LeaderboardClosesBackIntoTheMainMenu) {
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
   frames::set_scripted_input(frames::ScriptedInput{}.click(1, exit.x, exit.y));
   EXPECT_EQ(menu->run().action, MenuAction::Exit);
+}
+
+// A leaderboard the game server could not give says why, not that nobody has
+// played yet: the muted line on the empty list is as wide as the reason.
+TEST_F(MenuScreens, ALeaderboardThatCouldNotBeReadSaysWhy) {
+  GameServerServices unreachable(
+      [](const Message&) { return GameServerAnswer{std::nullopt, "Spielserver nicht erreichbar.", true}; });
+  MainMenu board(win.canvas(), unreachable, data.path(), base.path());
+  const LeaderboardLayout l = leaderboard_layout(W, H, scale());
+  int left = W, right = -1;  // where the line's muted pixels lie
+  frames::set_frame_hook([&](Canvas& c, std::uint64_t) {
+    for (int y = l.empty_text_y - 4; y <= l.empty_text_y + 4; ++y) {
+      for (int x = l.card.x; x < l.card.x + l.card.w; ++x) {
+        if (c.read_pixel(x, y) != Color(TEXT_MUTED)) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  });
+  frames::set_scripted_input(frames::ScriptedInput{}.key(3, SDLK_ESCAPE));
+  board._show_leaderboard();
+  frames::set_frame_hook({});
+  const int reason_w = board.font_main.measure("Spielserver nicht erreichbar.").w;
+  ASSERT_GT(right, left);
+  EXPECT_NEAR(right - left, reason_w, 12);
+  EXPECT_LT(reason_w + 40, board.font_main.measure(tr(LEADERBOARD_EMPTY)).w);
 }
 
 // Pixels of `area` unlike `background`: whether something is written there.

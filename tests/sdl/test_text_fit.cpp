@@ -19,7 +19,9 @@
 #include "render/image_ops.h"
 #include "render/renderer.h"
 #include "support/sdl_window.h"
+#include "ui/layout.h"
 #include "ui/lobby_layout.h"
+#include "ui/menu_host.h"
 #include "ui/widgets.h"
 
 using namespace wt;
@@ -66,6 +68,76 @@ TEST(Ellipsize, CutsWholeCharactersAndEndsInTheMark) {
   const std::string umlauts = "ÄÖÜäöüÄÖÜäöü";
   for (int room = 1; room < font.measure(umlauts).w; room += 3) {
     EXPECT_TRUE(utf8::is_valid(ellipsize(font, umlauts, room)));
+  }
+}
+
+// Words go to the next line whole; only the last line is cut, and no line is
+// wider than its room.
+TEST(WrapToLines, BreaksAtBlanksAndCutsOnlyTheLastLine) {
+  test::TestWindow win;
+  ASSERT_TRUE(win.ok());
+  const Font font = test_font(15);
+  const std::string text = "Keine sichere Verbindung zum Spielserver: sein Zertifikat ist abgelaufen.";
+  const int full = font.measure(text).w;
+  struct Case {
+    int room;
+    std::size_t max_lines;
+    std::size_t lines;
+    bool cut;
+  };
+  for (const Case c : {Case{full, 2, 1, false}, Case{full * 2 / 3, 2, 2, false}, Case{full / 3, 2, 2, true},
+                       Case{full / 2, 1, 1, true}, Case{font.measure("Keine").w - 1, 3, 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.room) + " px, " + std::to_string(c.max_lines) + " lines");
+    const std::vector<std::string> lines = wrap_to_lines(font, text, c.room, c.max_lines);
+    ASSERT_EQ(lines.size(), c.lines);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(font.measure(line).w, c.room) << line;
+      EXPECT_FALSE(line.starts_with(' ') || line.ends_with(' ')) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(ends_in_ellipsis(lines.back()), c.cut) << lines.back();
+    if (!c.cut) {
+      EXPECT_EQ(joined, text);
+    }
+  }
+  EXPECT_TRUE(wrap_to_lines(font, "", full, 2).empty());
+  EXPECT_TRUE(wrap_to_lines(font, text, full, 0).empty());
+}
+
+// The sign-in card and the lobby say in full why the game server failed its
+// check: on two lines, the lobby's between its buttons; the sign-in card's
+// wherever it has room for a second line (always at 100 %). Only the smallest
+// window's cards are too narrow even for two lines, and cut the reason.
+TEST(ServerRefusalFit, ACertificateRefusalReadsInFullOnTheSignInCardAndInTheLobby) {
+  test::TestWindow win;
+  ASSERT_TRUE(win.ok());
+  const std::string refusal =
+      "Keine sichere Verbindung zum Spielserver: sein Zertifikat stammt von keiner vertrauenswürdigen Stelle.";
+  for (const WindowSize w : WINDOWS) {
+    for (const char* preset : PRESETS) {
+      const double s = compute_ui_scale(w, preset, 1.0);
+      SCOPED_TRACE(std::to_string(w.w) + "x" + std::to_string(w.h) + " at " + std::to_string(s));
+      const MenuFonts fonts = open_menu_fonts(s);
+      const auto in_full = [&](const std::vector<std::string>& lines) {
+        return w.w == MIN_WINDOW_WIDTH || (lines.size() <= 2 && !ends_in_ellipsis(lines.back()));
+      };
+      for (bool registering : {false, true}) {
+        const AuthLayout l = auth_layout(registering, w.w, w.h, s);
+        if (std::string_view(preset) == "100") {
+          EXPECT_GT(l.status_second_y, 0);
+        }
+        if (l.status_second_y == 0) continue;
+        EXPECT_LT(l.status_second_y, l.card.y + l.card.h);
+        EXPECT_TRUE(in_full(wrap_to_lines(fonts.small, refusal, l.status_room, 2)));
+      }
+      const LobbyLayout lobby = lobby_layout(w.w, w.h, s);
+      EXPECT_TRUE(in_full(wrap_to_lines(fonts.small, refusal, lobby.status_room, 2)));
+      const int half_line = fonts.small.measure(refusal).h / 2;
+      EXPECT_GE(lobby.status_y - lobby.status_line_gap / 2 - half_line, lobby.create.y + lobby.create.h);
+      EXPECT_LE(lobby.status_y + lobby.status_line_gap / 2 + half_line, lobby.back.y);
+      EXPECT_LE(lobby.status_room, lobby.card.w);
+    }
   }
 }
 

@@ -44,7 +44,7 @@ std::vector<std::string> install_copy(const TempDir& dir, const std::string& nam
 }  // namespace
 
 BattlePair play_battles(const TempDir& dir, const std::string& join, const std::vector<std::string>& settings,
-                        int rounds, const DriverProgram& host_driver) {
+                        int rounds, const DriverProgram& host_driver, const std::string& password) {
   const std::string exchange = (fs::path(dir.path()) / "exchange").string();
   fs::create_directories(exchange);
   auto command = [&](std::vector<std::string> args, const std::string& name, const std::string& role) {
@@ -54,6 +54,7 @@ BattlePair play_battles(const TempDir& dir, const std::string& join, const std::
       args.push_back("--set");
       args.push_back(s);
     }
+    if (!password.empty()) args.insert(args.end(), {"--password", password});
     return args;
   };
   const auto host_command = command(install_copy(dir, "host", host_driver), "Hosti", "host");

@@ -32,8 +32,10 @@ struct DriverProgram {
 // waiting room after each, and in the last one the guest leaves (Escape, then
 // "Verlassen" on the question that follows).
 // join: "registry", "discovery" or "address". settings: VAR=VALUE for both sides.
+// password: empty, both play as guests; else both sign in with it first
+// (registering "Hosti" and "Gasti" when unknown).
 BattlePair play_battles(const TempDir& dir, const std::string& join, const std::vector<std::string>& settings,
-                        int rounds = 3, const DriverProgram& host_driver = {});
+                        int rounds = 3, const DriverProgram& host_driver = {}, const std::string& password = {});
 
 // Plays `rounds` battles against the computer from the lobby's computer tab (a
 // race to 1 block), back to the waiting room after each; after the last,

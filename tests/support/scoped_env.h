@@ -13,6 +13,11 @@ class ScopedEnv {
     if (const char* old = std::getenv(name_.c_str())) old_ = old;
     ::setenv(name_.c_str(), value.c_str(), 1);
   }
+  // Unset for the scope.
+  explicit ScopedEnv(std::string name) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    ::unsetenv(name_.c_str());
+  }
   ~ScopedEnv() {
     if (old_) {
       ::setenv(name_.c_str(), old_->c_str(), 1);

@@ -57,7 +57,7 @@ TEST(GameServerServices, ARegistrationSignsInOnceAndItsTokenGoesWithEachRequest)
   EXPECT_EQ(server.services.room_token(), TOKEN_A);
 
   EXPECT_EQ(server.services.get_player_highscore("Anna").height_blocks, 12.0);
-  server.services.save_solo_result("Anna", {950, 12.5, 21, 64.5});
+  EXPECT_EQ(server.services.save_solo_result("Anna", {950, 12.5, 21, 64.5}), "");
   const std::optional<AccountRecord> account = server.services.get_account("Anna");
   ASSERT_TRUE(account);
   EXPECT_EQ(account->games_played, 3);
@@ -74,7 +74,7 @@ TEST(GameServerServices, ARegistrationSignsInOnceAndItsTokenGoesWithEachRequest)
   server.services.sign_out();
   EXPECT_EQ(server.services.room_token(), "");
   EXPECT_FALSE(server.services.get_account("Anna"));
-  server.services.save_solo_result("Anna", {1, 1.0, 1, 5.0});
+  EXPECT_EQ(server.services.save_solo_result("Anna", {1, 1.0, 1, 5.0}), "");  // a guest's goes nowhere
   EXPECT_EQ(server.services.get_player_highscore("Gast").height_blocks, 0.0);
   EXPECT_EQ(server.asked.size(), 4u);
 }
@@ -128,11 +128,22 @@ TEST(GameServerServices, RefusalsSilenceAndOddAnswersReadAsMessages) {
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(server.services.room_token(), TOKEN_A);  // still signed in as before
   }
+  // A solo result the server refuses, or cannot take: the player is told why.
+  ScriptedServer refusing;
+  refusing.answers = {signed_in(TOKEN_A, "Anna"), refusal(server_text::REPEATED_SCORE)};
+  ASSERT_TRUE(refusing.services.login_account("Anna", "geheim").ok);
+  EXPECT_EQ(refusing.services.save_solo_result("Anna", {950, 12.5, 21, 64.5}), server_text::REPEATED_SCORE);
+  EXPECT_EQ(refusing.services.save_solo_result("Anna", {950, 12.5, 21, 64.5}), "Spielserver nicht erreichbar.");
+
   ScriptedServer nobody;
   const LoginResult login = nobody.services.login_account("Anna", "geheim");
   EXPECT_FALSE(login.ok);
   EXPECT_EQ(login.message, "Spielserver nicht erreichbar.");
   EXPECT_TRUE(nobody.services.get_top_highscores(10).empty());
+  EXPECT_EQ(nobody.services.highscores_error(), "Spielserver nicht erreichbar.");  // not "no scores yet"
+  nobody.answers = {{{"type", "LEADERBOARD"}, {"rows", Message::array()}}};
+  EXPECT_TRUE(nobody.services.get_top_highscores(10).empty());
+  EXPECT_EQ(nobody.services.highscores_error(), "");
   // A sign-in answer without a usable token signs nobody in.
   nobody.answers = {{{"type", "SIGNED_IN"}, {"token", "kurz"}, {"username", "Anna"}}};
   EXPECT_FALSE(nobody.services.login_account("Anna", "geheim").ok);
