@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -217,13 +219,25 @@ TEST(Schema, MysqlTablesAndWidenedPasswordColumns) {
   DatabaseManager db(test::mysql_settings(server, schema.name(), dir.path()));
   ASSERT_EQ(db.backend(), Backend::MySQL);
 
-  const SqlResult columns = raw->session(TxMode::Read).session->run(
-      "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE FROM information_schema.COLUMNS "
-      "WHERE TABLE_SCHEMA = ? ORDER BY TABLE_NAME, ORDINAL_POSITION",
-      {schema.name()});
+  // Read from each table's own definition: the server's information_schema, asked while other
+  // tests change tables, has answered with nothing (and once crashed the server).
+  const auto read = raw->session(TxMode::Read);
+  const SqlResult tables = read.session->run("SHOW TABLES");
+  ASSERT_TRUE(tables.ok) << tables.error;
   std::map<std::string, std::vector<std::string>> by_table;
-  for (const SqlRow& r : columns.rows) {
-    by_table[r[0].as_text()].push_back(r[1].as_text() + " " + r[2].as_text() + (r[3].as_text() == "NO" ? " NOT NULL" : ""));
+  for (const SqlRow& t : tables.rows) {
+    const std::string table = t[0].as_text();
+    const SqlResult ddl = read.session->run("SHOW CREATE TABLE `" + table + "`");
+    ASSERT_TRUE(ddl.ok && !ddl.rows.empty()) << table << ": " << ddl.error;
+    std::istringstream lines(ddl.rows[0][1].as_text());
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("  `")) continue;  // keys and the table's own clauses
+      const std::size_t name_end = line.find('`', 3);
+      const std::size_t type_end = line.find_first_of(" ,", name_end + 2);
+      std::string column = line.substr(3, name_end - 3) + " " + line.substr(name_end + 2, type_end - name_end - 2);
+      if (line.find(" NOT NULL") != std::string::npos) column += " NOT NULL";
+      by_table[table].push_back(column);
+    }
   }
   ASSERT_EQ(by_table.size(), 6u);
   EXPECT_EQ(by_table["wt_accounts"][1], "password_plain varchar(256)");
