@@ -12,9 +12,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* NOT_REACHED = tr_noop("Spielserver nicht erreichbar.");
-constexpr const char* NO_ANSWER = tr_noop("Der Spielserver antwortet nicht.");
-
 GameServerAnswer failed(const char* text, bool unreachable) {
   GameServerAnswer answer;
   answer.error = tr(text);
@@ -37,16 +34,16 @@ GameServerAnswer ask_game_server(const std::string& host, int port, const Messag
 
 GameServerAnswer ask_game_server(const std::string& host, int port, const Message& request, milliseconds timeout,
                                  const TlsClientContext& trust) {
-  if (port < 1 || port > 65535) return failed(NOT_REACHED, true);
+  if (port < 1 || port > 65535) return failed(GAME_SERVER_NOT_REACHED, true);
   const auto deadline = Clock::now() + timeout;
   Socket socket = Socket::tcp();
-  if (!socket.valid() || !socket.connect(host, port, timeout)) return failed(NOT_REACHED, true);
+  if (!socket.valid() || !socket.connect(host, port, timeout)) return failed(GAME_SERVER_NOT_REACHED, true);
   socket.set_no_delay();
   TlsConnectResult secured =
       TlsStream::connect(std::move(socket), trust, host, std::max(left_until(deadline), MIN_HANDSHAKE_TIME));
   if (!secured.stream) return {std::nullopt, std::move(secured.error), false};
   TlsStream& stream = *secured.stream;
-  if (!stream.send_all(encode_line(request), left_until(deadline))) return failed(NO_ANSWER, false);
+  if (!stream.send_all(encode_line(request), left_until(deadline))) return failed(GAME_SERVER_NO_ANSWER, false);
 
   // The first line is the answer; the server closes after it.
   LineFramer framer;
@@ -62,9 +59,9 @@ GameServerAnswer ask_game_server(const std::string& host, int port, const Messag
       break;  // a line longer than any answer
     }
   }
-  if (!line) return failed(NO_ANSWER, false);
+  if (!line) return failed(GAME_SERVER_NO_ANSWER, false);
   std::optional<Message> reply = parse_message(*line);
-  if (!reply) return failed(NO_ANSWER, false);
+  if (!reply) return failed(GAME_SERVER_NO_ANSWER, false);
   return {std::move(reply), {}, false};
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/translation.h"
 #include "net/protocol.h"
 
 namespace wt {
@@ -17,6 +18,10 @@ struct GameServerAnswer {
   std::string error;             // when no reply: German, as the player reads it
   bool unreachable = false;      // no reply because nothing answered (not a TLS check)
 };
+
+// The two reasons a game server gives no answer, also for the long connections.
+inline constexpr const char* GAME_SERVER_NOT_REACHED = tr_noop("Spielserver nicht erreichbar.");
+inline constexpr const char* GAME_SERVER_NO_ANSWER = tr_noop("Der Spielserver antwortet nicht.");
 
 class TlsClientContext;
 

@@ -11,6 +11,7 @@
 #include "net/client.h"
 #include "net/game_server_join.h"
 #include "net/game_server_protocol.h"
+#include "net/game_server_request.h"
 #include "render/frame_runner.h"
 #include "ui/focus.h"
 #include "ui/lobby_layout.h"
@@ -21,8 +22,6 @@
 namespace wt {
 namespace {
 
-constexpr const char* NOT_REACHED = tr_noop("Spielserver nicht erreichbar.");
-constexpr const char* NO_ANSWER = tr_noop("Der Spielserver antwortet nicht.");
 constexpr const char* LOST = tr_noop("Verbindung zum Spielserver verloren.");
 constexpr const char* PARTNER_GONE = tr_noop("Der Gegner ist nicht mehr da. Bitte suche noch einmal.");
 
@@ -53,7 +52,7 @@ class QuickMatchSearch {
       if (auto outcome = read_answers()) return std::move(*outcome);
       if (ended && asks_ == asked) return end(tr(LOST));  // (not when it asked anew after a renewal)
       if (!queued_ && clock::ticks_ms() - started_ms_ > static_cast<std::uint64_t>(GAME_SERVER_TIMEOUT.count())) {
-        return end(tr(NO_ANSWER));
+        return end(tr(GAME_SERVER_NO_ANSWER));
       }
       for (const SDL_Event& raw : frames::poll_events()) {
         for (const SDL_Event& e : focus_.route(raw, focusable())) {
@@ -91,7 +90,7 @@ class QuickMatchSearch {
   }
 
   QuickMatchResult not_reached() {
-    return end(client_->connect_error().empty() ? std::string(tr(NOT_REACHED)) : client_->connect_error());
+    return end(client_->connect_error().empty() ? std::string(tr(GAME_SERVER_NOT_REACHED)) : client_->connect_error());
   }
 
   // The server's answers so far; a result once the search is over. The room's
