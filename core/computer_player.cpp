@@ -149,7 +149,9 @@ std::string computer_player_name(ComputerStrength strength) {
 // lay pieces on their long side into the low places out to the plate's edges,
 // wait for calm, pay for every block of height and watch each candidate twice as
 // long as in a race (a piece that lands beside the tower or on its edge often
-// slides off only after a second): the tower grows wide, not tall.
+// slides off only after a second), and the best few once more for 6 s (a tower
+// a drop leaves just out of balance may lean for seconds before it tips): the
+// tower grows wide, not tall.
 StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
   const bool race = mode == BattleMode::Race;
   switch (strength) {
@@ -158,10 +160,10 @@ StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
                   : StrengthProfile{7, 90.0, false, 0.7, 10.0, 0.2, 2.5, 0.5};
     case ComputerStrength::Medium:
       return race ? StrengthProfile{9, 110.0, false, 0.9, 10.0, 0.2, 3.0, 1.0}
-                  : StrengthProfile{9, 130.0, true, 2.0, 4.0, 0.0, 3.5, -4.0};
+                  : StrengthProfile{9, 130.0, true, 2.0, 4.0, 0.0, 3.5, -4.0, 6.0};
     case ComputerStrength::Hard:
       return race ? StrengthProfile{13, 120.0, false, 1.2, 0.0, 0.0, 2.5, 4.0}
-                  : StrengthProfile{13, 135.0, true, 2.2, 0.0, 0.0, 4.0, -4.0};
+                  : StrengthProfile{13, 135.0, true, 2.2, 0.0, 0.0, 4.0, -4.0, 6.0};
   }
   return {};
 }
@@ -202,32 +204,75 @@ DropOutcome try_drop(const std::vector<PieceState>& tower, char letter, double x
   return o;
 }
 
+namespace {
+
+// A candidate's score: its worst over the aimed offset and the aim's error
+// (AIM_MARGIN at least) either side, as stacking on a knife edge looks tall for
+// a second and then topples. The aimed offset first; once the score is below
+// `floor` it is not worth knowing how far below.
+double worst_score(const std::vector<PieceState>& tower, char letter, const DropChoice& c, double look_ahead,
+                   const StrengthProfile& profile, const Stakes& stakes, double floor) {
+  double score = std::numeric_limits<double>::infinity();
+  const double margin = std::max(AIM_MARGIN, profile.aim_error);
+  for (double dx : {0.0, -margin, margin}) {
+    const DropOutcome o = try_drop(tower, letter, c.x_offset + dx, c.rotation, look_ahead);
+    score = std::min(score, score_outcome(o, stakes, profile.height_weight));
+    if (score < floor - 1e-9) break;
+  }
+  return score;
+}
+
+// A candidate, and whether it has had the longer look.
+struct Candidate {
+  DropChoice choice;
+  bool verified = false;
+};
+
+// Ties go to the offset nearer the centre.
+bool better(const Candidate& a, const Candidate& b) {
+  const double x = a.choice.score, y = b.choice.score;
+  return x > y + 1e-9 || (std::abs(x - y) <= 1e-9 && std::abs(a.choice.x_offset) < std::abs(b.choice.x_offset));
+}
+
+// How many of the best candidates may get the longer look before one is taken.
+constexpr int MAX_VERIFIED = 4;
+
+// The best candidates in turn get the longer look and keep the worse of both
+// scores, until the best is one that has had it; `candidates` stays sorted.
+void verify_best(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile,
+                 const Stakes& stakes, std::vector<Candidate>& candidates) {
+  if (!(profile.verify_look_ahead > profile.look_ahead)) return;
+  for (int tries = 0; tries < MAX_VERIFIED && !candidates.front().verified; ++tries) {
+    DropChoice& c = candidates.front().choice;
+    const double floor = candidates.size() > 1 ? candidates[1].choice.score : -std::numeric_limits<double>::infinity();
+    c.score = std::min(c.score, worst_score(tower, letter, c, profile.verify_look_ahead, profile, stakes, floor));
+    candidates.front().verified = true;
+    // Down to where its new score belongs.
+    for (std::size_t i = 0; i + 1 < candidates.size() && better(candidates[i + 1], candidates[i]); ++i) {
+      std::swap(candidates[i], candidates[i + 1]);
+    }
+  }
+}
+
+}  // namespace
+
 DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const StrengthProfile& profile,
                        const Stakes& stakes) {
-  DropChoice best{0.0, 0, -std::numeric_limits<double>::infinity()};
+  std::vector<Candidate> candidates;
+  double best = -std::numeric_limits<double>::infinity();
   const int n = std::max(1, profile.offsets);
   for (int rotation : candidate_rotations(letter, profile.lying_only)) {
     for (int i = 0; i < n; ++i) {
-      const double x = n == 1 ? 0.0 : -profile.offset_range + 2.0 * profile.offset_range * i / (n - 1);
-      // A placement must also survive a missed aim: it scores as its worst of the
-      // aimed offset and the aim's error (AIM_MARGIN at least) either side (stacking on a knife edge
-      // looks tall for a second and then topples).
-      // The aimed offset first: when it alone scores below the best so far, its
-      // worst cannot beat it either.
-      double score = std::numeric_limits<double>::infinity();
-      const double margin = std::max(AIM_MARGIN, profile.aim_error);
-      for (double dx : {0.0, -margin, margin}) {
-        score = std::min(score, score_outcome(try_drop(tower, letter, x + dx, rotation, profile.look_ahead), stakes,
-                                          profile.height_weight));
-        if (score < best.score - 1e-9) break;
-      }
-      // Ties go to the offset nearer the centre.
-      if (score > best.score + 1e-9 || (std::abs(score - best.score) <= 1e-9 && std::abs(x) < std::abs(best.x_offset))) {
-        best = {x, rotation, score};
-      }
+      DropChoice c{n == 1 ? 0.0 : -profile.offset_range + 2.0 * profile.offset_range * i / (n - 1), rotation, 0.0};
+      // Cut short below the best so far, a score is an upper bound of the true one.
+      c.score = worst_score(tower, letter, c, profile.look_ahead, profile, stakes, best);
+      best = std::max(best, c.score);
+      candidates.push_back({c});
     }
   }
-  return best;
+  std::stable_sort(candidates.begin(), candidates.end(), better);
+  verify_best(tower, letter, profile, stakes, candidates);
+  return candidates.front().choice;
 }
 
 void turn_to(BattleRules& rules, int rotation) {

@@ -54,6 +54,10 @@ struct StrengthProfile {
   // piece costs 10): a greedy racer stands pieces up, a beginner lays them flat,
   // and below 0 a survivor fills the low places and builds wide.
   double height_weight = 4.0;
+  // s of physics a second, longer look at the best candidates gets (0: none): a
+  // tower that a drop leaves just out of balance may take several seconds to
+  // tip, longer than is worth watching for every candidate.
+  double verify_look_ahead = 0.0;
 };
 
 // Each strength plays each mode its own way.

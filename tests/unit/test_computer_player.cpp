@@ -93,6 +93,36 @@ TEST_F(ComputerPlayer, InSurvivalTheStrongOnesBuildLowWhereTheyRaceUpwards) {
   }
 }
 
+// Two I pieces stood up side by side right of the centre and an O standing in
+// the gap beside them: an I laid flat left of the centre lies still for three
+// seconds and then has pushed a piece off. A survivor watches its best drops
+// longer and leaves that one alone.
+TEST_F(ComputerPlayer, InSurvivalADropThatTipsOnlyAfterTheFirstLookIsPassedOver) {
+  TowerPhysicsEngine engine;
+  engine.on_jelly_impact = nullptr;
+  for (const auto& [letter, x, rotation] : {std::tuple{'I', 32.5, 3}, {'I', 97.5, 1}, {'O', 0.0, 3}}) {
+    engine.drop_piece(letter, x, rotation);
+    test::run_frames(engine, 180);
+  }
+  const std::vector<PieceState> tower = engine.piece_states();
+  const Stakes stakes{true, MAX_LIVES};
+  for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
+    SCOPED_TRACE(strength_name(s));
+    const StrengthProfile profile = strength_profile(s, BattleMode::Survival);
+    ASSERT_GT(profile.verify_look_ahead, profile.look_ahead);
+    // The fixture bites: still there at the first look, lost by the second.
+    EXPECT_EQ(try_drop(tower, 'I', -65.0, 0, profile.look_ahead).pieces_lost, 0);
+    EXPECT_GT(try_drop(tower, 'I', -65.0, 0, profile.verify_look_ahead).pieces_lost, 0);
+    const DropChoice c = choose_drop(tower, 'I', profile, stakes);
+    EXPECT_EQ(try_drop(tower, 'I', c.x_offset, c.rotation, profile.verify_look_ahead).pieces_lost, 0) << c.x_offset;
+  }
+  // Without the longer look Mittel takes a drop that tips.
+  StrengthProfile hasty = strength_profile(ComputerStrength::Medium, BattleMode::Survival);
+  hasty.verify_look_ahead = 0.0;
+  const DropChoice c = choose_drop(tower, 'I', hasty, stakes);
+  EXPECT_GT(try_drop(tower, 'I', c.x_offset, c.rotation, 6.0).pieces_lost, 0) << c.x_offset;
+}
+
 // In survival a lost piece is a life: the fewer are left, the more a loss weighs,
 // and a drop that loses the last one loses to anything that keeps it.
 TEST(ComputerStakes, ADropThatLosesTheLastLifeLosesToAnyOtherDrop) {
