@@ -150,8 +150,10 @@ std::string computer_player_name(ComputerStrength strength) {
 // wait for calm, pay for every block of height and watch each candidate twice as
 // long as in a race (a piece that lands beside the tower or on its edge often
 // slides off only after a second), and the best few once more for 6 s (a tower
-// a drop leaves just out of balance may lean for seconds before it tips): the
-// tower grows wide, not tall.
+// a drop leaves just out of balance may lean for seconds before it tips); where
+// nothing lies safely they try pieces stood up too, and Mittel's hand is
+// steadier than in a race (a slip there costs a life): the tower grows wide,
+// not tall.
 StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
   const bool race = mode == BattleMode::Race;
   switch (strength) {
@@ -160,10 +162,10 @@ StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
                   : StrengthProfile{7, 90.0, false, 0.7, 10.0, 0.2, 2.5, 0.5};
     case ComputerStrength::Medium:
       return race ? StrengthProfile{9, 110.0, false, 0.9, 10.0, 0.2, 3.0, 1.0}
-                  : StrengthProfile{9, 130.0, true, 2.0, 4.0, 0.0, 3.5, -4.0, 6.0};
+                  : StrengthProfile{9, 130.0, true, 2.0, 2.0, 0.0, 3.5, -4.0, 6.0, -5.0};
     case ComputerStrength::Hard:
       return race ? StrengthProfile{13, 120.0, false, 1.2, 0.0, 0.0, 2.5, 4.0}
-                  : StrengthProfile{13, 135.0, true, 2.2, 0.0, 0.0, 4.0, -4.0, 6.0};
+                  : StrengthProfile{13, 135.0, true, 2.2, 0.0, 0.0, 4.0, -4.0, 6.0, -5.0};
   }
   return {};
 }
@@ -260,15 +262,27 @@ DropChoice choose_drop(const std::vector<PieceState>& tower, char letter, const 
                        const Stakes& stakes) {
   std::vector<Candidate> candidates;
   double best = -std::numeric_limits<double>::infinity();
-  const int n = std::max(1, profile.offsets);
-  for (int rotation : candidate_rotations(letter, profile.lying_only)) {
-    for (int i = 0; i < n; ++i) {
-      DropChoice c{n == 1 ? 0.0 : -profile.offset_range + 2.0 * profile.offset_range * i / (n - 1), rotation, 0.0};
-      // Cut short below the best so far, a score is an upper bound of the true one.
-      c.score = worst_score(tower, letter, c, profile.look_ahead, profile, stakes, best);
-      best = std::max(best, c.score);
-      candidates.push_back({c});
+  // Each rotation of `rotations` at `n` offsets spread over the range, but those `skip` leaves out.
+  const auto search = [&](const std::vector<int>& rotations, int n, const auto& skip) {
+    for (int rotation : rotations) {
+      for (int i = 0; i < n; ++i) {
+        if (skip(rotation, i)) continue;
+        DropChoice c{n == 1 ? 0.0 : -profile.offset_range + 2.0 * profile.offset_range * i / (n - 1), rotation, 0.0};
+        // Cut short below the best so far, a score is an upper bound of the true one.
+        c.score = worst_score(tower, letter, c, profile.look_ahead, profile, stakes, best);
+        best = std::max(best, c.score);
+        candidates.push_back({c});
+      }
     }
+  };
+  const int n = std::max(1, profile.offsets);
+  const std::vector<int> first = candidate_rotations(letter, profile.lying_only);
+  search(first, n, [](int, int) { return false; });
+  if (best < profile.widen_below) {
+    // Nothing good among them: every rotation, and the offsets halfway between.
+    search(candidate_rotations(letter, false), 2 * n - 1, [&](int rotation, int i) {
+      return i % 2 == 0 && std::find(first.begin(), first.end(), rotation) != first.end();
+    });
   }
   std::stable_sort(candidates.begin(), candidates.end(), better);
   verify_best(tower, letter, profile, stakes, candidates);

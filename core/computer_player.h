@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <future>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -58,6 +59,10 @@ struct StrengthProfile {
   // tower that a drop leaves just out of balance may take several seconds to
   // tip, longer than is worth watching for every candidate.
   double verify_look_ahead = 0.0;
+  // When no candidate scores above this (half a lost piece is -5), the search
+  // widens to every rotation and the offsets halfway between: on a tall tower a
+  // piece stood up may fit where none lies safely.
+  double widen_below = -std::numeric_limits<double>::infinity();
 };
 
 // Each strength plays each mode its own way.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -93,18 +94,23 @@ TEST_F(ComputerPlayer, InSurvivalTheStrongOnesBuildLowWhereTheyRaceUpwards) {
   }
 }
 
+// The pieces dropped in turn, (letter, offset, rotation), each left 3 s to settle.
+std::vector<PieceState> settled_tower(std::initializer_list<std::tuple<char, double, int>> drops) {
+  TowerPhysicsEngine engine;
+  engine.on_jelly_impact = nullptr;
+  for (const auto& [letter, x, rotation] : drops) {
+    engine.drop_piece(letter, x, rotation);
+    test::run_frames(engine, 180);
+  }
+  return engine.piece_states();
+}
+
 // Two I pieces stood up side by side right of the centre and an O standing in
 // the gap beside them: an I laid flat left of the centre lies still for three
 // seconds and then has pushed a piece off. A survivor watches its best drops
 // longer and leaves that one alone.
 TEST_F(ComputerPlayer, InSurvivalADropThatTipsOnlyAfterTheFirstLookIsPassedOver) {
-  TowerPhysicsEngine engine;
-  engine.on_jelly_impact = nullptr;
-  for (const auto& [letter, x, rotation] : {std::tuple{'I', 32.5, 3}, {'I', 97.5, 1}, {'O', 0.0, 3}}) {
-    engine.drop_piece(letter, x, rotation);
-    test::run_frames(engine, 180);
-  }
-  const std::vector<PieceState> tower = engine.piece_states();
+  const std::vector<PieceState> tower = settled_tower({{'I', 32.5, 3}, {'I', 97.5, 1}, {'O', 0.0, 3}});
   const Stakes stakes{true, MAX_LIVES};
   for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
     SCOPED_TRACE(strength_name(s));
@@ -121,6 +127,26 @@ TEST_F(ComputerPlayer, InSurvivalADropThatTipsOnlyAfterTheFirstLookIsPassedOver)
   hasty.verify_look_ahead = 0.0;
   const DropChoice c = choose_drop(tower, 'I', hasty, stakes);
   EXPECT_GT(try_drop(tower, 'I', c.x_offset, c.rotation, 6.0).pieces_lost, 0) << c.x_offset;
+}
+
+// A J lying left, an I stood up right of the centre and an S stood up between
+// them: every S laid flat pushes a piece off. A survivor that finds nothing
+// safe lying widens its search, and an S stood up at the plate's right edge
+// stays.
+TEST_F(ComputerPlayer, InSurvivalWhenNoLyingDropIsSafeTheSearchWidens) {
+  const std::vector<PieceState> tower = settled_tower({{'J', -32.5, 2}, {'I', 65.0, 3}, {'S', 0.0, 3}});
+  const Stakes stakes{true, MAX_LIVES};
+  for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
+    SCOPED_TRACE(strength_name(s));
+    const StrengthProfile profile = strength_profile(s, BattleMode::Survival);
+    StrengthProfile narrow = profile;
+    narrow.widen_below = -std::numeric_limits<double>::infinity();
+    const DropChoice lying = choose_drop(tower, 'S', narrow, stakes);
+    EXPECT_GT(try_drop(tower, 'S', lying.x_offset, lying.rotation, profile.verify_look_ahead).pieces_lost, 0);
+    const DropChoice c = choose_drop(tower, 'S', profile, stakes);
+    EXPECT_EQ(try_drop(tower, 'S', c.x_offset, c.rotation, profile.verify_look_ahead).pieces_lost, 0)
+        << c.x_offset << " " << c.rotation;
+  }
 }
 
 // In survival a lost piece is a life: the fewer are left, the more a loss weighs,
