@@ -162,7 +162,7 @@ StrengthProfile strength_profile(ComputerStrength strength, BattleMode mode) {
                   : StrengthProfile{7, 90.0, false, 0.7, 10.0, 0.2, 2.5, 0.5};
     case ComputerStrength::Medium:
       return race ? StrengthProfile{9, 110.0, false, 0.9, 10.0, 0.2, 3.0, 1.0}
-                  : StrengthProfile{9, 130.0, true, 2.0, 2.0, 0.0, 3.5, -4.0, 6.0, -5.0};
+                  : StrengthProfile{9, 130.0, true, 2.0, 3.0, 0.0, 3.5, -4.0, 6.0, -5.0};
     case ComputerStrength::Hard:
       return race ? StrengthProfile{13, 120.0, false, 1.2, 0.0, 0.0, 2.5, 4.0}
                   : StrengthProfile{13, 135.0, true, 2.2, 0.0, 0.0, 4.0, -4.0, 6.0, -5.0};
