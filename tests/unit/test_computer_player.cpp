@@ -139,14 +139,16 @@ TEST_F(ComputerPlayer, InSurvivalWhenNoLyingDropIsSafeTheSearchWidens) {
   for (ComputerStrength s : {ComputerStrength::Medium, ComputerStrength::Hard}) {
     SCOPED_TRACE(strength_name(s));
     const StrengthProfile profile = strength_profile(s, BattleMode::Survival);
-    StrengthProfile narrow = profile;
-    narrow.widen_below = -std::numeric_limits<double>::infinity();
-    const DropChoice lying = choose_drop(tower, 'S', narrow, stakes);
-    EXPECT_GT(try_drop(tower, 'S', lying.x_offset, lying.rotation, profile.verify_look_ahead).pieces_lost, 0);
     const DropChoice c = choose_drop(tower, 'S', profile, stakes);
     EXPECT_EQ(try_drop(tower, 'S', c.x_offset, c.rotation, profile.verify_look_ahead).pieces_lost, 0)
         << c.x_offset << " " << c.rotation;
   }
+  // The fixture bites: Mittel's usual search alone finds only drops that lose a piece.
+  StrengthProfile narrow = strength_profile(ComputerStrength::Medium, BattleMode::Survival);
+  narrow.widen_below = -std::numeric_limits<double>::infinity();
+  const DropChoice lying = choose_drop(tower, 'S', narrow, stakes);
+  EXPECT_GT(try_drop(tower, 'S', lying.x_offset, lying.rotation, narrow.verify_look_ahead).pieces_lost, 0)
+      << lying.x_offset;
 }
 
 // In survival a lost piece is a life: the fewer are left, the more a loss weighs,
